@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QDateTime>
+#include <QTimeZone>
+
+// Time seam: tests fix "now" and the local zone.
+class Clock
+{
+public:
+    virtual ~Clock() = default;
+    [[nodiscard]] virtual QDateTime now() const = 0;
+    [[nodiscard]] virtual QTimeZone localZone() const = 0;
+};
+
+class SystemClock : public Clock
+{
+public:
+    [[nodiscard]] QDateTime now() const override { return QDateTime::currentDateTime(); }
+    [[nodiscard]] QTimeZone localZone() const override { return QTimeZone::systemTimeZone(); }
+};
