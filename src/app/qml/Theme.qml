@@ -1,0 +1,30 @@
+pragma Singleton
+import QtQuick
+
+// The application's colours, derived by hand from the seed 0xFF6D4C41 (a warm brown) as a
+// light tonal scheme, and the shared measures (square corners, 50 px outlined buttons).
+QtObject {
+    readonly property color seed: "#6D4C41"
+    readonly property color primary: "#7D5444"
+    readonly property color onPrimary: "#FFFFFF"
+    readonly property color primaryContainer: "#FFDBCF"
+    readonly property color onPrimaryContainer: "#311208"
+    readonly property color secondary: "#77574C"
+    readonly property color secondaryContainer: "#FFDBCF"
+    readonly property color background: "#FAF7F2"
+    readonly property color surface: "#FFFFFF"
+    readonly property color onSurface: "#221A17"
+    readonly property color onSurfaceVariant: "#53433E"
+    readonly property color outline: "#85736D"
+    readonly property color outlineVariant: "#D8C2BB"
+    readonly property color error: "#BA1A1A"
+    readonly property color success: "#2E7D32"
+    readonly property color warning: "#B26A00"
+
+    readonly property int radius: 0
+    readonly property int buttonHeight: 50
+    readonly property int spacing: 16
+    readonly property int smallSpacing: 8
+    readonly property int titleSize: 22
+    readonly property int bodySize: 15
+}
