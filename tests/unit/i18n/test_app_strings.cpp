@@ -1,0 +1,273 @@
+#include "i18n/app_strings.h"
+
+#include <QSet>
+#include <QTest>
+
+using Accessor = QString (AppStrings::*)() const;
+Q_DECLARE_METATYPE(Accessor)
+
+class TestAppStrings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void ofChoosesLanguage_data();
+    void ofChoosesLanguage();
+    void isRtlOnlyForArabic_data();
+    void isRtlOnlyForArabic();
+    void missingKeyReturnsKey_data();
+    void missingKeyReturnsKey();
+    void languageListAndNames_data();
+    void languageListAndNames();
+    void languageCodesInOrder();
+    void keysInTableOrder();
+    void everyLanguageHoldsEveryKey_data();
+    void everyLanguageHoldsEveryKey();
+    void sampleTexts_data();
+    void sampleTexts();
+    void noSurroundingWhitespace_data();
+    void noSurroundingWhitespace();
+    void typographicPunctuation_data();
+    void typographicPunctuation();
+};
+
+void TestAppStrings::ofChoosesLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("orderSent");
+
+    const QString french = QStringLiteral("Commande envoyée en cuisine.");
+    QTest::newRow("fr") << "fr" << "fr" << french;
+    QTest::newRow("ar") << "ar" << "ar" << QStringLiteral("تم إرسال الطلب إلى المطبخ.");
+    QTest::newRow("en") << "en" << "en" << "Order sent to the kitchen.";
+    QTest::newRow("es") << "es" << "es" << "Pedido enviado a cocina.";
+    QTest::newRow("german") << "de" << "fr" << french;
+    QTest::newRow("empty") << "" << "fr" << french;
+    QTest::newRow("no code") << QString() << "fr" << french;
+    QTest::newRow("unknown") << "xx" << "fr" << french;
+    QTest::newRow("regional") << "en_US" << "fr" << french;
+    QTest::newRow("upper case") << "AR" << "fr" << french;
+}
+
+void TestAppStrings::ofChoosesLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, language);
+    QFETCH(QString, orderSent);
+
+    const AppStrings strings = AppStrings::of(locale);
+    QCOMPARE(strings.language(), language);
+    QCOMPARE(strings.orderSent(), orderSent);
+    QCOMPARE(strings.t(QStringLiteral("orderSent")), orderSent);
+}
+
+void TestAppStrings::isRtlOnlyForArabic_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("rtl");
+
+    QTest::newRow("fr") << "fr" << false;
+    QTest::newRow("ar") << "ar" << true;
+    QTest::newRow("en") << "en" << false;
+    QTest::newRow("es") << "es" << false;
+    QTest::newRow("unknown falls back to French") << "de" << false;
+}
+
+void TestAppStrings::isRtlOnlyForArabic()
+{
+    QFETCH(QString, locale);
+    QFETCH(bool, rtl);
+
+    QCOMPARE(AppStrings::of(locale).isRtl(), rtl);
+}
+
+void TestAppStrings::missingKeyReturnsKey_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("key");
+
+    for (const QString &code : AppStrings::languageCodes()) {
+        const QByteArray prefix = code.toUtf8() + ' ';
+        QTest::newRow(prefix + "unknown") << code << "noSuchKey";
+        QTest::newRow(prefix + "case differs") << code << "OrderSent";
+        QTest::newRow(prefix + "French text as key") << code << "Annuler";
+        QTest::newRow(prefix + "empty") << code << "";
+        QTest::newRow(prefix + "non-Latin") << code << QStringLiteral("مفتاح");
+    }
+}
+
+void TestAppStrings::missingKeyReturnsKey()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, key);
+
+    QCOMPARE(AppStrings::of(locale).t(key), key);
+}
+
+void TestAppStrings::languageListAndNames_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("fr") << "fr" << QStringLiteral("Français");
+    QTest::newRow("ar") << "ar" << QStringLiteral("العربية");
+    QTest::newRow("en") << "en" << "English";
+    QTest::newRow("es") << "es" << QStringLiteral("Español");
+    QTest::newRow("unknown code is returned as is") << "de" << "de";
+}
+
+void TestAppStrings::languageListAndNames()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, name);
+
+    QCOMPARE(AppStrings::languageName(code), name);
+}
+
+void TestAppStrings::languageCodesInOrder()
+{
+    QCOMPARE(AppStrings::languageCodes(), (QStringList{"fr", "ar", "en", "es"}));
+}
+
+void TestAppStrings::keysInTableOrder()
+{
+    const QStringList keys = AppStrings::keys();
+    QCOMPARE(keys.size(), 131);
+    QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), keys.size());
+    QCOMPARE(keys.first(), "appTitle");
+    QCOMPARE(keys.at(1), "ticketNumbering");
+    QCOMPARE(keys.at(keys.indexOf("orderSent") + 1), "orderError");
+    QCOMPARE(keys.last(), "statusFailed");
+}
+
+void TestAppStrings::everyLanguageHoldsEveryKey_data()
+{
+    QTest::addColumn<QString>("locale");
+    // A key missing everywhere reads as the key itself, one missing from a translation reads
+    // as French: only these keys may legitimately look like that.
+    QTest::addColumn<QStringList>("sameAsKey");
+    QTest::addColumn<QStringList>("sameAsFrench");
+
+    QTest::newRow("fr") << "fr" << QStringList{"articles"} << AppStrings::keys();
+    QTest::newRow("ar") << "ar" << QStringList() << QStringList{"loginWithPin"};
+    QTest::newRow("en") << "en" << QStringList{"guests"}
+                        << QStringList{"email", "loginWithPin", "loginWithEmail", "tables",
+                                       "total", "options", "labelPrinterPort", "viaAgent"};
+    QTest::newRow("es") << "es" << QStringList() << QStringList{"loginWithPin", "free", "total"};
+}
+
+void TestAppStrings::everyLanguageHoldsEveryKey()
+{
+    QFETCH(QString, locale);
+    QFETCH(QStringList, sameAsKey);
+    QFETCH(QStringList, sameAsFrench);
+
+    const AppStrings strings = AppStrings::of(locale);
+    const AppStrings french = AppStrings::of(QStringLiteral("fr"));
+    const QVariantMap map = strings.toVariantMap();
+    QCOMPARE(map.size(), AppStrings::keys().size());
+
+    for (const QString &key : AppStrings::keys()) {
+        const QString text = strings.t(key);
+        QVERIFY2(!text.isEmpty(), qPrintable(key));
+        QCOMPARE(map.value(key).toString(), text);
+        QVERIFY2((text == key) == sameAsKey.contains(key), qPrintable(key));
+        QVERIFY2((text == french.t(key)) == sameAsFrench.contains(key), qPrintable(key));
+    }
+}
+
+void TestAppStrings::sampleTexts_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<Accessor>("accessor");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("fr pairingInstruction")
+        << "fr" << "pairingInstruction" << &AppStrings::pairingInstruction
+        << QStringLiteral("Dans l’espace client : Serveurs → Terminaux → Connecter, puis saisissez ce code.");
+    QTest::newRow("fr pairingWaiting") << "fr" << "pairingWaiting" << &AppStrings::pairingWaiting
+                                       << QStringLiteral("En attente de connexion…");
+    QTest::newRow("fr takeAway") << "fr" << "takeAway" << &AppStrings::takeAway
+                                 << QStringLiteral("À emporter");
+    QTest::newRow("fr confirmCloseSession")
+        << "fr" << "confirmCloseSession" << &AppStrings::confirmCloseSession
+        << QStringLiteral("Fermer votre session de travail ? Vous devrez vous reconnecter.");
+    QTest::newRow("en ticketNumberingHint")
+        << "en" << "ticketNumberingHint" << &AppStrings::ticketNumberingHint
+        << "Setting shared with the POS. In server mode, an order created offline temporarily "
+           "keeps its local number.";
+    QTest::newRow("en relaunch") << "en" << "relaunch" << &AppStrings::relaunch << "Retry all";
+    QTest::newRow("en labelLocalHint") << "en" << "labelLocalHint" << &AppStrings::labelLocalHint
+                                       << "The phone prints directly to the network printer (same Wi-Fi).";
+    QTest::newRow("es language") << "es" << "language" << &AppStrings::languageLabel << "Idioma";
+    QTest::newRow("es ticketNumberingServer")
+        << "es" << "ticketNumberingServer" << &AppStrings::ticketNumberingServer
+        << "Servidor (CMD-0001)";
+    QTest::newRow("es sessionClosed") << "es" << "sessionClosed" << &AppStrings::sessionClosed
+                                      << QStringLiteral("Sesión cerrada. Vuelva a conectarse.");
+    QTest::newRow("es statusFailed") << "es" << "statusFailed" << &AppStrings::statusFailed
+                                     << "Con error";
+    QTest::newRow("ar appTitle") << "ar" << "appTitle" << &AppStrings::appTitle
+                                 << QStringLiteral("النادل");
+    QTest::newRow("ar sessionClosed") << "ar" << "sessionClosed" << &AppStrings::sessionClosed
+                                      << QStringLiteral("انتهت الجلسة. أعد تسجيل الدخول.");
+    QTest::newRow("ar paymentCash") << "ar" << "paymentCash" << &AppStrings::paymentCash
+                                    << QStringLiteral("نقدًا");
+    QTest::newRow("ar statusPrinting") << "ar" << "statusPrinting" << &AppStrings::statusPrinting
+                                       << QStringLiteral("قيد الطباعة");
+}
+
+void TestAppStrings::sampleTexts()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, key);
+    QFETCH(Accessor, accessor);
+    QFETCH(QString, text);
+
+    const AppStrings strings = AppStrings::of(locale);
+    QCOMPARE(strings.t(key), text);
+    QCOMPARE((strings.*accessor)(), text);
+    QCOMPARE(strings.toVariantMap().value(key).toString(), text);
+}
+
+void TestAppStrings::noSurroundingWhitespace_data()
+{
+    QTest::addColumn<QString>("locale");
+    for (const QString &code : AppStrings::languageCodes())
+        QTest::newRow(code.toUtf8()) << code;
+}
+
+void TestAppStrings::noSurroundingWhitespace()
+{
+    QFETCH(QString, locale);
+
+    const AppStrings strings = AppStrings::of(locale);
+    for (const QString &key : AppStrings::keys()) {
+        const QString text = strings.t(key);
+        QVERIFY2(text == text.trimmed(), qPrintable(key));
+    }
+}
+
+void TestAppStrings::typographicPunctuation_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("fr") << "fr";
+    QTest::newRow("es") << "es";
+}
+
+void TestAppStrings::typographicPunctuation()
+{
+    QFETCH(QString, locale);
+
+    const AppStrings strings = AppStrings::of(locale);
+    for (const QString &key : AppStrings::keys()) {
+        const QString text = strings.t(key);
+        QVERIFY2(!text.contains(u'\''), qPrintable(key));
+        QVERIFY2(!text.contains(QLatin1String("...")), qPrintable(key));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestAppStrings)
+#include "test_app_strings.moc"
