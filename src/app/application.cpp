@@ -1,24 +1,64 @@
 #include "application.h"
 
+#include "core/app_config.h"
+#include "core/platform_secure_store.h"
+#include "core/session_store.h"
+#include "core/waiter_api.h"
+#include "state/app_controller.h"
+#include "ui/shell_view_model.h"
+
 #include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTextStream>
 
 extern void qml_register_types_Tavelo();
 
-TaveloApplication::TaveloApplication(QObject *parent) : QObject(parent) {}
+TaveloApplication::TaveloApplication(std::unique_ptr<SecureStore> store, QObject *parent)
+    : QObject(parent)
+    , m_config(std::make_unique<AppConfig>())
+    , m_store(store ? std::move(store) : createPlatformSecureStore())
+    , m_session(std::make_unique<SessionStore>(*m_store))
+    , m_api(std::make_unique<WaiterApi>(*m_config, *m_session))
+    , m_controller(std::make_unique<AppController>(*m_session, *m_api))
+    , m_shell(std::make_unique<ShellViewModel>(*m_controller, m_config->baseUrl()))
+{
+}
 
-TaveloApplication::~TaveloApplication() = default;
+TaveloApplication::~TaveloApplication()
+{
+    // The view goes first: its bindings read the objects below.
+    m_engine.reset();
+}
+
+void TaveloApplication::prepareEngine(QQmlApplicationEngine &engine, ShellViewModel &shell)
+{
+    static const bool registered = [] {
+        qml_register_types_Tavelo();
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        return true;
+    }();
+    Q_UNUSED(registered);
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.rootContext()->setContextProperty(QStringLiteral("shell"), &shell);
+}
 
 bool TaveloApplication::start()
 {
-    qml_register_types_Tavelo();
     m_engine = std::make_unique<QQmlApplicationEngine>();
-    m_engine->addImportPath(QStringLiteral("qrc:/"));
+    prepareEngine(*m_engine, *m_shell);
     m_engine->load(QUrl(QStringLiteral("qrc:/Tavelo/Main.qml")));
-    if (m_engine->rootObjects().isEmpty()) {
+    auto *window = m_engine->rootObjects().isEmpty()
+                       ? nullptr
+                       : qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+    if (!window) {
         QTextStream(stderr) << "Tavelo: the main view could not be created.\n";
         return false;
     }
+    // The window appears with its first frame ready: rendering starts on show, and the
+    // shell's content exists before then.
+    window->show();
+    m_controller->start();
     return true;
 }

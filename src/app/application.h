@@ -4,19 +4,39 @@
 
 #include <memory>
 
+class AppConfig;
+class AppController;
 class QQmlApplicationEngine;
+class SecureStore;
+class SessionStore;
+class ShellViewModel;
+class WaiterApi;
 
-// Creates the shared objects of the run and loads the app shell.
+// The shared objects of one run (one of each) and the app shell that shows them.
 class TaveloApplication : public QObject
 {
     Q_OBJECT
 public:
-    explicit TaveloApplication(QObject *parent = nullptr);
+    // Uses the platform's secure store unless another one is given (tests and tools).
+    explicit TaveloApplication(std::unique_ptr<SecureStore> store = {}, QObject *parent = nullptr);
     ~TaveloApplication() override;
 
-    // Loads the shell and shows the window once it exists; false when the view cannot be created.
+    // Loads the shell, starts the controller and shows the window once its first frame is
+    // ready; false when the view cannot be created.
     [[nodiscard]] bool start();
 
+    [[nodiscard]] AppController &controller() const { return *m_controller; }
+    [[nodiscard]] QQmlApplicationEngine &engine() const { return *m_engine; }
+
+    // Registers the QML types of the application and the shell object with an engine.
+    static void prepareEngine(QQmlApplicationEngine &engine, ShellViewModel &shell);
+
 private:
+    std::unique_ptr<AppConfig> m_config;
+    std::unique_ptr<SecureStore> m_store;
+    std::unique_ptr<SessionStore> m_session;
+    std::unique_ptr<WaiterApi> m_api;
+    std::unique_ptr<AppController> m_controller;
+    std::unique_ptr<ShellViewModel> m_shell;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
 };

@@ -1,0 +1,502 @@
+#include "core/memory_secure_store.h"
+#include "core/session_store.h"
+#include "fake_waiter_api.h"
+#include "run_sync.h"
+#include "state/app_controller.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+
+using testsupport::runSync;
+
+namespace {
+
+const QString kUnreachable = QString::fromUtf8(ApiException::kUnreachableMessage);
+const QString kSessionClosedFr = QStringLiteral("Session fermée. Reconnectez-vous.");
+
+ApiException noAnswer() { return ApiException(kUnreachable); }
+ApiException unauthorized(const QString &code)
+{
+    return ApiException(QStringLiteral("Non autorisé."), code, 401);
+}
+
+QJsonObject parse(const char *json) { return QJsonDocument::fromJson(json).object(); }
+
+QJsonObject sampleBootstrap()
+{
+    return parse(R"({
+        "waiter": {"id": 4, "name": "Samir", "role": "waiter", "permissions": ["take_orders"]},
+        "client": {"name": "Café Atlas", "currency": "MAD", "show_product_images": true},
+        "tables": [{"id": 1, "code": "T1", "name": "Table 1", "status": "occupied"}, {"id": 2, "name": "Table 2"}],
+        "menus": [{"id": 10, "name": "Carte", "categories": [{"id": 3, "name": "Boissons"}]}],
+        "printer": {"host": "192.0.2.20", "port": 9100, "width": 576, "printers": [{"name": "Cuisine", "host": "192.0.2.21"}]},
+        "updates": {"auto_update_enabled": false},
+        "settings": {"ticket_number_mode": "local", "waiter_show_order_sent_confirmation": true,
+                     "waiter_confirm_cart_leave": true}
+    })");
+}
+
+// The controller with a scripted stored copy of the bootstrap and a counted offline queue.
+class TestController : public AppController
+{
+public:
+    using AppController::AppController;
+    using AppController::_applyBootstrap;
+    using AppController::_handleUnauthorized;
+    using AppController::update;
+
+    std::optional<QJsonObject> cachedDocument;
+    int queueClears = 0;
+
+protected:
+    QCoro::Task<bool> _loadCachedBootstrap() override
+    {
+        if (!cachedDocument)
+            co_return false;
+        const QJsonObject document = *cachedDocument;
+        co_await _applyBootstrap(document, false);
+        co_return true;
+    }
+    QCoro::Task<> _clearPendingOrders() override
+    {
+        ++queueClears;
+        co_return;
+    }
+};
+
+} // namespace
+
+class TestAppController : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<MemorySecureStore> m_store;
+    std::unique_ptr<SessionStore> m_session;
+    std::unique_ptr<FakeWaiterApi> m_api;
+    std::unique_ptr<TestController> m_controller;
+
+    const AppState &state() const { return m_controller->state(); }
+    std::optional<QString> stored(const char *key) const { return m_store->value(QString::fromLatin1(key)); }
+
+    void signIn()
+    {
+        m_store->setValue("waiter_terminal_token", "terminal-token");
+        m_store->setValue("waiter_api_token", "api-token");
+        m_api->answer("bootstrap", sampleBootstrap());
+        runSync(m_controller->_init());
+        QCOMPARE(state().phase, AppPhase::Ready);
+    }
+
+private slots:
+    void init()
+    {
+        m_store = std::make_unique<MemorySecureStore>();
+        m_session = std::make_unique<SessionStore>(*m_store);
+        m_api = std::make_unique<FakeWaiterApi>(*m_session);
+        m_controller = std::make_unique<TestController>(*m_session, *m_api);
+    }
+    void cleanup()
+    {
+        m_controller.reset();
+        m_api.reset();
+        m_session.reset();
+        m_store.reset();
+    }
+
+    void copyWithClearFlagsWin()
+    {
+        AppState start;
+        start.notice = "old";
+        start.error = "old";
+        const AppState next = start.copyWith({.error = QString("new"), .notice = QString("new"), .clearNotice = true});
+        QVERIFY(!next.notice.has_value());
+        QCOMPARE(next.error, std::optional<QString>("new"));
+        const AppState kept = next.copyWith({.busy = true});
+        QCOMPARE(kept.error, std::optional<QString>("new"));
+        QVERIFY(kept.busy);
+        QCOMPARE(kept.locale, QStringLiteral("fr"));
+    }
+
+    void startUpDecision_data()
+    {
+        QTest::addColumn<QString>("terminalToken");
+        QTest::addColumn<QString>("apiToken");
+        QTest::addColumn<int>("phase");
+        QTest::newRow("no terminal token") << QString() << "api" << int(AppPhase::Pairing);
+        QTest::newRow("empty terminal token") << "" << "api" << int(AppPhase::Pairing);
+        QTest::newRow("no api token") << "terminal" << QString() << int(AppPhase::Login);
+        QTest::newRow("empty api token") << "terminal" << "" << int(AppPhase::Login);
+        QTest::newRow("both tokens") << "terminal" << "api" << int(AppPhase::Ready);
+    }
+    void startUpDecision()
+    {
+        QFETCH(QString, terminalToken);
+        QFETCH(QString, apiToken);
+        QFETCH(int, phase);
+        if (!terminalToken.isNull())
+            m_store->setValue("waiter_terminal_token", terminalToken);
+        if (!apiToken.isNull())
+            m_store->setValue("waiter_api_token", apiToken);
+        m_store->setValue("waiter_locale", "ar");
+        m_api->answer("bootstrap", sampleBootstrap());
+        QSignalSpy changes(m_controller.get(), &AppController::stateChanged);
+
+        QCOMPARE(state().phase, AppPhase::Loading);
+        runSync(m_controller->_init());
+        QCOMPARE(int(state().phase), phase);
+        // The stored language is there from the first change on.
+        QVERIFY(!changes.isEmpty());
+        QCOMPARE(state().locale, QStringLiteral("ar"));
+        QCOMPARE(m_api->calls().contains("bootstrap"), phase == int(AppPhase::Ready));
+    }
+
+    void startUpAppliesTheBootstrap()
+    {
+        signIn();
+        QCOMPARE(state().waiter->name, QStringLiteral("Samir"));
+        QCOMPARE(state().restaurant->name, QStringLiteral("Café Atlas"));
+        QCOMPARE(state().tables.size(), 2);
+        QCOMPARE(state().menus.size(), 1);
+        QCOMPARE(state().ticketNumberMode, QStringLiteral("local"));
+        QVERIFY(state().waiterShowOrderSentConfirmation);
+        QVERIFY(state().waiterConfirmCartLeave);
+        QCOMPARE(state().updates.value("auto_update_enabled"), QJsonValue(false));
+        QVERIFY(state().online);
+        QCOMPARE(stored("ticket_number_mode"), std::optional<QString>("local"));
+        QCOMPARE(stored("server_printer_host"), std::optional<QString>("192.0.2.20"));
+        QCOMPARE(stored("server_printer_width"), std::optional<QString>("576"));
+        QCOMPARE(stored("waiter_staff_name"), std::optional<QString>("Samir"));
+        QCOMPARE(stored("waiter_client_name"), std::optional<QString>("Café Atlas"));
+        QCOMPARE(runSync(m_session->serverPrinters()).size(), 1);
+    }
+
+    void startUpWithoutBackend_data()
+    {
+        QTest::addColumn<bool>("cached");
+        QTest::newRow("cached bootstrap") << true;
+        QTest::newRow("no cached bootstrap") << false;
+    }
+    void startUpWithoutBackend()
+    {
+        QFETCH(bool, cached);
+        m_store->setValue("waiter_terminal_token", "t");
+        m_store->setValue("waiter_api_token", "a");
+        m_api->fail("bootstrap", noAnswer());
+        if (cached)
+            m_controller->cachedDocument = sampleBootstrap();
+        runSync(m_controller->_init());
+        QVERIFY(!state().online);
+        if (cached) {
+            QCOMPARE(state().phase, AppPhase::Ready);
+            QCOMPARE(state().tables.size(), 2);
+            QVERIFY(!state().error);
+        } else {
+            QCOMPARE(state().phase, AppPhase::Login);
+            QCOMPARE(state().error, std::optional<QString>(kUnreachable));
+        }
+        // The API token is kept: the staff member is still signed in for the next attempt.
+        QCOMPARE(stored("waiter_api_token"), std::optional<QString>("a"));
+    }
+
+    void startUpRefusedButNotUnauthorizedUsesTheCache()
+    {
+        m_store->setValue("waiter_terminal_token", "t");
+        m_store->setValue("waiter_api_token", "a");
+        m_api->fail("bootstrap", ApiException("Erreur serveur.", std::nullopt, 500));
+        runSync(m_controller->_init());
+        QCOMPARE(state().phase, AppPhase::Login);
+        QCOMPARE(state().error, std::optional<QString>("Erreur serveur."));
+        QVERIFY(!state().online);
+    }
+
+    void startUpWithMalformedBootstrapStillShowsLogin()
+    {
+        m_store->setValue("waiter_terminal_token", "t");
+        m_store->setValue("waiter_api_token", "a");
+        m_api->answer("bootstrap", parse(R"({"tables": [{"id": "12"}]})"));
+        runSync(m_controller->_init());
+        QCOMPARE(state().phase, AppPhase::Login);
+        QCOMPARE(state().error, std::optional<QString>(QString::fromUtf8(AppController::kInvalidBootstrap)));
+    }
+
+    void unauthorizedHandling_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<bool>("terminalTokenKept");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("terminal unpaired") << "terminal_unpaired" << int(AppPhase::Pairing) << false << "";
+        QTest::newRow("missing terminal token") << "missing_terminal_token" << int(AppPhase::Pairing) << false
+                                                << "";
+        QTest::newRow("session closed") << "session_closed" << int(AppPhase::Login) << true << kSessionClosedFr;
+        QTest::newRow("other code") << "token_expired" << int(AppPhase::Login) << true << "earlier notice";
+    }
+    void unauthorizedHandling()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, phase);
+        QFETCH(bool, terminalTokenKept);
+        QFETCH(QString, notice);
+        signIn();
+        m_store->setValue("waiter_locale", "fr");
+        m_store->setValue("local_ticket_sequence", "7");
+        // A manual refresh had set busy, and an earlier notice is on screen.
+        m_controller->update({.busy = true, .error = QString("old error"), .notice = QString("earlier notice")});
+        runSync(m_controller->_handleUnauthorized(unauthorized(code)));
+
+        QCOMPARE(int(state().phase), phase);
+        QVERIFY(!state().busy);
+        QVERIFY(state().tables.isEmpty());
+        QVERIFY(state().menus.isEmpty());
+        QVERIFY(!state().waiter);
+        QVERIFY(!state().error);
+        QVERIFY(!stored("waiter_api_token"));
+        QCOMPARE(stored("waiter_terminal_token").has_value(), terminalTokenKept);
+        QCOMPARE(stored("local_ticket_sequence").has_value(), terminalTokenKept);
+        QCOMPARE(stored("waiter_locale"), std::optional<QString>("fr"));
+        // Only staff rejection keeps the restaurant, so the login page still names it.
+        QCOMPARE(state().restaurant.has_value(), terminalTokenKept);
+        if (terminalTokenKept)
+            QVERIFY(!state().online);
+        QCOMPARE(state().notice.value_or(QString()), notice);
+    }
+
+    void loginAccepted()
+    {
+        m_store->setValue("waiter_terminal_token", "terminal-token");
+        m_api->answer("login", parse(R"({"token": "new-token", "waiter": {"name": "Samir"}, "client": {"name": "Café Atlas"}})"));
+        m_api->answer("bootstrap", sampleBootstrap());
+        m_controller->update({.online = false, .notice = QString("Session fermée.")});
+        runSync(m_controller->login(QString("1234")));
+        QCOMPARE(m_api->lastArguments("login"), QVariantMap({{"pin", "1234"}}));
+        QCOMPARE(stored("waiter_api_token"), std::optional<QString>("new-token"));
+        QCOMPARE(stored("waiter_staff_name"), std::optional<QString>("Samir"));
+        QCOMPARE(state().phase, AppPhase::Ready);
+        QVERIFY(state().online);
+        QVERIFY(!state().busy);
+        QVERIFY(!state().notice);
+    }
+
+    void loginFailures_data()
+    {
+        QTest::addColumn<QJsonObject>("answer");
+        QTest::addColumn<std::optional<int>>("status");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("onlineAfter");
+        QTest::newRow("empty answer") << QJsonObject() << std::optional<int>() << "Réponse de connexion invalide." << false;
+        QTest::newRow("empty token") << parse(R"({"token": ""})") << std::optional<int>()
+                                     << "Réponse de connexion invalide." << false;
+        QTest::newRow("refused") << QJsonObject() << std::optional<int>(422) << "Identifiants incorrects." << true;
+        QTest::newRow("no answer") << QJsonObject() << std::optional<int>(0) << kUnreachable << false;
+    }
+    void loginFailures()
+    {
+        QFETCH(QJsonObject, answer);
+        QFETCH(std::optional<int>, status);
+        QFETCH(QString, error);
+        QFETCH(bool, onlineAfter);
+        m_store->setValue("waiter_terminal_token", "t");
+        m_controller->update({.phase = AppPhase::Login});
+        if (!status)
+            m_api->answer("login", answer);
+        else if (*status == 0)
+            m_api->fail("login", noAnswer());
+        else
+            m_api->fail("login", ApiException(error, QString("invalid_credentials"), *status));
+        runSync(m_controller->login(std::nullopt, QString("a@b.ma"), QString("secret")));
+        QCOMPARE(state().phase, AppPhase::Login);
+        QCOMPARE(state().error, std::optional<QString>(error));
+        QCOMPARE(state().online, onlineAfter);
+        QVERIFY(!state().busy);
+        QVERIFY(!stored("waiter_api_token"));
+        QVERIFY(!stored("waiter_staff_name"));
+    }
+
+    void loginKeepsTokenWhenBootstrapFails()
+    {
+        m_store->setValue("waiter_terminal_token", "t");
+        m_controller->update({.phase = AppPhase::Login});
+        m_api->answer("login", parse(R"({"token": "kept"})"));
+        m_api->fail("bootstrap", noAnswer());
+        runSync(m_controller->login(QString("1234")));
+        QCOMPARE(state().phase, AppPhase::Login);
+        QCOMPARE(state().error, std::optional<QString>(kUnreachable));
+        QVERIFY(!state().online);
+        QCOMPARE(stored("waiter_api_token"), std::optional<QString>("kept"));
+    }
+
+    void logoutSignsOutLocallyEvenWhenTheCallFails()
+    {
+        signIn();
+        m_api->fail("logout", noAnswer());
+        runSync(m_controller->logout());
+        QCOMPARE(state().phase, AppPhase::Login);
+        QCOMPARE(m_controller->queueClears, 1);
+        QVERIFY(!stored("waiter_api_token"));
+        QVERIFY(stored("waiter_terminal_token"));
+        QVERIFY(state().tables.isEmpty());
+        QVERIFY(!state().restaurant);
+        QVERIFY(!state().busy);
+    }
+
+    void closeSession_data()
+    {
+        QTest::addColumn<int>("status"); // -1: accepted, 0: no answer
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<int>("queueClears");
+        QTest::newRow("accepted") << -1 << int(AppPhase::Login) << "" << kSessionClosedFr << 1;
+        QTest::newRow("no answer") << 0 << int(AppPhase::Ready) << kUnreachable << "" << 0;
+        QTest::newRow("refused") << 409 << int(AppPhase::Ready) << "Refusé." << "" << 0;
+        QTest::newRow("unauthorized") << 401 << int(AppPhase::Login) << "" << kSessionClosedFr << 0;
+    }
+    void closeSession()
+    {
+        QFETCH(int, status);
+        QFETCH(int, phase);
+        QFETCH(QString, error);
+        QFETCH(QString, notice);
+        QFETCH(int, queueClears);
+        signIn();
+        if (status == 0)
+            m_api->fail("closeSession", noAnswer());
+        else if (status > 0)
+            m_api->fail("closeSession", ApiException(status == 401 ? QString("x") : error,
+                                                     QString("session_closed"), status));
+        runSync(m_controller->closeSession());
+        QCOMPARE(int(state().phase), phase);
+        QCOMPARE(state().error.value_or(QString()), error);
+        QCOMPARE(state().notice.value_or(QString()), notice);
+        QCOMPARE(m_controller->queueClears, queueClears);
+        QCOMPARE(stored("waiter_api_token").has_value(), phase == int(AppPhase::Ready));
+        QVERIFY(!state().busy);
+    }
+
+    void closeSessionNoticeFollowsLanguage()
+    {
+        signIn();
+        runSync(m_controller->setLocale("ar"));
+        runSync(m_controller->closeSession());
+        QCOMPARE(state().notice, std::optional<QString>(AppStrings::of("ar").sessionClosed()));
+    }
+
+    void changeTerminalForgetsTheSession()
+    {
+        signIn();
+        m_store->setValue("local_ticket_sequence", "5");
+        runSync(m_controller->changeTerminal());
+        QCOMPARE(state().phase, AppPhase::Pairing);
+        QVERIFY(!stored("waiter_terminal_token"));
+        QVERIFY(!stored("local_ticket_sequence"));
+        QVERIFY(!state().restaurant);
+        QVERIFY(m_api->calls().count() == 1); // only the bootstrap of the sign-in
+    }
+
+    void terminalPaired_data()
+    {
+        QTest::addColumn<std::optional<QString>>("clientName");
+        QTest::addColumn<std::optional<QString>>("uuid");
+        QTest::newRow("all given") << std::optional<QString>("Café Atlas") << std::optional<QString>("ab12-cd");
+        QTest::newRow("absent name and uuid") << std::optional<QString>() << std::optional<QString>();
+        QTest::newRow("empty name") << std::optional<QString>("") << std::optional<QString>("ab12");
+    }
+    void terminalPaired()
+    {
+        QFETCH(std::optional<QString>, clientName);
+        QFETCH(std::optional<QString>, uuid);
+        m_store->setValue("waiter_client_name", "Old name");
+        m_store->setValue("waiter_terminal_uuid", "old-uuid");
+        m_controller->update({.phase = AppPhase::Pairing, .notice = QString("kept")});
+        runSync(m_controller->terminalPaired(clientName, "terminal-token", uuid));
+        QCOMPARE(state().phase, AppPhase::Login);
+        QCOMPARE(state().notice, std::optional<QString>("kept"));
+        QCOMPARE(stored("waiter_terminal_token"), std::optional<QString>("terminal-token"));
+        const auto expect = [](const std::optional<QString> &v) {
+            return v && !v->isEmpty() ? v : std::optional<QString>();
+        };
+        QCOMPARE(stored("waiter_client_name"), expect(clientName));
+        QCOMPARE(stored("waiter_terminal_uuid"), expect(uuid));
+    }
+
+    void preferences()
+    {
+        runSync(m_controller->setLocale("de"));
+        QCOMPARE(state().locale, QStringLiteral("de"));
+        QCOMPARE(stored("waiter_locale"), std::optional<QString>("de"));
+        QCOMPARE(state().strings().language(), QStringLiteral("fr"));
+
+        runSync(m_controller->setShowProductImages(false));
+        QVERIFY(!state().showProductImages);
+        QCOMPARE(stored("waiter_show_product_images"), std::optional<QString>("0"));
+    }
+
+    void ticketNumberMode()
+    {
+        m_api->answer("updateTicketNumberMode", QJsonValue("local"));
+        runSync(m_controller->setTicketNumberMode("local"));
+        QCOMPARE(state().ticketNumberMode, QStringLiteral("local"));
+        QCOMPARE(stored("ticket_number_mode"), std::optional<QString>("local"));
+
+        m_api->fail("updateTicketNumberMode", noAnswer());
+        const auto error = testsupport::runSyncExpecting<ApiException>(m_controller->setTicketNumberMode("server"));
+        QVERIFY(error.has_value());
+        QCOMPARE(state().ticketNumberMode, QStringLiteral("local"));
+        QCOMPARE(stored("ticket_number_mode"), std::optional<QString>("local"));
+    }
+
+    void applyBootstrapRules_data()
+    {
+        QTest::addColumn<QJsonObject>("document");
+        QTest::addColumn<QString>("override");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("confirmCartLeave");
+        QTest::addColumn<bool>("showImages");
+        QTest::newRow("host from the first printer that has one")
+            << parse(R"({"printer": {"port": 9101, "printers": [{"name": "A"}, {"name": "B", "host": "192.168.1.50"}]}})")
+            << "" << "192.168.1.50" << "9101" << "server" << false << true;
+        QTest::newRow("first printer when none has a host")
+            << parse(R"({"printer": {"printers": [{"name": "A", "port": 9200}, {"name": "B", "host": " "}]}})")
+            << "" << "" << "9200" << "server" << false << true;
+        QTest::newRow("printer port wins over default")
+            << parse(R"({"printer": {"host": " ", "port": 9101, "printers": [{"host": "h2", "port": 9300}]}})")
+            << "" << "h2" << "9300" << "server" << false << true;
+        QTest::newRow("text true is not true, LOCAL is not local")
+            << parse(R"({"settings": {"waiter_confirm_cart_leave": "true", "ticket_number_mode": "LOCAL"}})") << ""
+            << "" << "" << "server" << false << true;
+        QTest::newRow("stored image override wins")
+            << parse(R"({"client": {"show_product_images": true}})") << "0" << "" << "" << "server" << false << false;
+        QTest::newRow("restaurant hides images") << parse(R"({"client": {"show_product_images": false}})") << ""
+                                                 << "" << "" << "server" << false << false;
+    }
+    void applyBootstrapRules()
+    {
+        QFETCH(QJsonObject, document);
+        QFETCH(QString, override);
+        QFETCH(QString, host);
+        QFETCH(QString, port);
+        QFETCH(QString, mode);
+        QFETCH(bool, confirmCartLeave);
+        QFETCH(bool, showImages);
+        if (!override.isEmpty())
+            m_store->setValue("waiter_show_product_images", override);
+        m_controller->update({.busy = true, .error = QString("old"), .notice = QString("kept")});
+        runSync(m_controller->_applyBootstrap(document, true));
+        QCOMPARE(stored("server_printer_host"), std::optional<QString>(host));
+        QCOMPARE(stored("server_printer_port"), std::optional<QString>(port));
+        QCOMPARE(state().ticketNumberMode, mode);
+        QCOMPARE(state().waiterConfirmCartLeave, confirmCartLeave);
+        QCOMPARE(state().showProductImages, showImages);
+        QCOMPARE(state().phase, AppPhase::Ready);
+        QVERIFY(!state().busy);
+        QVERIFY(!state().error);
+        QCOMPARE(state().notice, std::optional<QString>("kept"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppController)
+#include "test_app_controller.moc"
