@@ -1,0 +1,66 @@
+#pragma once
+
+#include "printing/usb_printer_device.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+
+class PrinterChannel;
+class Spooler;
+
+// A delivery failure, with the message the user sees.
+class PrinterTransportException : public std::runtime_error
+{
+public:
+    explicit PrinterTransportException(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    [[nodiscard]] QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// Where one printer is reached: raw TCP, a printer installed in the system's spooler, or the
+// native USB / Bluetooth channel.
+struct PrinterAddress
+{
+    QString connection = QStringLiteral("network");
+    QString host;
+    int port = 9100;
+    QString bluetoothAddress;
+    std::optional<UsbPrinterDevice> usbDevice;
+    QString windowsPrinter;
+
+    // Reads the address keys of a printer entry (trimmed texts, `port` as an integer,
+    // `usb_device` only when it is an object).
+    [[nodiscard]] static PrinterAddress fromPrinterEntry(const QJsonObject &printer);
+    bool operator==(const PrinterAddress &) const = default;
+};
+
+// Delivers finished byte streams to printers. Keeps no state between calls.
+class PrinterTransport
+{
+public:
+    // The spooler and the channel default to the platform's own.
+    explicit PrinterTransport(Spooler *spooler = nullptr, PrinterChannel *channel = nullptr,
+                              std::chrono::milliseconds connectTimeout = std::chrono::seconds(5));
+    virtual ~PrinterTransport() = default;
+
+    // Completes when the bytes are delivered; fails with PrinterTransportException (channel
+    // paths: other errors pass unchanged).
+    virtual QCoro::Task<> send(PrinterAddress address, QByteArray bytes);
+    virtual QCoro::Task<QList<UsbPrinterDevice>> listUsbPrinters();
+    virtual QCoro::Task<bool> requestUsbPermission(UsbPrinterDevice device);
+
+private:
+    Spooler *m_spooler;
+    PrinterChannel *m_channel;
+    std::chrono::milliseconds m_connectTimeout;
+};
