@@ -1,4 +1,5 @@
 // The strict JSON reading helper and the ordered JSON writer that the records share.
+#include "json_text.h"
 #include "models/json_format_exception.h"
 #include "models/json_read.h"
 #include "models/ordered_json.h"
@@ -11,15 +12,6 @@
 #include <limits>
 
 namespace {
-
-QJsonObject parse(const QByteArray &text)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        qFatal("bad JSON in test data: %s", text.constData());
-    return document.object();
-}
 
 // The value that the named reader gives for key "k", as text for comparison.
 QString readAsText(const QString &reader, const QJsonObject &json)
@@ -169,7 +161,7 @@ void TestJsonRead::reads()
 {
     QFETCH(QString, reader);
     QFETCH(QByteArray, json);
-    QTEST(readAsText(reader, parse(json)), "expected");
+    QTEST(readAsText(reader, jsonObject(json)), "expected");
 }
 
 void TestJsonRead::wrongTypeFails_data()
@@ -220,7 +212,7 @@ void TestJsonRead::wrongTypeFails()
     QFETCH(QByteArray, json);
     QFETCH(QString, message);
     try {
-        const QString value = readAsText(reader, parse(json));
+        const QString value = readAsText(reader, jsonObject(json));
         QFAIL(qPrintable("read without failing: " + value));
     } catch (const JsonFormatException &error) {
         QCOMPARE(error.message(), message);
@@ -251,7 +243,7 @@ void TestJsonRead::recordListFailuresNameTheElement()
     QFETCH(QByteArray, json);
     QFETCH(QString, message);
     try {
-        (void)JsonRead::records<Probe>(parse(json), "items");
+        (void)JsonRead::records<Probe>(jsonObject(json), "items");
         QFAIL("read without failing");
     } catch (const JsonFormatException &error) {
         QCOMPARE(error.message(), message);

@@ -1,4 +1,5 @@
 // Reading the domain records from JSON: defaults, role rules, queries and labels.
+#include "json_text.h"
 #include "models/json_format_exception.h"
 #include "models/localized_name.h"
 #include "models/menu_option.h"
@@ -17,15 +18,6 @@
 #include <QTest>
 
 namespace {
-
-QJsonObject parse(const QByteArray &text)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        qFatal("bad JSON in test data: %s", text.constData());
-    return document.object();
-}
 
 using Names = QMap<QString, QString>;
 
@@ -99,7 +91,7 @@ void TestModels::profileDefaultsByRole_data()
 void TestModels::profileDefaultsByRole()
 {
     QFETCH(QByteArray, json);
-    const WaiterProfile profile = WaiterProfile::fromJson(parse(json));
+    const WaiterProfile profile = WaiterProfile::fromJson(jsonObject(json));
     QTEST(profile.canOrderWithoutTable, "canOrderWithoutTable");
     QTEST(profile.canTakeAway, "canTakeAway");
     QTEST(profile.canAccessSettings, "canAccessSettings");
@@ -128,7 +120,7 @@ void TestModels::profileExplicitBooleansWin()
 {
     QFETCH(QByteArray, json);
     QFETCH(bool, value);
-    const WaiterProfile profile = WaiterProfile::fromJson(parse(json));
+    const WaiterProfile profile = WaiterProfile::fromJson(jsonObject(json));
     QCOMPARE(profile.canOrderWithoutTable, value);
     QCOMPARE(profile.canTakeAway, value);
     QCOMPARE(profile.canAccessSettings, value);
@@ -138,7 +130,7 @@ void TestModels::profileExplicitBooleansWin()
 
 void TestModels::profileReadsAllFields()
 {
-    const WaiterProfile profile = WaiterProfile::fromJson(parse(R"({
+    const WaiterProfile profile = WaiterProfile::fromJson(jsonObject(R"({
         "id": 42, "name": "Samira", "role": "waiter", "can_accept_payment": true,
         "permissions": ["take_orders", "print_labels"], "work_mode": "direct",
         "extra": {"ignored": true}
@@ -185,7 +177,7 @@ void TestModels::profilePermissionQueries_data()
 void TestModels::profilePermissionQueries()
 {
     QFETCH(QByteArray, json);
-    const WaiterProfile profile = WaiterProfile::fromJson(parse(json));
+    const WaiterProfile profile = WaiterProfile::fromJson(jsonObject(json));
     QTEST(profile.canTakeOrders(), "canTakeOrders");
     QTEST(profile.isCashier(), "isCashier");
     QTEST(profile.canViewAllOrders(), "canViewAllOrders");
@@ -196,7 +188,7 @@ void TestModels::profilePermissionQueries()
 void TestModels::profilePermissionsConvertedToText()
 {
     const WaiterProfile profile =
-        WaiterProfile::fromJson(parse(R"({"permissions":[1,"take_orders"]})"));
+        WaiterProfile::fromJson(jsonObject(R"({"permissions":[1,"take_orders"]})"));
     QCOMPARE(profile.permissions, QStringList({"1", "take_orders"}));
     QVERIFY(profile.can(QStringLiteral("1")));
     QVERIFY(profile.canTakeOrders());
@@ -209,7 +201,7 @@ void TestModels::restaurantDefaults()
     const QByteArray absent = "{}";
     const QByteArray null = R"({"currency":null,"show_product_images":null,"payment_methods":null})";
     for (const QByteArray &json : {absent, null}) {
-        const RestaurantInfo restaurant = RestaurantInfo::fromJson(parse(json));
+        const RestaurantInfo restaurant = RestaurantInfo::fromJson(jsonObject(json));
         QCOMPARE(restaurant.name, QString());
         QCOMPARE(restaurant.currency, QStringLiteral("MAD"));
         QCOMPARE(restaurant.showProductImages, true);
@@ -220,7 +212,7 @@ void TestModels::restaurantDefaults()
 
 void TestModels::restaurantReadsAllFields()
 {
-    const RestaurantInfo restaurant = RestaurantInfo::fromJson(parse(R"({
+    const RestaurantInfo restaurant = RestaurantInfo::fromJson(jsonObject(R"({
         "id": 3, "name": "Café Atlas", "currency": "EUR", "show_product_images": false,
         "address": "1 rue", "phone": "0600", "logo_url": "https://x/logo.png",
         "payment_methods": [
@@ -243,7 +235,7 @@ void TestModels::restaurantReadsAllFields()
 
 void TestModels::menuReadsNestedRecords()
 {
-    const WaiterMenu menu = WaiterMenu::fromJson(parse(R"({
+    const WaiterMenu menu = WaiterMenu::fromJson(jsonObject(R"({
         "id": 5, "name": "Carte", "names": {"ar": "القائمة"},
         "categories": [{
             "id": 10, "name": "Boissons", "image_url": "ignored",
@@ -302,7 +294,7 @@ void TestModels::menuOptionById()
     QFETCH(qint64, id);
     QFETCH(bool, found);
     QFETCH(QString, name);
-    const WaiterMenu menu = WaiterMenu::fromJson(parse(R"({"options":[
+    const WaiterMenu menu = WaiterMenu::fromJson(jsonObject(R"({"options":[
         {"id":7,"name":"Menthe"},{"id":8,"name":"Sucre"},{"id":7,"name":"Double"}]})"));
     const std::optional<MenuOption> option = menu.option(id);
     QCOMPARE(option.has_value(), found);
@@ -317,9 +309,9 @@ void TestModels::menuRecordsDefaults()
     QCOMPARE(WaiterItem::fromJson({}), WaiterItem());
     QCOMPARE(MenuOption::fromJson({}), MenuOption());
     QCOMPARE(PaymentMethodOption::fromJson({}), PaymentMethodOption());
-    QCOMPARE(MenuOption::fromJson(parse(R"({"price_delta":null})")).priceDelta, 0.0);
+    QCOMPARE(MenuOption::fromJson(jsonObject(R"({"price_delta":null})")).priceDelta, 0.0);
     const WaiterItem item = WaiterItem::fromJson(
-        parse(R"({"names":null,"image_url":null,"price":null,"option_ids":null})"));
+        jsonObject(R"({"names":null,"image_url":null,"price":null,"option_ids":null})"));
     QCOMPARE(item, WaiterItem());
 }
 
@@ -337,14 +329,14 @@ void TestModels::tableDefaults()
     QVERIFY(table.openOrders.isEmpty());
     QCOMPARE(table.reservation, std::nullopt);
     QCOMPARE(table, WaiterTable());
-    QCOMPARE(WaiterTable::fromJson(parse(R"({"status":null})")).status, QStringLiteral("free"));
+    QCOMPARE(WaiterTable::fromJson(jsonObject(R"({"status":null})")).status, QStringLiteral("free"));
     QCOMPARE(TableReservation::fromJson({}), TableReservation());
     QCOMPARE(OpenOrderSummary::fromJson({}), OpenOrderSummary());
 }
 
 void TestModels::tableReadsAllFields()
 {
-    const WaiterTable table = WaiterTable::fromJson(parse(R"({
+    const WaiterTable table = WaiterTable::fromJson(jsonObject(R"({
         "id": 4, "code": "T4", "name": "Terrasse 4", "capacity": 6, "menu_id": 2,
         "status": "occupied",
         "open_orders": [
@@ -398,7 +390,7 @@ void TestModels::tableReservationNotAnObject_data()
 void TestModels::tableReservationNotAnObject()
 {
     QFETCH(QByteArray, json);
-    QCOMPARE(WaiterTable::fromJson(parse(json)).reservation, std::nullopt);
+    QCOMPARE(WaiterTable::fromJson(jsonObject(json)).reservation, std::nullopt);
 }
 
 // ---- localizedName and labels ----
@@ -511,7 +503,7 @@ void TestModels::idAsTextFails()
     QFETCH(QString, record);
     QFETCH(QByteArray, json);
     QFETCH(QString, key);
-    const QJsonObject object = parse(json);
+    const QJsonObject object = jsonObject(json);
     try {
         if (record == "profile")
             (void)WaiterProfile::fromJson(object);

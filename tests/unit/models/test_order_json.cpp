@@ -1,4 +1,5 @@
 // Orders and order lines: reading, writing with the documented key order, round trips.
+#include "json_text.h"
 #include "models/json_format_exception.h"
 #include "models/order_line.h"
 #include "models/waiter_order.h"
@@ -10,19 +11,10 @@
 
 namespace {
 
-QJsonObject parse(const QByteArray &text)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        qFatal("bad JSON in test data: %s", text.constData());
-    return document.object();
-}
-
 // The keys of a compact JSON object text, in the order written.
 QStringList writtenKeys(const QByteArray &text)
 {
-    const QJsonObject object = parse(text);
+    const QJsonObject object = jsonObject(text);
     QList<std::pair<qsizetype, QString>> positions;
     for (const QString &key : object.keys())
         positions.append({text.indexOf("\"" + key.toUtf8() + "\":"), key});
@@ -135,7 +127,7 @@ void TestOrderJson::orderDefaults()
 
 void TestOrderJson::orderReadsAllFields()
 {
-    const WaiterOrder order = WaiterOrder::fromJson(parse(R"({
+    const WaiterOrder order = WaiterOrder::fromJson(jsonObject(R"({
         "id": -3, "reference": "L-3", "client_uuid": "u-1", "server_reference": "S-1",
         "local_reference": "L-3", "status": "pending", "payment_status": "paid", "total": 24,
         "items_count": 2.9, "note": "vite", "created_at": "2024-05-01T12:30:00Z",
@@ -201,7 +193,7 @@ void TestOrderJson::orderNestedObjects_data()
 void TestOrderJson::orderNestedObjects()
 {
     QFETCH(QByteArray, json);
-    const WaiterOrder order = WaiterOrder::fromJson(parse(json));
+    const WaiterOrder order = WaiterOrder::fromJson(jsonObject(json));
     QTEST(order.tableName, "tableName");
     QTEST(order.waiterId, "waiterId");
     QTEST(order.waiterName, "waiterName");
@@ -221,7 +213,7 @@ void TestOrderJson::orderIsKiosk_data()
 void TestOrderJson::orderIsKiosk()
 {
     QFETCH(QByteArray, json);
-    QTEST(WaiterOrder::fromJson(parse(json)).isKiosk(), "kiosk");
+    QTEST(WaiterOrder::fromJson(jsonObject(json)).isKiosk(), "kiosk");
 }
 
 void TestOrderJson::lineReads_data()
@@ -243,7 +235,7 @@ void TestOrderJson::lineReads_data()
 void TestOrderJson::lineReads()
 {
     QFETCH(QByteArray, json);
-    QTEST(OrderLine::fromJson(parse(json)), "expected");
+    QTEST(OrderLine::fromJson(jsonObject(json)), "expected");
 }
 
 void TestOrderJson::readFailuresNameTheKey_data()
@@ -281,7 +273,7 @@ void TestOrderJson::readFailuresNameTheKey()
     QFETCH(QByteArray, json);
     QFETCH(QString, message);
     try {
-        (void)WaiterOrder::fromJson(parse(json));
+        (void)WaiterOrder::fromJson(jsonObject(json));
         QFAIL("read without failing");
     } catch (const JsonFormatException &error) {
         QCOMPARE(error.message(), message);
@@ -341,11 +333,11 @@ void TestOrderJson::roundTrip()
 {
     QFETCH(WaiterOrder, order);
     QCOMPARE(WaiterOrder::fromJson(order.toJson()), order);
-    QCOMPARE(WaiterOrder::fromJson(parse(order.toJsonBytes())), order);
+    QCOMPARE(WaiterOrder::fromJson(jsonObject(order.toJsonBytes())), order);
     // The text and the object hold the same JSON.
-    QCOMPARE(parse(order.toJsonBytes()), order.toJson());
+    QCOMPARE(jsonObject(order.toJsonBytes()), order.toJson());
     // Writing again gives the same text.
-    QCOMPARE(WaiterOrder::fromJson(parse(order.toJsonBytes())).toJsonBytes(), order.toJsonBytes());
+    QCOMPARE(WaiterOrder::fromJson(jsonObject(order.toJsonBytes())).toJsonBytes(), order.toJsonBytes());
 }
 
 void TestOrderJson::lineRoundTrip_data()
@@ -361,8 +353,8 @@ void TestOrderJson::lineRoundTrip()
 {
     QFETCH(OrderLine, line);
     QCOMPARE(OrderLine::fromJson(line.toJson()), line);
-    QCOMPARE(OrderLine::fromJson(parse(line.toJsonBytes())), line);
-    QCOMPARE(parse(line.toJsonBytes()), line.toJson());
+    QCOMPARE(OrderLine::fromJson(jsonObject(line.toJsonBytes())), line);
+    QCOMPARE(jsonObject(line.toJsonBytes()), line.toJson());
 }
 
 void TestOrderJson::keyOrder_data()
