@@ -1,0 +1,79 @@
+#pragma once
+
+#include "models/json_format_exception.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Strict reading of record fields: a key that is absent or null gives the default; a value
+// of another JSON type than expected throws JsonFormatException naming the key.
+namespace JsonRead {
+
+[[nodiscard]] QString text(const QJsonObject &json, const QString &key, const QString &fallback = {});
+[[nodiscard]] std::optional<QString> optionalText(const QJsonObject &json, const QString &key);
+
+[[nodiscard]] bool boolean(const QJsonObject &json, const QString &key, bool fallback);
+
+// Integers accept any JSON number and keep its integral part, truncated toward zero
+// (numbers beyond the type's range are clamped to it).
+[[nodiscard]] qint64 int64(const QJsonObject &json, const QString &key, qint64 fallback = 0);
+[[nodiscard]] std::optional<qint64> optionalInt64(const QJsonObject &json, const QString &key);
+[[nodiscard]] int int32(const QJsonObject &json, const QString &key, int fallback = 0);
+[[nodiscard]] std::optional<int> optionalInt32(const QJsonObject &json, const QString &key);
+
+[[nodiscard]] double real(const QJsonObject &json, const QString &key, double fallback = 0);
+[[nodiscard]] std::optional<double> optionalReal(const QJsonObject &json, const QString &key);
+
+// A list whose elements, whatever their JSON type, are converted to text (see toText).
+[[nodiscard]] QStringList textList(const QJsonObject &json, const QString &key);
+[[nodiscard]] QList<qint64> int64List(const QJsonObject &json, const QString &key);
+
+// A map from language code to text: the value must be an object; its values are converted to text.
+[[nodiscard]] QMap<QString, QString> names(const QJsonObject &json, const QString &key);
+
+// The object under the key, or nothing when the value is absent or of any other type.
+[[nodiscard]] std::optional<QJsonObject> objectOrNothing(const QJsonObject &json, const QString &key);
+
+// The array under the key (empty when absent or null).
+[[nodiscard]] QJsonArray array(const QJsonObject &json, const QString &key);
+// A list element that must be an object; `path` names it in the failure ("items[2]").
+[[nodiscard]] QJsonObject elementObject(const QJsonValue &value, const QString &path);
+
+// Text of any JSON value: texts as they are, booleans "true"/"false", numbers in decimal
+// (integral values without a fraction), null and absent as "", objects and arrays as compact JSON.
+[[nodiscard]] QString toText(const QJsonValue &value);
+
+// Runs a read of a nested object and names the nested key under `path` when it fails.
+template <typename Read>
+auto nested(const QString &path, Read &&read) -> decltype(read())
+{
+    try {
+        return read();
+    } catch (const JsonFormatException &error) {
+        throw error.nestedIn(path);
+    }
+}
+
+// A list of records: every element must be an object, read by Record::fromJson.
+template <typename Record>
+QList<Record> records(const QJsonObject &json, const QString &key)
+{
+    const QJsonArray elements = array(json, key);
+    QList<Record> result;
+    result.reserve(elements.size());
+    for (qsizetype i = 0; i < elements.size(); ++i) {
+        const QString path = QStringLiteral("%1[%2]").arg(key).arg(i);
+        const QJsonObject element = elementObject(elements.at(i), path);
+        result.append(nested(path, [&element] { return Record::fromJson(element); }));
+    }
+    return result;
+}
+
+} // namespace JsonRead

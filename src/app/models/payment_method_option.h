@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QMap>
+#include <QString>
+
+// A payment method the restaurant accepts ("cash", "card", ...).
+struct PaymentMethodOption
+{
+    QString key;
+    QString name;
+    QMap<QString, QString> names;
+
+    [[nodiscard]] static PaymentMethodOption fromJson(const QJsonObject &json);
+    [[nodiscard]] QString label(const QString &language) const;
+
+    bool operator==(const PaymentMethodOption &) const = default;
+};

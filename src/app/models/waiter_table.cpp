@@ -1,0 +1,31 @@
+#include "models/waiter_table.h"
+
+#include "models/json_read.h"
+
+WaiterTable WaiterTable::fromJson(const QJsonObject &json)
+{
+    WaiterTable table;
+    table.id = JsonRead::int64(json, "id");
+    table.code = JsonRead::text(json, "code");
+    table.name = JsonRead::text(json, "name");
+    table.capacity = JsonRead::optionalInt32(json, "capacity");
+    table.menuId = JsonRead::optionalInt64(json, "menu_id");
+    table.status = JsonRead::text(json, "status", table.status);
+    table.openOrders = JsonRead::records<OpenOrderSummary>(json, "open_orders");
+    // A reservation that is not an object is no reservation, not a failure.
+    if (const auto reservation = JsonRead::objectOrNothing(json, "reservation")) {
+        table.reservation = JsonRead::nested(QStringLiteral("reservation"),
+                                             [&] { return TableReservation::fromJson(*reservation); });
+    }
+    return table;
+}
+
+bool WaiterTable::isOccupied() const
+{
+    return status == QLatin1String("occupied");
+}
+
+bool WaiterTable::isReserved() const
+{
+    return status == QLatin1String("reserved");
+}
