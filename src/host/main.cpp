@@ -1,5 +1,6 @@
 // The terminal's host program: starts the application library and owns the window.
 #include "application.h"
+#include "core/secure_store.h"
 
 #include <QGuiApplication>
 
