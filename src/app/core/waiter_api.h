@@ -14,6 +14,8 @@
 #include <optional>
 
 class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
 
 // The terminal's only client of the restaurant backend (JSON over HTTPS under
 // "/api/v1/waiter"). Every failure of an exchange arrives as an ApiException.
@@ -56,7 +58,18 @@ public:
     // The version text sent as "X-App-Version".
     [[nodiscard]] QString appVersion();
 
+    // Path of the waiter interface below the configured base URL.
+    static constexpr auto kApiPath = "/api/v1/waiter";
+
 private:
+    struct Exchange; // one request: method, path, query and optional body
+
+    // Prepares, sends and decodes one request; every failure of the exchange becomes an ApiException.
+    QCoro::Task<QJsonObject> send(Exchange exchange);
+    QCoro::Task<std::optional<QString>> credentialFor(QString path);
+    [[nodiscard]] QNetworkRequest prepareRequest(const Exchange &exchange, const std::optional<QString> &token);
+    [[nodiscard]] QNetworkReply *issue(const Exchange &exchange, const QNetworkRequest &request);
+
     AppConfig m_config;
     SessionStore &m_session;
     Timeouts m_timeouts;
