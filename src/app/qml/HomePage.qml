@@ -2,42 +2,51 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 
-// Placeholder until the screen itself is built: title and restaurant only.
+// Placeholder until the screen itself is built: the title bar, the restaurant and the
+// messages of the application state.
 Page {
     objectName: "homePage"
     background: Rectangle { color: Theme.background }
+    header: AppTitleBar {
+        title: shell.title
+        subtitle: shell.restaurantName
+    }
 
-    ColumnLayout {
+    AppCard {
         anchors.centerIn: parent
-        spacing: Theme.spacing
+        width: Math.min(parent.width - 2 * Theme.spacing, 480)
 
-        Label {
-            objectName: "homeTitle"
-            Layout.alignment: Qt.AlignHCenter
-            text: shell.strings["tables"] || ""
-            font.pixelSize: Theme.titleSize
-            font.bold: true
-            color: Theme.onSurface
-        }
-        Label {
-            Layout.alignment: Qt.AlignHCenter
-            text: shell.restaurantName
-            visible: text.length > 0
-            color: Theme.onSurfaceVariant
-        }
-        Label {
-            objectName: "homeError"
-            Layout.alignment: Qt.AlignHCenter
-            text: shell.error
-            visible: text.length > 0
-            color: Theme.error
-        }
-        Label {
-            objectName: "homeNotice"
-            Layout.alignment: Qt.AlignHCenter
-            text: shell.notice
-            visible: text.length > 0
-            color: Theme.onSurfaceVariant
+        ColumnLayout {
+            width: parent.width
+            spacing: Theme.spacing
+
+            Label {
+                objectName: "homeTitle"
+                text: shell.strings["tables"] || ""
+                font.pixelSize: Theme.titleSize
+                font.bold: true
+                color: Theme.textColor
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignLeft
+            }
+            Label {
+                objectName: "homeError"
+                text: shell.error
+                visible: text.length > 0
+                color: Theme.error
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignLeft
+            }
+            Label {
+                objectName: "homeNotice"
+                text: shell.notice
+                visible: text.length > 0
+                color: Theme.textMuted
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignLeft
+            }
         }
     }
 }

@@ -17,7 +17,7 @@ ApplicationWindow {
     Material.primary: Theme.primary
     Material.accent: Theme.primary
     Material.background: Theme.background
-    Material.foreground: Theme.onSurface
+    Material.foreground: Theme.textColor
 
     LayoutMirroring.enabled: shell.rightToLeft
     LayoutMirroring.childrenInherit: true
