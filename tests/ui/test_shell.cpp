@@ -1,0 +1,143 @@
+#include "application.h"
+#include "core/memory_secure_store.h"
+#include "core/session_store.h"
+#include "fake_waiter_api.h"
+#include "state/app_controller.h"
+#include "ui/shell_view_model.h"
+
+#include <QJsonDocument>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace {
+class ScriptedController : public AppController
+{
+public:
+    using AppController::AppController;
+    using AppController::update;
+};
+} // namespace
+
+class TestShell : public QObject
+{
+    Q_OBJECT
+
+    MemorySecureStore m_store;
+    std::unique_ptr<SessionStore> m_session;
+    std::unique_ptr<FakeWaiterApi> m_api;
+    std::unique_ptr<ScriptedController> m_controller;
+    std::unique_ptr<ShellViewModel> m_shell;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+
+    QQuickItem *find(const char *name) const { return m_window->findChild<QQuickItem *>(name); }
+    QString shownPage() const
+    {
+        const auto *page = find("pageLoader")->property("item").value<QObject *>();
+        return page ? page->objectName() : QString();
+    }
+
+private slots:
+    void init()
+    {
+        m_session = std::make_unique<SessionStore>(m_store);
+        m_api = std::make_unique<FakeWaiterApi>(*m_session);
+        m_controller = std::make_unique<ScriptedController>(*m_session, *m_api);
+        m_shell = std::make_unique<ShellViewModel>(*m_controller, QStringLiteral("https://backend.test"));
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        TaveloApplication::prepareEngine(*m_engine, *m_shell);
+        m_engine->load(QUrl(QStringLiteral("qrc:/Tavelo/Main.qml")));
+        QVERIFY(!m_engine->rootObjects().isEmpty());
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+        QVERIFY(m_window);
+        m_window->show();
+    }
+    void cleanup()
+    {
+        m_engine.reset();
+        m_shell.reset();
+        m_controller.reset();
+        m_api.reset();
+        m_session.reset();
+    }
+
+    void windowTitleAndSize()
+    {
+        QCOMPARE(m_window->title(), QStringLiteral("Tavelo"));
+        QCOMPARE(m_window->width(), 1400);
+        QCOMPARE(m_window->height(), 900);
+    }
+
+    void pageFollowsPhase_data()
+    {
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("loading") << int(AppPhase::Loading) << "loadingPage";
+        QTest::newRow("pairing") << int(AppPhase::Pairing) << "pairingPage";
+        QTest::newRow("login") << int(AppPhase::Login) << "loginPage";
+        QTest::newRow("ready") << int(AppPhase::Ready) << "homePage";
+    }
+    void pageFollowsPhase()
+    {
+        QFETCH(int, phase);
+        QFETCH(QString, page);
+        // Start elsewhere so that every row really replaces the page.
+        m_controller->update({.phase = AppPhase(phase) == AppPhase::Ready ? AppPhase::Login : AppPhase::Ready});
+        m_controller->update({.phase = AppPhase(phase)});
+        QTRY_COMPARE(shownPage(), page);
+        if (AppPhase(phase) == AppPhase::Loading)
+            QVERIFY(find("loadingIndicator")->property("running").toBool());
+    }
+
+    void languageSwitchesDirectionLive()
+    {
+        m_controller->update({.phase = AppPhase::Login,
+                              .restaurant = RestaurantInfo::fromJson(QJsonObject{{"name", "Café Atlas"}}),
+                              .locale = QString("ar")});
+        QTRY_VERIFY(find("loginPage"));
+        auto *title = find("titleBarTitle");
+        QVERIFY(title);
+        QTRY_COMPARE(title->property("text").toString(), AppStrings::of("ar").appTitle());
+        QTRY_VERIFY(title->mapToScene(QPointF(title->width(), 0)).x() > m_window->width() / 2.0);
+        QCOMPARE(find("loginTitle")->property("text").toString(), AppStrings::of("ar").loginTitle());
+
+        m_controller->update({.locale = QString("fr")});
+        QTRY_COMPARE(title->property("text").toString(), QStringLiteral("Serveur"));
+        QTRY_VERIFY(title->mapToScene(QPointF(0, 0)).x() < m_window->width() / 2.0);
+        QCOMPARE(find("loginTitle")->property("text").toString(), QStringLiteral("Connexion serveur"));
+    }
+
+    void messagesAreShown()
+    {
+        m_controller->update({.phase = AppPhase::Login,
+                              .error = QString("Connexion au serveur impossible."),
+                              .notice = QString("Session fermée. Reconnectez-vous.")});
+        QTRY_VERIFY(find("loginError"));
+        QCOMPARE(find("loginError")->property("text").toString(), QStringLiteral("Connexion au serveur impossible."));
+        QVERIFY(find("loginError")->isVisible());
+        QCOMPARE(find("loginNotice")->property("text").toString(), QStringLiteral("Session fermée. Reconnectez-vous."));
+        m_controller->update({.clearError = true});
+        QTRY_VERIFY(!find("loginError")->isVisible());
+    }
+
+    void updateGateReceivesItsInputs()
+    {
+        auto *gate = find("updateGate");
+        QVERIFY(gate);
+        QCOMPARE(gate->property("baseUrl").toString(), QStringLiteral("https://backend.test"));
+        m_controller->update({.locale = QString("es"), .busy = true,
+                              .updates = QJsonObject{{"auto_update_enabled", false}}});
+        QTRY_VERIFY(gate->property("busy").toBool());
+        QCOMPARE(gate->property("labelsLocale").toString(), QStringLiteral("es"));
+        QCOMPARE(gate->property("settings").toMap().value("auto_update_enabled"), QVariant(false));
+        // The gate keeps its place while pages change.
+        m_controller->update({.phase = AppPhase::Ready});
+        QTRY_COMPARE(shownPage(), QStringLiteral("homePage"));
+        QCOMPARE(find("updateGate"), gate);
+    }
+};
+
+QTEST_MAIN(TestShell)
+#include "test_shell.moc"
