@@ -100,12 +100,12 @@ private slots:
         auto *title = find("titleBarTitle");
         QVERIFY(title);
         QTRY_COMPARE(title->property("text").toString(), AppStrings::of("ar").appTitle());
-        QTRY_VERIFY(title->mapToScene(QPointF(title->width(), 0)).x() > m_window->width() / 2.0);
+        QTRY_COMPARE(title->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignRight));
         QCOMPARE(find("loginTitle")->property("text").toString(), AppStrings::of("ar").loginTitle());
 
         m_controller->update({.locale = QString("fr")});
         QTRY_COMPARE(title->property("text").toString(), QStringLiteral("Serveur"));
-        QTRY_VERIFY(title->mapToScene(QPointF(0, 0)).x() < m_window->width() / 2.0);
+        QTRY_COMPARE(title->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignLeft));
         QCOMPARE(find("loginTitle")->property("text").toString(), QStringLiteral("Connexion serveur"));
     }
 
