@@ -26,6 +26,8 @@ export XDG_DATA_HOME="$scratch/data"
 export XDG_CACHE_HOME="$scratch/cache"
 export XDG_RUNTIME_DIR="$scratch/runtime"
 unset DBUS_SESSION_BUS_ADDRESS GNOME_KEYRING_CONTROL
+# Tests that need the keyring fail here instead of skipping.
+export TAVELO_EXPECT_KEYRING=1
 
 # The daemon's own output (its environment lines) would mix with the command's.
 dbus-run-session -- sh -c 'echo -n pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null; exec "$@"' sh "$@"

@@ -1,16 +1,9 @@
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-
 #include "core/dpapi_store_win32.h"
 
 #include "core/durable_file_win32.h"
 #include "core/win32_text_win32.h"
+#include "core/windows_headers_win32.h"
 
-#include <windows.h>
 #include <wincrypt.h>
 
 #include <cstdint>
@@ -139,11 +132,6 @@ std::string unprotect(const std::string &key, const std::string &protectedBytes)
     return output.bytes();
 }
 
-struct HandleCloser
-{
-    void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-
 } // namespace
 
 DpapiFileStore::DpapiFileStore(std::wstring filePath) : m_filePath(std::move(filePath)) {}
@@ -181,7 +169,7 @@ DpapiFileStore::Entries DpapiFileStore::load() const
             return {};
         fail("Could not open " + utf8FromWide(m_filePath), error);
     }
-    const std::unique_ptr<void, HandleCloser> file(raw);
+    const UniqueHandle file(raw);
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(raw, &size))
         fail("Could not read " + utf8FromWide(m_filePath), GetLastError());

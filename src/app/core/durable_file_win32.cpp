@@ -1,15 +1,7 @@
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-
 #include "core/durable_file_win32.h"
 
 #include "core/win32_text_win32.h"
-
-#include <windows.h>
+#include "core/windows_headers_win32.h"
 
 #include <memory>
 #include <stdexcept>
@@ -18,14 +10,9 @@ namespace {
 
 [[noreturn]] void fail(const char *step, const std::wstring &path, DWORD error)
 {
-    throw std::runtime_error("Could not save " + utf8FromWide(path) + " (" + step + "): " + windowsErrorText(error));
+    throw std::runtime_error("Could not save " + utf8FromWide(path) + " (" + step
+                             + "): " + windowsErrorText(error));
 }
-
-struct HandleCloser
-{
-    void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using FileHandle = std::unique_ptr<void, HandleCloser>;
 
 // A protected DACL that grants the current user full access and inherits nothing from the folder.
 class OwnerOnlySecurity
@@ -36,7 +23,7 @@ public:
         HANDLE rawToken = nullptr;
         if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &rawToken))
             fail("read the user", path, GetLastError());
-        const FileHandle token(rawToken);
+        const UniqueHandle token(rawToken);
         DWORD size = 0;
         GetTokenInformation(rawToken, TokenUser, nullptr, 0, &size);
         m_user = std::make_unique<unsigned char[]>(size);
@@ -69,7 +56,7 @@ private:
     SECURITY_ATTRIBUTES m_attributes{};
 };
 
-FileHandle createTemporary(const std::wstring &path, SECURITY_ATTRIBUTES *security, std::wstring &tempPath)
+UniqueHandle createTemporary(const std::wstring &path, SECURITY_ATTRIBUTES *security, std::wstring &tempPath)
 {
     const std::wstring stem = path + L".tmp-" + std::to_wstring(GetCurrentProcessId()) + L"-"
                               + std::to_wstring(GetTickCount64()) + L"-";
@@ -78,7 +65,7 @@ FileHandle createTemporary(const std::wstring &path, SECURITY_ATTRIBUTES *securi
         HANDLE handle = CreateFileW(tempPath.c_str(), GENERIC_WRITE, 0, security, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE)
-            return FileHandle(handle);
+            return UniqueHandle(handle);
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
             fail("create a temporary file", path, error);
@@ -111,7 +98,7 @@ void writeFileDurablyWin32(const std::wstring &path, const std::string &bytes, b
         security = std::make_unique<OwnerOnlySecurity>(path);
 
     std::wstring tempPath;
-    FileHandle file = createTemporary(path, security ? security->attributes() : nullptr, tempPath);
+    UniqueHandle file = createTemporary(path, security ? security->attributes() : nullptr, tempPath);
     try {
         writeAll(file.get(), bytes, path);
         if (!FlushFileBuffers(file.get()))

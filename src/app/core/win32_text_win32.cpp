@@ -1,13 +1,6 @@
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-
 #include "core/win32_text_win32.h"
 
-#include <windows.h>
+#include "core/windows_headers_win32.h"
 
 std::string utf8FromWide(const std::wstring &text)
 {

@@ -37,14 +37,25 @@ private:
 private slots:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        // scripts/run_with_keyring.sh sets TAVELO_EXPECT_KEYRING: there a missing service is a failure.
+        const bool expected = qEnvironmentVariableIsSet("TAVELO_EXPECT_KEYRING");
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+            if (expected)
+                QFAIL("TAVELO_EXPECT_KEYRING is set but there is no D-Bus session");
             QSKIP("No D-Bus session (DBUS_SESSION_BUS_ADDRESS unset); run under scripts/run_with_keyring.sh");
+        }
+        // Probe by writing, not by reading a missing entry, so a wrong "not found" mapping fails
+        // the tests below instead of skipping them.
         try {
-            (void)runSync(m_store.read(QStringLiteral("keychain_probe")));
+            const QString key = freshKey();
+            runSync(m_store.write(key, QStringLiteral("probe")));
         } catch (const SecureStoreException &error) {
-            QSKIP(qPrintable(QStringLiteral("The Secret Service does not answer (%1); run under "
-                                            "scripts/run_with_keyring.sh")
-                                 .arg(error.message())));
+            const QString reason = QStringLiteral("The Secret Service does not answer (%1); run under "
+                                                  "scripts/run_with_keyring.sh")
+                                       .arg(error.message());
+            if (expected)
+                QFAIL(qPrintable(reason));
+            QSKIP(qPrintable(reason));
         }
     }
 
