@@ -1,5 +1,7 @@
 #include "core/durable_file.h"
 
+#include "file_mode.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -25,14 +27,6 @@ void writePlain(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
-}
-
-mode_t modeOf(const QString &path)
-{
-    struct stat info{};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return 0;
-    return info.st_mode & 07777;
 }
 
 QStringList entriesOf(const QString &folder)
@@ -201,7 +195,7 @@ private slots:
             writeFileDurably(path, "secret", static_cast<FileAccess>(access));
         }
 
-        QCOMPARE(int(modeOf(path)), expectedMode);
+        QCOMPARE(fileMode(path), expectedMode);
         QCOMPARE(readAll(path), QByteArray("secret"));
     }
 };

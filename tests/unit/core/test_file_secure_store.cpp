@@ -1,6 +1,7 @@
 #include "core/file_secure_store.h"
 
 #include "coroutine_helpers.h"
+#include "file_mode.h"
 #include "run_sync.h"
 
 #include <QDir>
@@ -10,17 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/stat.h>
-
 namespace {
-
-mode_t modeOf(const QString &path)
-{
-    struct stat info{};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return 0;
-    return info.st_mode & 07777;
-}
 
 QJsonObject fileObject(const QString &path)
 {
@@ -133,8 +124,8 @@ private slots:
         FileSecureStore store(nested);
         runSync(store.write(QStringLiteral("token"), QStringLiteral("abc")));
 
-        QCOMPARE(int(modeOf(f.folder + QStringLiteral("/deeper"))), 0700);
-        QCOMPARE(int(modeOf(nested)), 0600);
+        QCOMPARE(fileMode(f.folder + QStringLiteral("/deeper")), 0700);
+        QCOMPARE(fileMode(nested), 0600);
     }
 
     void existingFileIsNarrowedToOwnerOnly()
@@ -149,7 +140,7 @@ private slots:
                                                   | QFile::ReadOther));
 
         runSync(f.store.write(QStringLiteral("token"), QStringLiteral("abc")));
-        QCOMPARE(int(modeOf(f.path)), 0600);
+        QCOMPARE(fileMode(f.path), 0600);
     }
 
     void unwritableLocationIsAStoreError()

@@ -4,6 +4,7 @@
 #include "core/memory_secure_store.h"
 
 #include "coroutine_helpers.h"
+#include "file_mode.h"
 #include "run_sync.h"
 #include "stderr_capture.h"
 
@@ -11,8 +12,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -179,9 +178,7 @@ private slots:
         QCOMPARE(seen, QStringList({"pin-BBB", "tok-AAA"}));
         QCOMPARE(token, std::optional<QString>(QStringLiteral("tok-AAA")));
         QVERIFY(QFile::exists(file));
-        struct stat info{};
-        QCOMPARE(::stat(QFile::encodeName(file).constData(), &info), 0);
-        QCOMPARE(int(info.st_mode & 07777), 0600);
+        QCOMPARE(fileMode(file), 0600);
 
         QCOMPARE(errors.count(QStringLiteral("system keychain is not available")), 1);
         QVERIFY2(!errors.contains(QStringLiteral("tok-AAA")) && !errors.contains(QStringLiteral("pin-BBB")),
