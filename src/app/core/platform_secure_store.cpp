@@ -8,7 +8,12 @@
 
 #include <cstdio>
 
-const QString PlatformSecureStore::probeKey = QStringLiteral("keychain_probe");
+namespace {
+
+// Never written: reading it only shows whether the keychain answers.
+const QString kProbeKey = QStringLiteral("keychain_probe");
+
+} // namespace
 
 PlatformSecureStore::PlatformSecureStore(std::unique_ptr<SecureStore> keychain, StoreFactory makeFallback,
                                          MessageSink announce)
@@ -26,7 +31,7 @@ QCoro::Task<SecureStore *> PlatformSecureStore::activeStore()
     if (m_active) // another first operation probed while this one waited
         co_return m_active;
     try {
-        (void)co_await m_keychain->read(probeKey);
+        (void)co_await m_keychain->read(kProbeKey);
         m_active = m_keychain.get();
     } catch (const SecureStoreException &error) {
         m_fallback = m_makeFallback();

@@ -26,8 +26,6 @@ public:
     // After the first operation: whether the fallback store is in use.
     [[nodiscard]] bool usesFallback() const { return m_fallback != nullptr; }
 
-    static const QString probeKey;
-
 private:
     QCoro::Task<SecureStore *> activeStore();
 
