@@ -1,7 +1,7 @@
 #include "application.h"
 
 #include "core/app_config.h"
-#include "core/memory_secure_store.h" // TEMP
+#include "core/platform_secure_store.h"
 #include "core/session_store.h"
 #include "core/waiter_api.h"
 #include "state/app_controller.h"
@@ -18,7 +18,7 @@ extern void qml_register_types_Tavelo();
 TaveloApplication::TaveloApplication(std::unique_ptr<SecureStore> store, QObject *parent)
     : QObject(parent)
     , m_config(std::make_unique<AppConfig>())
-    , m_store(store ? std::move(store) : std::make_unique<MemorySecureStore>() /*TEMP*/)
+    , m_store(store ? std::move(store) : createPlatformSecureStore())
     , m_session(std::make_unique<SessionStore>(*m_store))
     , m_api(std::make_unique<WaiterApi>(*m_config, *m_session))
     , m_controller(std::make_unique<AppController>(*m_session, *m_api))

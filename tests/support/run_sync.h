@@ -67,3 +67,6 @@ std::optional<E> runSyncExpecting(QCoro::Task<T> task, int timeoutMs = 60000)
 }
 
 } // namespace testsupport
+
+using testsupport::runSync;
+using testsupport::runSyncExpecting;

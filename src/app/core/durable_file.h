@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <stdexcept>
+
+// A file could not be replaced; its old content, if any, is still in place.
+class DurableFileException : public std::runtime_error
+{
+public:
+    explicit DurableFileException(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    [[nodiscard]] QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+enum class FileAccess {
+    Default,   // the usual rights for a new file of this user
+    OwnerOnly, // read and write for the owner only (0600), set before any byte is written
+};
+
+// Replaces the file at path with bytes so that a crash at any moment leaves either the old or
+// the new content: a temporary file in the same folder is written, flushed and synced, renamed
+// over the target, and the folder is synced. On failure the temporary file is removed. The
+// folder must exist. A failure of the very last step (syncing the folder) is still reported,
+// although the new content is then already in place.
+void writeFileDurably(const QString &path, const QByteArray &bytes,
+                      FileAccess access = FileAccess::Default);

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/async_mutex.h"
+#include "core/secure_store.h"
+
+// The fallback where no Secret Service runs: one JSON object (key -> value) in a file readable by
+// its owner only (folder created 0700, file 0600), replaced durably on every change. A file that
+// cannot be parsed reads as empty and the next change replaces it. Disk work runs off the event
+// loop; every operation holds one mutex, so overlapping writes never lose a key.
+class FileSecureStore : public SecureStore
+{
+public:
+    explicit FileSecureStore(QString filePath);
+
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<> write(QString key, QString value) override;
+    QCoro::Task<> remove(QString key) override;
+
+    [[nodiscard]] QString filePath() const { return m_filePath; }
+
+private:
+    QString m_filePath;
+    AsyncMutex m_mutex;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QMetaObject>
+
+#include <coroutine>
+#include <vector>
+
+// Suspends the calling coroutine until the event loop runs again, with no timer: the smallest
+// "other work may happen here" point for tests about interleaving.
+struct EventLoopYield
+{
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiter) const
+    {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+    }
+    void await_resume() const noexcept {}
+};
+
+inline QCoro::Task<> yieldToEventLoop()
+{
+    co_await EventLoopYield{};
+}
+
+// Awaits already started tasks one after the other; they still run concurrently.
+inline QCoro::Task<> awaitAll(std::vector<QCoro::Task<>> tasks)
+{
+    for (auto &task : tasks)
+        co_await task;
+}
