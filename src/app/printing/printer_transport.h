@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <chrono>
 #include <optional>
@@ -48,9 +49,11 @@ struct PrinterAddress
 class PrinterTransport
 {
 public:
-    // The spooler and the channel default to the platform's own.
+    // The spooler and the channel default to the platform's own. The write time-out bounds
+    // each wait for the printer to take more bytes, and the wait for the connection to close.
     explicit PrinterTransport(Spooler *spooler = nullptr, PrinterChannel *channel = nullptr,
-                              std::chrono::milliseconds connectTimeout = std::chrono::seconds(5));
+                              std::chrono::milliseconds connectTimeout = std::chrono::seconds(5),
+                              std::chrono::milliseconds writeTimeout = std::chrono::seconds(10));
     virtual ~PrinterTransport() = default;
 
     // Completes when the bytes are delivered; fails with PrinterTransportException (channel
@@ -60,7 +63,12 @@ public:
     virtual QCoro::Task<bool> requestUsbPermission(UsbPrinterDevice device);
 
 private:
+    void printThroughSpooler(const QString &printerName, const QByteArray &bytes);
+    QCoro::Task<> printThroughChannel(QString method, QVariantMap arguments, QString fallbackMessage);
+    QCoro::Task<> sendOverTcp(QString host, int port, QByteArray bytes);
+
     Spooler *m_spooler;
     PrinterChannel *m_channel;
     std::chrono::milliseconds m_connectTimeout;
+    std::chrono::milliseconds m_writeTimeout;
 };
