@@ -32,3 +32,22 @@ if [ "$failed" -ne 0 ]; then
     exit 1
 fi
 echo "check_win32: $checked files compiled"
+
+# Qt-free unit tests of the Windows code: linked statically with every Windows source, and run
+# under Wine where it is installed.
+wine=$(command -v wine64 || command -v wine || true)
+for test in tests/win32/test_*.cpp; do
+    [ -e "$test" ] || continue
+    exe="$objects/$(basename "$test" .cpp).exe"
+    echo "$test"
+    if ! "$compiler" -std=c++20 -Wall -Wextra -Werror -O1 -static -I src/app -o "$exe" "$test" \
+        $(find src -name '*_win32.cpp' | sort) -lcrypt32; then
+        echo "check_win32: $test failed to build" >&2
+        exit 1
+    fi
+    if [ -n "$wine" ]; then
+        WINEDEBUG=-all WINEPREFIX="$objects/wineprefix" "$wine" "$exe" || { echo "check_win32: $test failed under Wine" >&2; exit 1; }
+    else
+        echo "check_win32: wine not found, $test compiled but not run"
+    fi
+done
