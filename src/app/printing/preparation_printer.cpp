@@ -1,0 +1,179 @@
+#include "printing/preparation_printer.h"
+
+#include "models/json_read.h"
+#include "printing/ticket_columns.h"
+#include "printing/ticket_date.h"
+#include "printing/ticket_delivery.h"
+
+namespace {
+const QString kDefaultPrinterName = QStringLiteral("Préparation");
+const QString kDefaultTestPrinterName = QStringLiteral("Imprimante");
+} // namespace
+
+PreparationPrinter::PreparationPrinter(PrinterTransport &transport, const Clock &clock)
+    : m_transport(transport), m_clock(clock)
+{
+}
+
+QCoro::Task<> PreparationPrinter::printOn(WaiterOrder order, QJsonObject printer, QString restaurantName)
+{
+    const int width = TicketColumns::printerWidth(printer);
+    const QString printerName = JsonRead::text(printer, QStringLiteral("name"), kDefaultPrinterName);
+    const QByteArray bytes = _build(order, printerName, restaurantName, width);
+    co_await _send(printer, bytes);
+}
+
+QCoro::Task<> PreparationPrinter::testOn(QJsonObject printer)
+{
+    const QByteArray bytes = buildTestTicket(printer);
+    co_await _send(printer, bytes);
+}
+
+QString PreparationPrinter::ascii(const QString &text)
+{
+    // Every code point outside 32..126 is dropped, so the two halves of a surrogate pair (one
+    // code point above the BMP) go together and no unit-by-unit distinction is needed.
+    QString result;
+    result.reserve(text.size());
+    for (const QChar unit : text) {
+        if (unit.unicode() >= 32 && unit.unicode() <= 126)
+            result.append(unit);
+    }
+    return result;
+}
+
+QByteArray PreparationPrinter::_build(const WaiterOrder &order, const QString &printerName,
+                                      const QString &restaurantName, int width) const
+{
+    const TicketColumns columns = TicketColumns::forWidth(width);
+    EscPosBuilder out;
+
+    const auto writeLine = [&out, &columns](const QString &text, bool bold = false, bool doubleSize = false) {
+        out.append(_initLine(bold, doubleSize));
+        const int limit = doubleSize ? columns.doubleSize : columns.normal;
+        for (const QString &line : _wrap(text, limit))
+            out.line(ascii(line));
+        out.append(_normalReset(bold, doubleSize));
+    };
+    const auto separator = [&out, &columns] { out.line(ascii(QString(columns.normal, u'-'))); };
+    const auto present = [](const std::optional<QString> &text) { return text && !text->isEmpty(); };
+
+    out.initialize().alignCenter().doubleSize().boldOn();
+    writeLine(restaurantName, true, true);
+    out.boldOff().normalSize();
+    writeLine(printerName, true);
+    out.alignLeft();
+    separator();
+
+    if (present(order.tableName))
+        writeLine(QStringLiteral("Table : ") + *order.tableName, true);
+    writeLine(QStringLiteral("Heure : ") + TicketDate::format(order.createdAt, m_clock));
+    if (present(order.waiterName))
+        writeLine(QStringLiteral("Serveur : ") + *order.waiterName);
+    separator();
+
+    for (const OrderLine &item : order.items) {
+        out.doubleSize().boldOn();
+        writeLine(QString::number(item.quantity) + QStringLiteral("x ") + item.name, true, true);
+        out.boldOff().normalSize();
+        if (!item.options.isEmpty())
+            writeLine(QStringLiteral("  + ") + item.options.join(QStringLiteral(", ")));
+    }
+
+    const QString note = order.note.value_or(QString()).trimmed();
+    if (!note.isEmpty()) {
+        separator();
+        out.doubleSize().boldOn();
+        writeLine(QStringLiteral("NOTE : ") + note, true, true);
+        out.boldOff().normalSize();
+    }
+    separator();
+
+    // Each centred block restores left alignment on its own, so either can move or go alone.
+    out.alignCenter();
+    writeLine(QStringLiteral("Bon service"));
+    out.alignLeft();
+    out.alignCenter();
+    writeLine(QStringLiteral("Commande ") + order.reference, true, true);
+    out.alignLeft();
+
+    out.lineFeed().lineFeed().lineFeed().feedAndCut();
+    return out.bytes();
+}
+
+QByteArray PreparationPrinter::buildTestTicket(const QJsonObject &printer)
+{
+    const TicketColumns columns = TicketColumns::forPrinter(printer);
+    const QString name = JsonRead::text(printer, QStringLiteral("name"), kDefaultTestPrinterName);
+    const QString dashes(columns.normal, u'-');
+
+    // Written without the ASCII filter, but through the builder's text, so a printer name
+    // cannot smuggle commands either.
+    EscPosBuilder out;
+    out.initialize().alignCenter().doubleSize().boldOn().line(u"TEST");
+    out.normalSize().boldOff().alignLeft();
+    out.line(dashes);
+    out.line(QStringLiteral("Imprimante : ") + name);
+    out.line(u"Connexion OK");
+    out.line(dashes);
+    out.lineFeed().lineFeed().lineFeed().feedAndCut();
+    return out.bytes();
+}
+
+QCoro::Task<> PreparationPrinter::_send(QJsonObject printer, QByteArray bytes)
+{
+    co_await deliverTicket<PreparationPrinterException>(m_transport, printer, bytes);
+}
+
+QStringList PreparationPrinter::_wrap(const QString &text, int limit)
+{
+    QStringList lines;
+    QString current;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        // Words are separated by Unicode whitespace (QChar::isSpace), so a no-break space
+        // separates them too.
+        while (at < text.size() && text.at(at).isSpace())
+            ++at;
+        const qsizetype start = at;
+        while (at < text.size() && !text.at(at).isSpace())
+            ++at;
+        if (at == start)
+            break;
+        const QStringView word = QStringView(text).sliced(start, at - start);
+        const qsizetype candidateLength = current.isEmpty() ? word.size() : current.size() + 1 + word.size();
+        if (candidateLength > limit && !current.isEmpty()) {
+            lines.append(current);
+            current = word.toString();
+        } else {
+            if (!current.isEmpty())
+                current.append(u' ');
+            current.append(word);
+        }
+    }
+    if (!current.isEmpty())
+        lines.append(current);
+    if (lines.isEmpty())
+        lines.append(QString());
+    return lines;
+}
+
+EscPosBuilder PreparationPrinter::_initLine(bool bold, bool doubleSize)
+{
+    EscPosBuilder commands;
+    if (doubleSize)
+        commands.doubleSize();
+    if (bold)
+        commands.boldOn();
+    return commands;
+}
+
+EscPosBuilder PreparationPrinter::_normalReset(bool bold, bool doubleSize)
+{
+    EscPosBuilder commands;
+    if (doubleSize || bold)
+        commands.normalSize();
+    if (bold)
+        commands.boldOff();
+    return commands;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "models/waiter_order.h"
+#include "printing/escpos_builder.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+
+class Clock;
+class PrinterTransport;
+
+// A preparation ticket could not be delivered; the message is the transport's.
+class PreparationPrinterException : public std::runtime_error
+{
+public:
+    explicit PreparationPrinterException(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    [[nodiscard]] QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// Renders the kitchen's preparation tickets (and the printer test ticket) as ESC/POS and
+// sends them in one transport call. Ticket text is plain ASCII: no code page is selected.
+// Keeps no state between calls.
+class PreparationPrinter
+{
+public:
+    PreparationPrinter(PrinterTransport &transport, const Clock &clock);
+
+    // Fails with PreparationPrinterException when the transport fails; other errors pass.
+    QCoro::Task<> printOn(WaiterOrder order, QJsonObject printer, QString restaurantName);
+    QCoro::Task<> testOn(QJsonObject printer);
+
+    // The text without the code points outside 32..126 (a surrogate pair is one code point).
+    [[nodiscard]] static QString ascii(const QString &text);
+
+private:
+    friend class TestPreparationPrinter;
+
+    [[nodiscard]] QByteArray _build(const WaiterOrder &order, const QString &printerName,
+                                    const QString &restaurantName, int width) const;
+    [[nodiscard]] static QByteArray buildTestTicket(const QJsonObject &printer);
+    QCoro::Task<> _send(QJsonObject printer, QByteArray bytes);
+    // Words separated by whitespace runs, packed into lines of at most `limit` UTF-16 code
+    // units; a longer word stands alone, unbroken. Never empty: no words give one empty line.
+    [[nodiscard]] static QStringList _wrap(const QString &text, int limit);
+    [[nodiscard]] static EscPosBuilder _initLine(bool bold, bool doubleSize);
+    [[nodiscard]] static EscPosBuilder _normalReset(bool bold, bool doubleSize);
+
+    PrinterTransport &m_transport;
+    const Clock &m_clock;
+};
