@@ -35,7 +35,7 @@ echo "check_win32: $checked files compiled"
 
 # Qt-free unit tests of the Windows code: linked statically with every Windows source, and run
 # under Wine where it is installed.
-wine=$(command -v wine64 || command -v wine || true)
+wine=$(command -v wine64 || command -v wine || ls /usr/lib/wine/wine64 2>/dev/null || true)
 for test in tests/win32/test_*.cpp; do
     [ -e "$test" ] || continue
     exe="$objects/$(basename "$test" .cpp).exe"

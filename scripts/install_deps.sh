@@ -13,7 +13,7 @@ packages=(
     qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus dbus-x11
     libcups2-dev cups cups-bsd
     fonts-noto-core
-    g++-mingw-w64-x86-64
+    g++-mingw-w64-x86-64 wine64
     xvfb xauth libgl1-mesa-dri
 )
 

@@ -1,5 +1,5 @@
 // Unit test of the Qt-free winspool printing path, with scripted spooler functions.
-// Plain C++: built by scripts/check_win32_spooler.sh with MinGW and run under Wine.
+// Plain C++: built by scripts/check_win32.sh with MinGW and run under Wine.
 
 #include "printing/windows_spooler_win32.h"
 
