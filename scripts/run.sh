@@ -1,15 +1,48 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds the terminal and starts it.
+# Installs the dependencies, builds the terminal against the reference backend on loopback, and
+# starts the backend, three virtual printers and the terminal. Everything listens on 127.0.0.1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install_deps.sh
 build=${TAVELO_BUILD_DIR:-build-demo}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELO_BUILD_TESTS=OFF -DTAVELO_BUILD_BENCH=OFF
-cmake --build "$build" -j "$(nproc)" --target tavelo
+backend_port=${TAVELO_DEMO_PORT:-8080}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTAVELO_BASE_URL="http://127.0.0.1:${backend_port}" -DTAVELO_BUILD_TESTS=OFF -DTAVELO_BUILD_BENCH=OFF
+cmake --build "$build" -j "$(nproc)" --target tavelo reference_backend virtual_printer
 
+out=${TAVELO_DEMO_DIR:-$PWD/demo-output}
+mkdir -p "$out"
+pids=()
+cleanup() { kill "${pids[@]}" 2>/dev/null || true; }
+trap cleanup EXIT
+
+"$build/tools/reference_backend/reference_backend" --port "$backend_port" --quiet &
+pids+=($!)
+for printer in "Cuisine 9101 576" "Bar 9102 384" "Caisse 9103 576"; do
+    set -- $printer
+    mkdir -p "$out/$1"
+    "$build/tools/virtual_printer/virtual_printer" --port "$2" --width "$3" --name "$1" --out "$out/$1" &
+    pids+=($!)
+done
+sleep 1
+
+cat <<TEXT
+
+Tavelo demo
+  Backend:   http://127.0.0.1:${backend_port} (reference backend, demo restaurant "Café Atlas")
+  Printers:  Cuisine 127.0.0.1:9101, Bar 127.0.0.1:9102, Caisse 127.0.0.1:9103
+             (each ticket is written as PNG and text under $out/<printer>/)
+  Pairing:   the terminal shows a six-character code; confirm it with
+             curl -X POST http://127.0.0.1:${backend_port}/admin/pairings/<CODE>/confirm
+  Sign in:   PIN 1111 (manager), 2222 (waiter), 3333 (cashier)
+             or gerance@cafe-atlas.test / atlas-demo
+
+TEXT
+
+terminal=("$build/src/host/tavelo" "$@")
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display: starting the terminal in a virtual X server (xvfb-run)."
-    exec xvfb-run -a -s "-screen 0 1400x900x24" "$build/src/host/tavelo" "$@"
+    terminal=(xvfb-run -a -s "-screen 0 1400x900x24" "${terminal[@]}")
 fi
-exec "$build/src/host/tavelo" "$@"
+"${terminal[@]}"
