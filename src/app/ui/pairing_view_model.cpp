@@ -110,11 +110,12 @@ QCoro::Task<> PairingViewModel::startPairing()
     m_uuid = textAt(answer, QStringLiteral("uuid"));
     m_code = textAt(answer, QStringLiteral("code"));
     m_loading = false;
-    if (!m_timer) {
+    if (!m_timer && m_services) {
         m_timer = m_services->createTimer(this);
         connect(m_timer, &IntervalTimer::tick, this, [this] { poll(); });
     }
-    m_timer->start(kPollPeriod);
+    if (m_timer)
+        m_timer->start(kPollPeriod);
     emit changed();
 }
 
