@@ -1,9 +1,5 @@
-#include "core/memory_secure_store.h"
-#include "core/session_store.h"
-#include "fake_waiter_api.h"
-#include "state/app_controller.h"
+#include "screen_fixture.h"
 #include "ui/login_view_model.h"
-#include "ui/screen_services.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -16,14 +12,6 @@ namespace {
 const QString kLogin = QStringLiteral("login");
 const QString kRejected = QStringLiteral("PIN incorrect.");
 
-// A controller whose state the test sets directly.
-class ScriptedController : public AppController
-{
-public:
-    using AppController::AppController;
-    using AppController::update;
-};
-
 RestaurantInfo restaurant(const char *name)
 {
     return RestaurantInfo::fromJson(QJsonObject{{"name", QString::fromUtf8(name)}, {"currency", "MAD"}});
@@ -35,11 +23,10 @@ class TestLoginViewModel : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<MemorySecureStore> m_store;
-    std::unique_ptr<SessionStore> m_session;
-    std::unique_ptr<FakeWaiterApi> m_api;
-    std::unique_ptr<ScriptedController> m_controller;
-    std::unique_ptr<ScreenServices> m_services;
+    std::unique_ptr<ScreenFixture<>> m_fixture;
+    FakeWaiterApi *m_api = nullptr;
+    MemorySecureStore *m_store = nullptr;
+    ScriptedController *m_controller = nullptr;
     std::unique_ptr<LoginViewModel> m_model;
 
     [[nodiscard]] int loginCalls() const { return int(m_api->calls().count(kLogin)); }
@@ -48,25 +35,20 @@ class TestLoginViewModel : public QObject
 private slots:
     void init()
     {
-        m_store = std::make_unique<MemorySecureStore>();
-        m_session = std::make_unique<SessionStore>(*m_store);
-        m_api = std::make_unique<FakeWaiterApi>(*m_session);
-        m_controller = std::make_unique<ScriptedController>(*m_session, *m_api);
+        m_fixture = std::make_unique<ScreenFixture<>>();
+        m_api = &m_fixture->api;
+        m_store = &m_fixture->store;
+        m_controller = &m_fixture->controller;
         m_controller->update({.phase = AppPhase::Login});
-        m_services = std::make_unique<ScreenServices>(*m_controller, *m_api);
         m_model = std::make_unique<LoginViewModel>();
-        m_model->setServices(m_services.get());
+        m_model->setServices(&m_fixture->services);
         // Every sign-in in these tests is rejected, so the screen stays and shows why.
         m_api->fail(kLogin, ApiException(kRejected, QStringLiteral("invalid_credentials"), 401));
     }
     void cleanup()
     {
         m_model.reset();
-        m_services.reset();
-        m_controller.reset();
-        m_api.reset();
-        m_session.reset();
-        m_store.reset();
+        m_fixture.reset();
     }
 
     void startsInPinModeWithEmptyInputs()

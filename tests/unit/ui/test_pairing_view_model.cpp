@@ -1,13 +1,7 @@
-#include "core/memory_secure_store.h"
-#include "core/session_store.h"
-#include "fake_waiter_api.h"
-#include "state/app_controller.h"
-#include "ui/interval_timer.h"
+#include "screen_fixture.h"
 #include "ui/pairing_view_model.h"
-#include "ui/screen_services.h"
 
 #include <QJsonArray>
-#include <QPointer>
 #include <QTest>
 
 #include <coroutine>
@@ -20,36 +14,6 @@ using namespace std::chrono_literals;
 const QString kStatus = QStringLiteral("pairStatus");
 const QString kClaim = QStringLiteral("pairClaim");
 const QString kStart = QStringLiteral("pairStart");
-
-// A timer whose period passes when the test says so.
-class ManualTimer : public IntervalTimer
-{
-public:
-    using IntervalTimer::IntervalTimer;
-
-    void start(std::chrono::milliseconds period) override
-    {
-        m_active = true;
-        m_period = period;
-        ++starts;
-    }
-    void stop() override { m_active = false; }
-    [[nodiscard]] bool isActive() const override { return m_active; }
-    [[nodiscard]] std::chrono::milliseconds period() const override { return m_period; }
-
-    // One period elapses: a running timer ticks, a stopped one does not.
-    void elapse()
-    {
-        if (m_active)
-            emit tick();
-    }
-
-    int starts = 0;
-
-private:
-    bool m_active = false;
-    std::chrono::milliseconds m_period{0};
-};
 
 // The scripted backend, able to hold back the answers of chosen operations until the test
 // releases them (an answer is looked up only on release, so it can be scripted meanwhile).
@@ -104,14 +68,6 @@ private:
     QHash<QString, QList<std::coroutine_handle<>>> m_waiting;
 };
 
-// A controller whose state the test sets directly.
-class ScriptedController : public AppController
-{
-public:
-    using AppController::AppController;
-    using AppController::update;
-};
-
 QJsonObject startAnswer(const QString &code)
 {
     return QJsonObject{{"uuid", "pairing-" + code}, {"code", code}};
@@ -135,12 +91,10 @@ class TestPairingViewModel : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<MemorySecureStore> m_store;
-    std::unique_ptr<SessionStore> m_session;
-    std::unique_ptr<HeldWaiterApi> m_api;
-    std::unique_ptr<ScriptedController> m_controller;
-    std::unique_ptr<ScreenServices> m_services;
-    QPointer<ManualTimer> m_timer;
+    std::unique_ptr<ScreenFixture<HeldWaiterApi>> m_fixture;
+    HeldWaiterApi *m_api = nullptr;
+    MemorySecureStore *m_store = nullptr;
+    ScriptedController *m_controller = nullptr;
     std::unique_ptr<PairingViewModel> m_model;
 
     // Opens the screen with a first code "ABC123" shown and polling.
@@ -149,7 +103,7 @@ class TestPairingViewModel : public QObject
         m_api->answer(kStart, startAnswer("ABC123"));
         m_model->open();
         QVERIFY(m_model->codeVisible());
-        QVERIFY(m_timer);
+        QVERIFY(m_fixture->timer);
         QVERIFY(m_model->polling());
     }
     [[nodiscard]] int callCount(const QString &operation) const { return int(m_api->calls().count(operation)); }
@@ -162,19 +116,13 @@ class TestPairingViewModel : public QObject
 private slots:
     void init()
     {
-        m_store = std::make_unique<MemorySecureStore>();
-        m_session = std::make_unique<SessionStore>(*m_store);
-        m_api = std::make_unique<HeldWaiterApi>(*m_session);
-        m_controller = std::make_unique<ScriptedController>(*m_session, *m_api);
+        m_fixture = std::make_unique<ScreenFixture<HeldWaiterApi>>();
+        m_api = &m_fixture->api;
+        m_store = &m_fixture->store;
+        m_controller = &m_fixture->controller;
         m_controller->update({.phase = AppPhase::Pairing});
-        m_services = std::make_unique<ScreenServices>(*m_controller, *m_api);
-        m_services->setTimerFactory([this](QObject *parent) {
-            auto *timer = new ManualTimer(parent);
-            m_timer = timer;
-            return timer;
-        });
         m_model = std::make_unique<PairingViewModel>();
-        m_model->setServices(m_services.get());
+        m_model->setServices(&m_fixture->services);
     }
     void cleanup()
     {
@@ -182,11 +130,7 @@ private slots:
         for (const QString &operation : {kStart, kStatus, kClaim})
             m_api->release(operation);
         m_model.reset();
-        m_services.reset();
-        m_controller.reset();
-        m_api.reset();
-        m_session.reset();
-        m_store.reset();
+        m_fixture.reset();
     }
 
     void loadsUntilTheFirstCodeArrives()
@@ -209,7 +153,7 @@ private slots:
         QVERIFY(m_model->retryEnabled());
         QVERIFY(!m_model->errorVisible());
         QVERIFY(m_model->polling());
-        QCOMPARE(m_timer->period(), 3000ms);
+        QCOMPARE(m_fixture->timer->period(), 3000ms);
         QCOMPARE(PairingViewModel::kPollPeriod, 3000ms);
     }
 
@@ -238,18 +182,18 @@ private slots:
 
         m_api->answer(kStatus, waitingAnswer);
         for (int tick = 1; tick <= waitingTicks; ++tick) {
-            m_timer->elapse();
+            m_fixture->timer->elapse();
             QCOMPARE(callCount(kStatus), tick);
             QCOMPARE(callCount(kClaim), 0);
             QVERIFY(m_model->polling());
-            QCOMPARE(m_timer->period(), 3000ms);
+            QCOMPARE(m_fixture->timer->period(), 3000ms);
         }
-        QCOMPARE(m_timer->starts, 1);
+        QCOMPARE(m_fixture->timer->starts(), 1);
         QCOMPARE(phase(), AppPhase::Pairing);
 
         m_api->answer(kStatus, status("paired"));
         m_api->answer(kClaim, fullClaim());
-        m_timer->elapse();
+        m_fixture->timer->elapse();
         QCOMPARE(callCount(kClaim), 1);
         QCOMPARE(m_api->lastArguments(kClaim).value("uuid").toString(), QStringLiteral("pairing-ABC123"));
         QVERIFY(!m_model->polling());
@@ -259,7 +203,7 @@ private slots:
         QCOMPARE(phase(), AppPhase::Login);
 
         // Nothing more is asked once the terminal is paired.
-        m_timer->elapse();
+        m_fixture->timer->elapse();
         QCOMPARE(callCount(kStatus), waitingTicks + 1);
     }
 
@@ -299,7 +243,7 @@ private slots:
             claim.insert("terminal", terminal);
         m_api->answer(kStatus, status("paired"));
         m_api->answer(kClaim, claim);
-        m_timer->elapse();
+        m_fixture->timer->elapse();
 
         QTRY_COMPARE(phase(), AppPhase::Login);
         QCOMPARE(stored(SessionStore::kTerminalToken), std::optional<QString>("tok"));
@@ -322,7 +266,7 @@ private slots:
         m_api->answer(kStatus, status("paired"));
         m_api->answer(kClaim, claim);
 
-        m_timer->elapse();
+        m_fixture->timer->elapse();
         QCOMPARE(callCount(kClaim), 1);
         QVERIFY(m_model->polling());
         QVERIFY(!m_model->errorVisible());
@@ -330,7 +274,7 @@ private slots:
 
         // The next tick asks the status again and claims again.
         m_api->answer(kClaim, fullClaim());
-        m_timer->elapse();
+        m_fixture->timer->elapse();
         QCOMPARE(callCount(kStatus), 2);
         QCOMPARE(callCount(kClaim), 2);
         QTRY_COMPARE(stored(SessionStore::kTerminalToken), std::optional<QString>("terminal-token-1"));
@@ -352,7 +296,7 @@ private slots:
         m_api->answer(kStatus, status("paired"));
         m_api->fail(failingOperation, ApiException(message, std::nullopt, 410));
 
-        m_timer->elapse();
+        m_fixture->timer->elapse();
         QVERIFY(!m_model->polling());
         QVERIFY(m_model->errorVisible());
         QCOMPARE(m_model->error(), message);
@@ -363,7 +307,7 @@ private slots:
         QCOMPARE(phase(), AppPhase::Pairing);
 
         const int statusCalls = callCount(kStatus);
-        m_timer->elapse();
+        m_fixture->timer->elapse();
         QCOMPARE(callCount(kStatus), statusCalls);
 
         m_api->answer(kStart, startAnswer("NEW456"));
@@ -373,7 +317,7 @@ private slots:
         QVERIFY(!m_model->errorVisible());
         QCOMPARE(m_model->code(), QStringLiteral("NEW456"));
         QVERIFY(m_model->polling());
-        m_timer->elapse();
+        m_fixture->timer->elapse();
         QCOMPARE(callCount(kStatus), statusCalls + 1);
         QCOMPARE(m_api->lastArguments(kStatus).value("uuid").toString(), QStringLiteral("pairing-NEW456"));
     }
@@ -415,7 +359,7 @@ private slots:
         // The earlier timer keeps polling for the earlier code.
         QVERIFY(m_model->polling());
         m_api->answer(kStatus, status("pending"));
-        m_timer->elapse();
+        m_fixture->timer->elapse();
         QCOMPARE(m_api->lastArguments(kStatus).value("uuid").toString(), QStringLiteral("pairing-ABC123"));
     }
 
@@ -423,8 +367,8 @@ private slots:
     {
         openWithCode();
         m_api->hold(kStatus);
-        m_timer->elapse();
-        m_timer->elapse();
+        m_fixture->timer->elapse();
+        m_fixture->timer->elapse();
         QCOMPARE(m_api->waiting(kStatus), 2);
         m_api->answer(kStatus, status("pending"));
         m_api->release(kStatus);
@@ -457,7 +401,7 @@ private slots:
             m_api->answer(kStart, startAnswer("LATE01"));
         m_api->release(kStart);
 
-        QVERIFY(!m_timer);
+        QVERIFY(!m_fixture->timer);
         if (m_model) {
             QVERIFY(m_model->isClosed());
             QVERIFY(m_model->loading());
@@ -490,12 +434,12 @@ private slots:
         if (fails)
             m_api->fail(heldOperation, ApiException(QStringLiteral("Refusé."), std::nullopt, 500));
         m_api->hold(heldOperation);
-        m_timer->elapse();
+        m_fixture->timer->elapse();
         QCOMPARE(m_api->waiting(heldOperation), 1);
 
         if (destroy) {
             m_model.reset();
-            QVERIFY(!m_timer);
+            QVERIFY(!m_fixture->timer);
         } else {
             m_model->close();
             QVERIFY(!m_model->polling());
@@ -516,7 +460,7 @@ private slots:
         openWithCode();
         m_model->close();
         QVERIFY(!m_model->polling());
-        m_timer->elapse();
+        m_fixture->timer->elapse();
         QCOMPARE(callCount(kStatus), 0);
         m_model->retry();
         QCOMPARE(callCount(kStart), 1);
