@@ -5,6 +5,7 @@
 #include "core/session_store.h"
 #include "core/waiter_api.h"
 #include "state/app_controller.h"
+#include "ui/screen_services.h"
 #include "ui/shell_view_model.h"
 
 #include <QQmlApplicationEngine>
@@ -48,6 +49,7 @@ bool TaveloApplication::start()
 {
     m_engine = std::make_unique<QQmlApplicationEngine>();
     prepareEngine(*m_engine, *m_shell);
+    ScreenServices::install(*m_engine, *m_controller, *m_api);
     m_engine->load(QUrl(QStringLiteral("qrc:/Tavelo/Main.qml")));
     auto *window = m_engine->rootObjects().isEmpty()
                        ? nullptr

@@ -3,6 +3,7 @@
 #include "core/session_store.h"
 #include "fake_waiter_api.h"
 #include "state/app_controller.h"
+#include "ui/screen_services.h"
 #include "ui/shell_view_model.h"
 
 #include <QJsonDocument>
@@ -48,6 +49,7 @@ private slots:
         m_shell = std::make_unique<ShellViewModel>(*m_controller, QStringLiteral("https://backend.test"));
         m_engine = std::make_unique<QQmlApplicationEngine>();
         TaveloApplication::prepareEngine(*m_engine, *m_shell);
+        ScreenServices::install(*m_engine, *m_controller, *m_api);
         m_engine->load(QUrl(QStringLiteral("qrc:/Tavelo/Main.qml")));
         QVERIFY(!m_engine->rootObjects().isEmpty());
         m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
@@ -97,16 +99,14 @@ private slots:
                               .restaurant = RestaurantInfo::fromJson(QJsonObject{{"name", "Café Atlas"}}),
                               .locale = QString("ar")});
         QTRY_VERIFY(find("loginPage"));
-        auto *title = find("titleBarTitle");
+        auto *title = find("loginTitle");
         QVERIFY(title);
-        QTRY_COMPARE(title->property("text").toString(), AppStrings::of("ar").appTitle());
+        QTRY_COMPARE(title->property("text").toString(), AppStrings::of("ar").loginTitle());
         QTRY_COMPARE(title->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignRight));
-        QCOMPARE(find("loginTitle")->property("text").toString(), AppStrings::of("ar").loginTitle());
 
         m_controller->update({.locale = QString("fr")});
-        QTRY_COMPARE(title->property("text").toString(), QStringLiteral("Serveur"));
+        QTRY_COMPARE(title->property("text").toString(), QStringLiteral("Connexion serveur"));
         QTRY_COMPARE(title->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignLeft));
-        QCOMPARE(find("loginTitle")->property("text").toString(), QStringLiteral("Connexion serveur"));
     }
 
     void messagesAreShown()

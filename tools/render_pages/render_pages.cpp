@@ -6,6 +6,7 @@
 #include "core/session_store.h"
 #include "core/waiter_api.h"
 #include "state/app_controller.h"
+#include "ui/screen_services.h"
 #include "ui/shell_view_model.h"
 
 #include <QDir>
@@ -26,6 +27,24 @@ public:
     using AppController::update;
 };
 
+// A backend that hands out a pairing code and keeps it waiting for confirmation.
+class DemoWaiterApi : public WaiterApi
+{
+public:
+    using WaiterApi::WaiterApi;
+
+    QCoro::Task<QJsonObject> pairStart() override
+    {
+        const QJsonObject answer{{"uuid", "demo-pairing"}, {"code", "7Q4K2M"}};
+        co_return answer;
+    }
+    QCoro::Task<QJsonObject> pairStatus(QString) override
+    {
+        const QJsonObject answer{{"status", "pending"}};
+        co_return answer;
+    }
+};
+
 RestaurantInfo demoRestaurant()
 {
     return RestaurantInfo::fromJson(QJsonDocument::fromJson(R"({"name": "Café Atlas", "currency": "MAD"})").object());
@@ -41,11 +60,12 @@ int main(int argc, char *argv[])
 
     MemorySecureStore store;
     SessionStore session(store);
-    WaiterApi api(AppConfig(QStringLiteral("http://127.0.0.1:9")), session);
+    DemoWaiterApi api(AppConfig(QStringLiteral("http://127.0.0.1:9")), session);
     ScriptedController controller(session, api);
     ShellViewModel shell(controller, QStringLiteral("http://127.0.0.1:9"));
     QQmlApplicationEngine engine;
     TaveloApplication::prepareEngine(engine, shell);
+    ScreenServices::install(engine, controller, api);
     engine.load(QUrl(QStringLiteral("qrc:/Tavelo/Main.qml")));
     auto *window = engine.rootObjects().isEmpty() ? nullptr
                                                   : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());

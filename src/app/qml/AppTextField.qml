@@ -6,15 +6,27 @@ Column {
     id: field
     property alias text: input.text
     property alias label: caption.text
-    property alias placeholderText: input.placeholderText
+    // Shown while the field is empty, also while it has the focus.
+    property alias placeholderText: placeholder.text
     property alias echoMode: input.echoMode
+    property alias passwordCharacter: input.passwordCharacter
     property alias validator: input.validator
+    property alias maximumLength: input.maximumLength
     property alias inputMethodHints: input.inputMethodHints
+    property alias horizontalAlignment: input.horizontalAlignment
+    property alias font: input.font
+    // The action key of an on-screen keyboard (Qt.EnterKeyNext, Qt.EnterKeyDone, …).
+    property int enterKeyType: Qt.EnterKeyDefault
     property alias input: input
+    // The user changed the text (not a binding); the Enter or action key was pressed.
+    signal textEdited()
+    signal accepted()
     spacing: 4
 
     Label {
         id: caption
+        width: field.width
+        horizontalAlignment: Text.AlignLeft
         visible: text.length > 0
         color: Theme.textMuted
         font.pixelSize: 13
@@ -24,7 +36,25 @@ Column {
         width: field.width
         leftPadding: 12
         rightPadding: 12
+        topInset: 0
+        bottomInset: 0
         color: Theme.textColor
+        EnterKey.type: field.enterKeyType
+        onTextEdited: field.textEdited()
+        onAccepted: field.accepted()
+        Label {
+            id: placeholder
+            anchors.fill: parent
+            leftPadding: input.leftPadding
+            rightPadding: input.rightPadding
+            font: input.font
+            color: Theme.textMuted
+            opacity: 0.7
+            horizontalAlignment: input.horizontalAlignment
+            verticalAlignment: Text.AlignVCenter
+            visible: input.length === 0 && input.preeditText.length === 0
+            elide: Text.ElideRight
+        }
         background: Rectangle {
             implicitHeight: Theme.buttonHeight
             color: "white"

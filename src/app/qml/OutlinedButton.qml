@@ -1,20 +1,21 @@
 import QtQuick
 import QtQuick.Controls
 
-// An outlined button, at least 50 px high, with square corners.
+// An outlined button, at least 50 px high, with square corners and an optional icon.
 Button {
     id: control
+    property string iconName
     flat: true
+    topInset: 0
+    bottomInset: 0
     implicitHeight: Math.max(Theme.buttonHeight, implicitContentHeight + topPadding + bottomPadding)
     leftPadding: Theme.spacing
     rightPadding: Theme.spacing
-    contentItem: Label {
+    contentItem: ButtonContent {
         text: control.text
+        iconName: control.iconName
         font: control.font
         color: control.enabled ? Theme.primary : Theme.textMuted
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
-        elide: Text.ElideRight
     }
     background: Rectangle {
         radius: Theme.radius

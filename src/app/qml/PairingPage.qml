@@ -1,52 +1,120 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Tavelo
 
-// Placeholder until the screen itself is built: the title bar, the restaurant and the
-// messages of the application state.
+// Pairs this terminal with a restaurant account: shows the code to enter in the client area
+// while the view-model polls until a manager has confirmed it.
 Page {
     objectName: "pairingPage"
     background: Rectangle { color: Theme.background }
-    header: AppTitleBar {
-        title: shell.title
-        subtitle: shell.restaurantName
+
+    PairingViewModel {
+        id: pairing
+        objectName: "pairingViewModel"
+        services: screens
     }
 
-    AppCard {
-        anchors.centerIn: parent
-        width: Math.min(parent.width - 2 * Theme.spacing, 480)
+    CenteredContent {
+        anchors.fill: parent
+        maxContentWidth: 420
 
-        ColumnLayout {
-            width: parent.width
-            spacing: Theme.spacing
+        IconTile {
+            iconName: "link"
+            Layout.alignment: Qt.AlignHCenter
+        }
+        Label {
+            objectName: "pairingTitle"
+            text: shell.strings["pairingTitle"] || ""
+            font.pixelSize: 26
+            font.bold: true
+            color: Theme.textColor
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            Layout.fillWidth: true
+        }
+        Label {
+            objectName: "pairingInstruction"
+            text: shell.strings["pairingInstruction"] || ""
+            font.pixelSize: Theme.bodySize
+            color: Theme.textMuted
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            Layout.fillWidth: true
+        }
+        BusyIndicator {
+            objectName: "pairingLoading"
+            visible: pairing.loading
+            running: visible
+            Layout.alignment: Qt.AlignHCenter
+        }
+        Rectangle {
+            objectName: "pairingCodeBox"
+            visible: pairing.codeVisible
+            color: Theme.surface
+            radius: Theme.radius
+            border.width: 1
+            border.color: Theme.outlineVariant
+            implicitHeight: codeColumn.implicitHeight + 2 * Theme.spacing
+            Layout.fillWidth: true
 
-            Label {
-                objectName: "pairingTitle"
-                text: shell.strings["pairingTitle"] || ""
-                font.pixelSize: Theme.titleSize
-                font.bold: true
-                color: Theme.textColor
-                Layout.fillWidth: true
-                horizontalAlignment: Text.AlignLeft
+            ColumnLayout {
+                id: codeColumn
+                anchors.fill: parent
+                anchors.margins: Theme.spacing
+                spacing: Theme.smallSpacing
+
+                Label {
+                    text: shell.strings["pairingCode"] || ""
+                    color: Theme.textMuted
+                    horizontalAlignment: Text.AlignHCenter
+                    Layout.fillWidth: true
+                }
+                Label {
+                    objectName: "pairingCode"
+                    text: pairing.code
+                    font.pixelSize: 40
+                    font.bold: true
+                    font.letterSpacing: 8
+                    color: Theme.textColor
+                    horizontalAlignment: Text.AlignHCenter
+                    Layout.fillWidth: true
+                }
+                RowLayout {
+                    spacing: Theme.smallSpacing
+                    Layout.alignment: Qt.AlignHCenter
+
+                    BusyIndicator {
+                        objectName: "pairingWaitingIndicator"
+                        running: pairing.codeVisible
+                        padding: 0
+                        implicitWidth: 18
+                        implicitHeight: 18
+                    }
+                    Label {
+                        objectName: "pairingWaiting"
+                        text: shell.strings["pairingWaiting"] || ""
+                        color: Theme.textMuted
+                    }
+                }
             }
-            Label {
-                objectName: "pairingError"
-                text: shell.error
-                visible: text.length > 0
-                color: Theme.error
-                wrapMode: Text.Wrap
-                Layout.fillWidth: true
-                horizontalAlignment: Text.AlignLeft
-            }
-            Label {
-                objectName: "pairingNotice"
-                text: shell.notice
-                visible: text.length > 0
-                color: Theme.textMuted
-                wrapMode: Text.Wrap
-                Layout.fillWidth: true
-                horizontalAlignment: Text.AlignLeft
-            }
+        }
+        Label {
+            objectName: "pairingError"
+            text: pairing.error
+            visible: pairing.errorVisible
+            color: Theme.error
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            Layout.fillWidth: true
+        }
+        OutlinedButton {
+            objectName: "pairingRetry"
+            text: shell.strings["pairingRetry"] || ""
+            iconName: "refresh"
+            enabled: pairing.retryEnabled
+            onClicked: pairing.retry()
+            Layout.fillWidth: true
         }
     }
 }

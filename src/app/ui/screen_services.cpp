@@ -1,0 +1,37 @@
+#include "ui/screen_services.h"
+
+#include "core/waiter_api.h"
+#include "state/app_controller.h"
+#include "ui/interval_timer.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
+
+ScreenServices::ScreenServices(AppController &controller, WaiterApi &api, QObject *parent)
+    : QObject(parent), m_controller(&controller), m_api(&api)
+{
+}
+
+AppController *ScreenServices::controller() const
+{
+    return m_controller;
+}
+
+WaiterApi *ScreenServices::api() const
+{
+    return m_api;
+}
+
+IntervalTimer *ScreenServices::createTimer(QObject *parent) const
+{
+    if (m_timerFactory)
+        return m_timerFactory(parent);
+    return new IntervalTimer(parent);
+}
+
+ScreenServices *ScreenServices::install(QQmlEngine &engine, AppController &controller, WaiterApi &api)
+{
+    auto *services = new ScreenServices(controller, api, &engine);
+    engine.rootContext()->setContextProperty(QStringLiteral("screens"), services);
+    return services;
+}

@@ -1,0 +1,321 @@
+// The view-models' fixture: scripted backend and controller, timers advanced by hand.
+#include "../unit/ui/screen_fixture.h"
+#include "application.h"
+#include "ui/shell_view_model.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString kLogin = QStringLiteral("login");
+
+// Looks through object children and visual children, so items of popups and repeated
+// rows are found as well.
+QQuickItem *findItem(QObject *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    auto *item = qobject_cast<QQuickItem *>(root);
+    if (item && root->objectName() == name)
+        return item;
+    for (QObject *child : root->children()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    if (item) {
+        for (QQuickItem *child : item->childItems()) {
+            if (child->parent() == root)
+                continue; // already searched as an object child
+            if (QQuickItem *found = findItem(child, name))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+// Types each character as one key press into the window's focused item.
+void typeText(QWindow *window, const char *text)
+{
+    for (const char *c = text; *c; ++c)
+        QTest::keyClick(window, *c);
+}
+
+} // namespace
+
+class TestLoginPages : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ScreenFixture<>> m_fixture;
+    FakeWaiterApi *m_api = nullptr;
+    MemorySecureStore *m_store = nullptr;
+    ScriptedController *m_controller = nullptr;
+    std::unique_ptr<ShellViewModel> m_shell;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+
+    QQuickItem *find(const char *name) const { return findItem(m_window->contentItem(), QString::fromLatin1(name)); }
+    QString shownPage() const
+    {
+        const auto *page = find("pageLoader")->property("item").value<QObject *>();
+        return page ? page->objectName() : QString();
+    }
+    QQuickItem *input(const char *field) const
+    {
+        QQuickItem *column = find(field);
+        return column ? column->property("input").value<QQuickItem *>() : nullptr;
+    }
+    // Presses the middle of a visible, enabled item.
+    static void click(QQuickWindow *window, QQuickItem *item)
+    {
+        QVERIFY(item);
+        QVERIFY(item->isVisible());
+        QVERIFY(item->isEnabled());
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+    void showLogin(const QString &locale = QStringLiteral("fr"))
+    {
+        m_controller->update({.phase = AppPhase::Login, .locale = locale});
+        QTRY_COMPARE(shownPage(), QStringLiteral("loginPage"));
+    }
+    bool isRightToLeft(const char *label) const
+    {
+        return find(label)->property("effectiveHorizontalAlignment").toInt() == Qt::AlignRight;
+    }
+
+private slots:
+    void init()
+    {
+        m_fixture = std::make_unique<ScreenFixture<>>();
+        m_api = &m_fixture->api;
+        m_store = &m_fixture->store;
+        m_controller = &m_fixture->controller;
+        m_api->fail(kLogin, ApiException(QStringLiteral("PIN incorrect."), QStringLiteral("invalid_credentials"), 401));
+        m_shell = std::make_unique<ShellViewModel>(*m_controller, QStringLiteral("https://backend.test"));
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        TaveloApplication::prepareEngine(*m_engine, *m_shell);
+        m_fixture->driveTimers(*ScreenServices::install(*m_engine, *m_controller, *m_api));
+        m_engine->load(QUrl(QStringLiteral("qrc:/Tavelo/Main.qml")));
+        QVERIFY(!m_engine->rootObjects().isEmpty());
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+        QVERIFY(m_window);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+    void cleanup()
+    {
+        m_engine.reset();
+        m_shell.reset();
+        m_fixture.reset();
+    }
+
+    void typedPinSignsIn()
+    {
+        showLogin();
+        QQuickItem *pin = input("pinField");
+        QVERIFY(pin);
+        QTRY_VERIFY(pin->hasActiveFocus());
+        typeText(m_window, "12x34567");
+        // Letters and a seventh digit cannot be typed.
+        QCOMPARE(pin->property("text").toString(), QStringLiteral("123456"));
+        QCOMPARE(pin->property("displayText").toString(), QString(6, QChar(0x2022)));
+        QVERIFY(m_api->calls().isEmpty());
+
+        click(m_window, find("signInButton"));
+        QCOMPARE(m_api->calls().count(kLogin), 1);
+        QCOMPARE(m_api->lastArguments(kLogin), (QVariantMap{{"pin", "123456"}}));
+        QTRY_COMPARE(find("loginError")->property("text").toString(), QStringLiteral("PIN incorrect."));
+        QVERIFY(find("loginError")->isVisible());
+        // The typed PIN stays after the failed attempt.
+        QCOMPARE(pin->property("text").toString(), QStringLiteral("123456"));
+    }
+
+    void shortPinShowsTheLocalErrorAndSendsNothing()
+    {
+        showLogin();
+        QTRY_VERIFY(input("pinField")->hasActiveFocus());
+        typeText(m_window, "123");
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QCOMPARE(find("loginError")->property("text").toString(), QStringLiteral("Identifiants incorrects."));
+        QVERIFY(find("loginError")->isVisible());
+        QVERIFY(m_api->calls().isEmpty());
+
+        click(m_window, find("emailModeButton"));
+        QVERIFY(!find("loginError")->isVisible());
+    }
+
+    void emailFormSignsIn()
+    {
+        showLogin();
+        click(m_window, find("emailModeButton"));
+        QVERIFY(!find("pinField")->isVisible());
+        QVERIFY(find("emailField")->isVisible());
+        QVERIFY(find("emailModeButton")->property("checked").toBool());
+        QVERIFY(!find("pinModeButton")->property("checked").toBool());
+
+        click(m_window, input("emailField"));
+        QTRY_VERIFY(input("emailField")->hasActiveFocus());
+        typeText(m_window, " nour@atlas.ma");
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_VERIFY(input("passwordField")->hasActiveFocus());
+        typeText(m_window, "s3cret");
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QCOMPARE(m_api->lastArguments(kLogin), (QVariantMap{{"email", "nour@atlas.ma"}, {"password", "s3cret"}}));
+
+        // Back to the PIN form and again to the e-mail form: what was typed is still there.
+        click(m_window, find("pinModeButton"));
+        QVERIFY(find("pinField")->isVisible());
+        click(m_window, find("emailModeButton"));
+        QCOMPARE(input("emailField")->property("text").toString(), QStringLiteral(" nour@atlas.ma"));
+    }
+
+    void languageSheetSwitchesDirection()
+    {
+        showLogin();
+        QVERIFY(!isRightToLeft("loginTitle"));
+        const qreal buttonX = find("languageButton")->mapToScene(QPointF()).x();
+        QVERIFY(buttonX > m_window->width() / 2);
+
+        click(m_window, find("languageButton"));
+        QQuickItem *sheetRow = find("languageRow_ar");
+        QVERIFY(sheetRow);
+        QObject *sheet = m_window->findChild<QObject *>("languageSheet");
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        QVERIFY(find("languageCheck_fr")->isVisible());
+        QVERIFY(!find("languageCheck_ar")->isVisible());
+
+        click(m_window, sheetRow);
+        QTRY_COMPARE(m_controller->state().locale, QStringLiteral("ar"));
+        QCOMPARE(m_store->value(SessionStore::kLocale), std::optional<QString>("ar"));
+        QTRY_VERIFY(isRightToLeft("loginTitle"));
+        QCOMPARE(find("loginTitle")->property("text").toString(), AppStrings::of("ar").loginTitle());
+        // The header row is mirrored: the language button moves to the left.
+        QTRY_VERIFY(find("languageButton")->mapToScene(QPointF()).x() < m_window->width() / 2);
+        QTRY_VERIFY(!sheet->property("visible").toBool());
+
+        click(m_window, find("languageButton"));
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        QVERIFY(find("languageCheck_ar")->isVisible());
+        QVERIFY(!find("languageCheck_fr")->isVisible());
+        click(m_window, find("languageRow_fr"));
+        QTRY_VERIFY(!isRightToLeft("loginTitle"));
+        QCOMPARE(m_controller->state().locale, QStringLiteral("fr"));
+    }
+
+    void busyStateDisablesTheButtons()
+    {
+        showLogin();
+        QQuickItem *signIn = find("signInButton");
+        QQuickItem *indicator = findItem(signIn, QStringLiteral("buttonBusy"));
+        QVERIFY(indicator);
+        QVERIFY(!indicator->isVisible());
+        m_controller->update({.busy = true});
+        QTRY_VERIFY(!signIn->isEnabled());
+        QVERIFY(indicator->isVisible());
+        QVERIFY(!find("changeTerminalButton")->isEnabled());
+        m_controller->update({.busy = false});
+        QTRY_VERIFY(signIn->isEnabled());
+        QVERIFY(!indicator->isVisible());
+        QVERIFY(find("changeTerminalButton")->isEnabled());
+    }
+
+    void changeOfTerminalAsksFirst_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("confirmed") << "changeTerminalConfirm" << "pairingPage";
+        QTest::newRow("cancelled") << "changeTerminalCancel" << "loginPage";
+    }
+    void changeOfTerminalAsksFirst()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, page);
+        m_store->setValue(SessionStore::kTerminalToken, "terminal-token");
+        m_api->answer("pairStart", QJsonObject{{"uuid", "p-1"}, {"code", "QW12ER"}});
+        showLogin();
+        click(m_window, find("changeTerminalButton"));
+        QObject *dialog = m_window->findChild<QObject *>("changeTerminalDialog");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QVERIFY(m_store->value(SessionStore::kTerminalToken));
+
+        click(m_window, find(answer.toLatin1().constData()));
+        QTRY_COMPARE(shownPage(), page);
+        QCOMPARE(m_store->value(SessionStore::kTerminalToken).has_value(), page == "loginPage");
+        // The pairing screen starts a new pairing as soon as it opens.
+        if (page == "pairingPage")
+            QTRY_COMPARE(find("pairingCode")->property("text").toString(), QStringLiteral("QW12ER"));
+    }
+
+    void pairingPageShowsTheCodeAndPairs()
+    {
+        m_api->answer("pairStart", QJsonObject{{"uuid", "p-7"}, {"code", "7Q4K2M"}});
+        m_api->answer("pairStatus", QJsonObject{{"status", "pending"}});
+        m_controller->update({.phase = AppPhase::Pairing});
+        QTRY_COMPARE(shownPage(), QStringLiteral("pairingPage"));
+        QTRY_VERIFY(find("pairingCodeBox")->isVisible());
+        QCOMPARE(find("pairingCode")->property("text").toString(), QStringLiteral("7Q4K2M"));
+        QVERIFY(!find("pairingLoading")->isVisible());
+        QVERIFY(!find("pairingError")->isVisible());
+        QCOMPARE(find("pairingTitle")->property("text").toString(), QStringLiteral("Associer ce téléphone"));
+
+        QVERIFY(m_fixture->timer);
+        m_fixture->timer->elapse();
+        QCOMPARE(m_api->calls().count("pairStatus"), 1);
+        m_api->answer("pairStatus", QJsonObject{{"status", "paired"}});
+        m_api->answer("pairClaim", QJsonObject{{"token", "terminal-token"}});
+        m_fixture->timer->elapse();
+        QTRY_COMPARE(shownPage(), QStringLiteral("loginPage"));
+        QCOMPARE(m_store->value(SessionStore::kTerminalToken), std::optional<QString>("terminal-token"));
+    }
+
+    void pairingFailureOffersRetry()
+    {
+        m_api->answer("pairStart", QJsonObject{{"uuid", "p-7"}, {"code", "7Q4K2M"}});
+        m_api->fail("pairStatus", ApiException(QStringLiteral("Code expiré."), std::nullopt, 410));
+        m_controller->update({.phase = AppPhase::Pairing});
+        QTRY_VERIFY(find("pairingCodeBox") && find("pairingCodeBox")->isVisible());
+        m_fixture->timer->elapse();
+        QTRY_VERIFY(find("pairingError")->isVisible());
+        QCOMPARE(find("pairingError")->property("text").toString(), QStringLiteral("Code expiré."));
+        QVERIFY(find("pairingCodeBox")->isVisible());
+
+        m_api->answer("pairStart", QJsonObject{{"uuid", "p-8"}, {"code", "NEW999"}});
+        click(m_window, find("pairingRetry"));
+        QTRY_COMPARE(find("pairingCode")->property("text").toString(), QStringLiteral("NEW999"));
+        QVERIFY(!find("pairingError")->isVisible());
+        QCOMPARE(m_api->calls().count("pairStart"), 2);
+    }
+
+    void leavingThePairingPageStopsPolling()
+    {
+        m_api->answer("pairStart", QJsonObject{{"uuid", "p-7"}, {"code", "7Q4K2M"}});
+        m_controller->update({.phase = AppPhase::Pairing});
+        QTRY_VERIFY(m_fixture->timer && m_fixture->timer->isActive());
+        m_controller->update({.phase = AppPhase::Login});
+        QTRY_COMPARE(shownPage(), QStringLiteral("loginPage"));
+        QTRY_VERIFY(!m_fixture->timer);
+    }
+
+    void arabicPairingPageIsMirrored()
+    {
+        m_api->answer("pairStart", QJsonObject{{"uuid", "p-7"}, {"code", "7Q4K2M"}});
+        m_controller->update({.phase = AppPhase::Pairing, .locale = QString("ar")});
+        QTRY_COMPARE(shownPage(), QStringLiteral("pairingPage"));
+        QCOMPARE(find("pairingTitle")->property("text").toString(), AppStrings::of("ar").pairingTitle());
+        QCOMPARE(find("pairingRetry")->property("text").toString(), AppStrings::of("ar").pairingRetry());
+        // The waiting text follows its indicator from right to left.
+        QQuickItem *waiting = find("pairingWaiting");
+        QTRY_VERIFY(waiting->isVisible());
+        const qreal indicatorX = find("pairingWaitingIndicator")->mapToScene(QPointF()).x();
+        QVERIFY(waiting->mapToScene(QPointF()).x() < indicatorX);
+    }
+};
+
+QTEST_MAIN(TestLoginPages)
+#include "test_login_pages.moc"

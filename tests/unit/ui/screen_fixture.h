@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/memory_secure_store.h"
+#include "core/session_store.h"
+#include "fake_waiter_api.h"
+#include "manual_interval_timer.h"
+#include "state/app_controller.h"
+#include "ui/screen_services.h"
+
+#include <QPointer>
+
+// A controller whose state the test sets directly.
+class ScriptedController : public AppController
+{
+public:
+    using AppController::AppController;
+    using AppController::update;
+};
+
+// What a screen works with, over an in-memory store and a scripted backend: the services
+// of the view-models, whose timers the test advances by hand.
+template <typename Api = FakeWaiterApi>
+struct ScreenFixture
+{
+    ScreenFixture() { driveTimers(services); }
+
+    // Lets the test advance the timers these services create (the last one is `timer`).
+    void driveTimers(ScreenServices &target)
+    {
+        target.setTimerFactory([this](QObject *parent) {
+            auto *created = new ManualIntervalTimer(parent);
+            timer = created;
+            return created;
+        });
+    }
+
+    MemorySecureStore store;
+    SessionStore session{store};
+    Api api{session};
+    ScriptedController controller{session, api};
+    ScreenServices services{controller, api};
+    QPointer<ManualIntervalTimer> timer;
+};
