@@ -8,6 +8,7 @@
 #include "fake_waiter_api.h"
 #include "manual_clock.h"
 
+#include <QList>
 #include <QTemporaryDir>
 
 // A controller and its shared objects on test doubles: the secure store in memory, a scripted
@@ -26,3 +27,12 @@ struct ControllerHarness
 
     [[nodiscard]] const AppState &state() const { return controller.state(); }
 };
+
+// The ids of the open orders shown on a table, in order.
+inline QList<qint64> openOrderIds(const WaiterTable &table)
+{
+    QList<qint64> ids;
+    for (const OpenOrderSummary &open : table.openOrders)
+        ids.append(open.id);
+    return ids;
+}

@@ -25,15 +25,6 @@ QJsonObject entry(const char *json)
     return jsonObject(json);
 }
 
-Entries entries(const char *jsonList)
-{
-    Entries result;
-    const QJsonArray array = QJsonDocument::fromJson(jsonList).array();
-    for (const QJsonValue &value : array)
-        result.append(value.toObject());
-    return result;
-}
-
 // The inode of a file: an atomic replace gives a new one, so an unchanged inode means "not rewritten".
 ino_t inodeOf(const QString &path)
 {
@@ -146,10 +137,10 @@ private slots:
             row("orders is an object") << file << QByteArray(R"({"orders": {"client_uuid": "a"}})") << Entries();
             row("orders is null") << file << QByteArray(R"({"orders": null})") << Entries();
             row("a number and an object") << file << QByteArray(R"({"orders": [7, {"client_uuid": "a"}]})")
-                                          << entries(R"([{"client_uuid": "a"}])");
+                                          << jsonObjects(R"([{"client_uuid": "a"}])");
             row("only objects are kept, in order")
                 << file << QByteArray(R"({"orders": [{"id": 2}, "x", null, [], true, {"id": 1, "n": {"k": [1]}}]})")
-                << entries(R"([{"id": 2}, {"id": 1, "n": {"k": [1]}}])");
+                << jsonObjects(R"([{"id": 2}, {"id": 1, "n": {"k": [1]}}])");
         }
     }
     void listRule()
@@ -181,7 +172,7 @@ private slots:
         runSync(m_store->enqueueOrder(entry(R"({"client_uuid": "a", "v": 1})")));
         runSync(m_store->enqueueOrder(entry(R"({"client_uuid": "b", "v": 1})")));
         runSync(m_store->enqueueOrder(entry(R"({"client_uuid": "a", "v": 2})")));
-        QCOMPARE(pending(), entries(R"([{"client_uuid": "a", "v": 2}, {"client_uuid": "b", "v": 1}])"));
+        QCOMPARE(pending(), jsonObjects(R"([{"client_uuid": "a", "v": 2}, {"client_uuid": "b", "v": 1}])"));
     }
 
     void updateSetsKeysOnTheFirstMatch_data()
@@ -191,10 +182,10 @@ private slots:
         QTest::addColumn<Entries>("expected");
         QTest::newRow("adds server_id, keeps the rest")
             << "a" << entry(R"({"server_id": 42})")
-            << entries(R"([{"client_uuid": "a", "note": "x", "server_id": 42}, {"client_uuid": "b"}, {"client_uuid": "a"}])");
+            << jsonObjects(R"([{"client_uuid": "a", "note": "x", "server_id": 42}, {"client_uuid": "b"}, {"client_uuid": "a"}])");
         QTest::newRow("overwrites and adds")
             << "b" << entry(R"({"client_uuid": "b", "error": "Refusée.", "note": null})")
-            << entries(R"([{"client_uuid": "a", "note": "x"}, {"client_uuid": "b", "error": "Refusée.", "note": null}, {"client_uuid": "a"}])");
+            << jsonObjects(R"([{"client_uuid": "a", "note": "x"}, {"client_uuid": "b", "error": "Refusée.", "note": null}, {"client_uuid": "a"}])");
     }
     void updateSetsKeysOnTheFirstMatch()
     {
@@ -221,11 +212,11 @@ private slots:
     {
         QTest::addColumn<QString>("uuid");
         QTest::addColumn<Entries>("expected");
-        QTest::newRow("every match") << "a" << entries(R"([{"client_uuid": "b"}, {"n": 1}, {"client_uuid": 5}])");
+        QTest::newRow("every match") << "a" << jsonObjects(R"([{"client_uuid": "b"}, {"n": 1}, {"client_uuid": 5}])");
         // An entry without a text uuid matches the empty text.
-        QTest::newRow("the empty uuid") << "" << entries(R"([{"client_uuid": "a", "n": 1}, {"client_uuid": "b"}, {"client_uuid": "a"}])");
+        QTest::newRow("the empty uuid") << "" << jsonObjects(R"([{"client_uuid": "a", "n": 1}, {"client_uuid": "b"}, {"client_uuid": "a"}])");
         QTest::newRow("no match still rewrites without the non-objects")
-            << "c" << entries(R"([{"client_uuid": "a", "n": 1}, {"client_uuid": "b"}, {"n": 1}, {"client_uuid": "a"}, {"client_uuid": 5}])");
+            << "c" << jsonObjects(R"([{"client_uuid": "a", "n": 1}, {"client_uuid": "b"}, {"n": 1}, {"client_uuid": "a"}, {"client_uuid": 5}])");
     }
     void removeTakesEveryEntryOfTheUuid()
     {
@@ -245,7 +236,7 @@ private slots:
                                                {"client_uuid": "a"}, {"client_uuid": "b"}]})");
         OfflineStore::EntryTest paid = [](const QJsonObject &e) { return e.contains("payment_method"); };
         runSync(m_store->removePendingOrderUnless("a", paid));
-        QCOMPARE(pending(), entries(R"([{"client_uuid": "a", "payment_method": "cash"}, {"client_uuid": "b"}])"));
+        QCOMPARE(pending(), jsonObjects(R"([{"client_uuid": "a", "payment_method": "cash"}, {"client_uuid": "b"}])"));
     }
 
     void clearWritesAnEmptyQueue()
@@ -262,7 +253,7 @@ private slots:
                                                    "unknown_key": [true, null, "ش"]})");
         runSync(m_store->saveBootstrap(document));
         QCOMPARE(runSync(m_store->loadBootstrap()), std::optional<QJsonObject>(document));
-        const Entries orders = entries(R"([{"id": 9, "reference": "A-9"}, {"id": 10}])");
+        const Entries orders = jsonObjects(R"([{"id": 9, "reference": "A-9"}, {"id": 10}])");
         runSync(m_store->cacheOrders(orders));
         QCOMPARE(runSync(m_store->cachedOrders()), orders);
         QCOMPARE(jsonObject(fileContent(OfflineStore::kOrdersFile)).keys(), QStringList{"orders"});
@@ -273,7 +264,7 @@ private slots:
     void noTemporaryFileRemainsAfterWrites()
     {
         runSync(m_store->saveBootstrap(entry(R"({"a": 1})")));
-        runSync(m_store->cacheOrders(entries(R"([{"id": 1}])")));
+        runSync(m_store->cacheOrders(jsonObjects(R"([{"id": 1}])")));
         runSync(m_store->enqueueOrder(entry(R"({"client_uuid": "a"})")));
         runSync(m_store->updatePendingOrder("a", entry(R"({"server_id": 3})")));
         runSync(m_store->removePendingOrder("a"));

@@ -33,14 +33,6 @@ QJsonObject pendingOn(const QString &uuid, qint64 tableId, qint64 waiterId = 5)
                        {"items", QJsonArray()}};
 }
 
-QList<qint64> openIds(const WaiterTable &table)
-{
-    QList<qint64> ids;
-    for (const OpenOrderSummary &open : table.openOrders)
-        ids.append(open.id);
-    return ids;
-}
-
 } // namespace
 
 class TestBootstrapRefresh : public QObject
@@ -141,8 +133,8 @@ private slots:
         enqueue(pendingOn("mine", 1));
         enqueue(pendingOn("other", 2, 6));
         runSync(controller()._applyBootstrap(document(), false));
-        QCOMPARE(openIds(state().tables.at(0)), salle);
-        QCOMPARE(openIds(state().tables.at(1)), bar);
+        QCOMPARE(openOrderIds(state().tables.at(0)), salle);
+        QCOMPARE(openOrderIds(state().tables.at(1)), bar);
         QCOMPARE(state().tables.at(0).status, QStringLiteral("occupied"));
         QCOMPARE(state().tables.at(0).openOrders.first().itemsCount, 2);
         QCOMPARE(state().pendingCount, 2);
@@ -295,7 +287,7 @@ private slots:
         QFETCH(bool, orderSentConfirmation);
         enqueue(pendingOn("a", 1));
         ready();
-        QCOMPARE(openIds(state().tables.at(0)), QList<qint64>{-100});
+        QCOMPARE(openOrderIds(state().tables.at(0)), QList<qint64>{-100});
         controller().update({.busy = true, .error = QString("old")});
         QJsonObject answer = jsonObject(R"({"tables": [{"id": 1, "name": "Salle", "status": "free"}]})");
         answer.insert("settings", settings);

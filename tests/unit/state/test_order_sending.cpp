@@ -17,15 +17,6 @@ const QString kUnreachable = QString::fromUtf8(ApiException::kUnreachableMessage
 
 ApiException noAnswer() { return ApiException(kUnreachable); }
 
-Entries entries(const char *jsonList)
-{
-    Entries result;
-    const QJsonArray array = QJsonDocument::fromJson(jsonList).array();
-    for (const QJsonValue &value : array)
-        result.append(value.toObject());
-    return result;
-}
-
 // Staff member 5 of a restaurant whose two tables named "Table 1" share a name on purpose, and
 // whose two menus both know item 100 and option 2 (the first menu wins).
 QJsonObject restaurant()
@@ -89,14 +80,6 @@ QStringList uuidsOf(const QList<QVariantMap> &calls)
     return uuids;
 }
 
-QList<qint64> openOrderIds(const WaiterTable &table)
-{
-    QList<qint64> ids;
-    for (const OpenOrderSummary &open : table.openOrders)
-        ids.append(open.id);
-    return ids;
-}
-
 } // namespace
 
 class TestOrderSending : public QObject
@@ -141,7 +124,7 @@ private slots:
     {
         m_h->store.setValue("waiter_terminal_uuid", "ab12-cd");
         m_h->api.answer("createOrder", jsonObject(R"({"id": 77, "reference": "A-77", "status": "sent"})"));
-        const Entries items = entries(R"([{"item_id": 100, "quantity": 2, "options": [1]}])");
+        const Entries items = jsonObjects(R"([{"item_id": 100, "quantity": 2, "options": [1]}])");
         const WaiterOrder order = runSync(m_h->controller.sendOrder(items, "Sans sucre", "server", "dine_in", 2));
 
         QCOMPARE(order.id, 77);
@@ -166,7 +149,7 @@ private slots:
 
     void everySubmissionDrawsANewUuid()
     {
-        const Entries items = entries(R"([{"item_id": 100}])");
+        const Entries items = jsonObjects(R"([{"item_id": 100}])");
         runSync(m_h->controller.sendOrder(items, "", "local"));
         runSync(m_h->controller.sendOrder(items, "", "local"));
         const QStringList uuids = uuidsOf(m_h->api.callsTo("createOrder"));
@@ -195,7 +178,7 @@ private slots:
             m_h->api.fail("createOrder", noAnswer());
         else
             m_h->api.fail("createOrder", ApiException("Refusée.", QString("token_expired"), status));
-        const Entries items = entries(R"([{"item_id": 100, "quantity": 2}])");
+        const Entries items = jsonObjects(R"([{"item_id": 100, "quantity": 2}])");
         std::optional<WaiterOrder> order;
         std::optional<ApiException> failure;
         try {
@@ -224,7 +207,7 @@ private slots:
     void offlineOrderIsQueuedWithoutARequest()
     {
         m_h->controller.update({.error = QString("old")});
-        const Entries items = entries(R"([{"item_id": 100, "quantity": 2, "options": [1]}])");
+        const Entries items = jsonObjects(R"([{"item_id": 100, "quantity": 2, "options": [1]}])");
         const WaiterOrder order = sendOffline(items);
 
         QVERIFY(!m_h->api.calls().contains("createOrder"));
@@ -276,26 +259,26 @@ private slots:
         QTest::addColumn<double>("total");
         QTest::addColumn<int>("count");
         QTest::newRow("price, quantity and one option")
-            << "fr" << entries(R"([{"item_id": 100, "quantity": 2, "options": [1]}])")
+            << "fr" << jsonObjects(R"([{"item_id": 100, "quantity": 2, "options": [1]}])")
             << Lines{line(100, "Thé", 2, 5.0, {"Menthe"})} << 10.0 << 2;
         QTest::newRow("unknown item: the option deltas only")
-            << "fr" << entries(R"([{"item_id": 999, "options": [1, 2]}])")
+            << "fr" << jsonObjects(R"([{"item_id": 999, "options": [1, 2]}])")
             << Lines{line(999, "", 1, 1.5, {"Menthe", "Sucre"})} << 1.5 << 1;
         QTest::newRow("the first menu wins for items and options")
-            << "fr" << entries(R"([{"item_id": 100, "options": [2]}])") << Lines{line(100, "Thé", 1, 5.5, {"Sucre"})}
+            << "fr" << jsonObjects(R"([{"item_id": 100, "options": [2]}])") << Lines{line(100, "Thé", 1, 5.5, {"Sucre"})}
             << 5.5 << 1;
         QTest::newRow("option of another menu, unknown option left out")
-            << "fr" << entries(R"([{"item_id": 200, "quantity": 3, "options": [3, 77]}])")
+            << "fr" << jsonObjects(R"([{"item_id": 200, "quantity": 3, "options": [3, 77]}])")
             << Lines{line(200, "Tajine", 3, 82, {"Citron"})} << 246.0 << 3;
-        QTest::newRow("item without a price") << "fr" << entries(R"([{"item_id": 101}])") << Lines{line(101, "Eau", 1, 0)}
+        QTest::newRow("item without a price") << "fr" << jsonObjects(R"([{"item_id": 101}])") << Lines{line(101, "Eau", 1, 0)}
                                               << 0.0 << 1;
-        QTest::newRow("no item id") << "fr" << entries(R"([{"quantity": 2}])") << Lines{line(std::nullopt, "", 2, 0)}
+        QTest::newRow("no item id") << "fr" << jsonObjects(R"([{"quantity": 2}])") << Lines{line(std::nullopt, "", 2, 0)}
                                     << 0.0 << 2;
         QTest::newRow("several lines add up")
-            << "fr" << entries(R"([{"item_id": 100, "quantity": 2}, {"item_id": 200, "quantity": 1, "options": [3]}])")
+            << "fr" << jsonObjects(R"([{"item_id": 100, "quantity": 2}, {"item_id": 200, "quantity": 1, "options": [3]}])")
             << Lines{line(100, "Thé", 2, 4.5), line(200, "Tajine", 1, 82, {"Citron"})} << 91.0 << 3;
         QTest::newRow("label in the language, plain option name")
-            << "ar" << entries(R"([{"item_id": 100, "options": [1]}])") << Lines{line(100, "شاي", 1, 5.0, {"Menthe"})}
+            << "ar" << jsonObjects(R"([{"item_id": 100, "options": [1]}])") << Lines{line(100, "شاي", 1, 5.0, {"Menthe"})}
             << 5.0 << 1;
     }
     void localPricing()
@@ -344,7 +327,7 @@ private slots:
         QFETCH(std::optional<QString>, placeLabel);
         QFETCH(std::optional<QString>, tableName);
         m_h->controller.update({.locale = locale});
-        const WaiterOrder order = sendOffline(entries(R"([{"item_id": 100}])"), tableId, serviceMode);
+        const WaiterOrder order = sendOffline(jsonObjects(R"([{"item_id": 100}])"), tableId, serviceMode);
         QCOMPARE(order.placeLabel, placeLabel);
         QCOMPARE(order.tableName, tableName);
         QCOMPARE(queue().first().value("service_mode"),
@@ -353,7 +336,7 @@ private slots:
 
     void offlineOrderShowsOnEveryTableOfItsName()
     {
-        const WaiterOrder order = sendOffline(entries(R"([{"item_id": 100, "quantity": 3}])"), 1);
+        const WaiterOrder order = sendOffline(jsonObjects(R"([{"item_id": 100, "quantity": 3}])"), 1);
         const QList<WaiterTable> tables = state().tables;
         for (const int index : {0, 2}) {
             QCOMPARE(tables.at(index).status, QStringLiteral("occupied"));
@@ -522,7 +505,7 @@ private slots:
 
     void paymentRecordedDuringTheFlushIsNotLost()
     {
-        const WaiterOrder order = sendOffline(entries(R"([{"item_id": 100}])"));
+        const WaiterOrder order = sendOffline(jsonObjects(R"([{"item_id": 100}])"));
         m_h->api.answer("createOrder", jsonObject(R"({"id": 70})"));
         m_h->api.hold("createOrder");
         QCoro::Task<> flushing = m_h->controller._flushPendingOrders();
@@ -544,7 +527,7 @@ private slots:
 
     void paidQueuedOrderFreesItsTable()
     {
-        const WaiterOrder order = sendOffline(entries(R"([{"item_id": 100}])"), 2);
+        const WaiterOrder order = sendOffline(jsonObjects(R"([{"item_id": 100}])"), 2);
         QCOMPARE(openOrderIds(state().tables.at(1)), (QList<qint64>{900, order.id}));
         runSync(m_h->controller.payPendingOrder(order, "cash"));
 
