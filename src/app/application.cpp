@@ -1,6 +1,9 @@
 #include "application.h"
 
 #include "core/app_config.h"
+#include "core/clock.h"
+#include "core/offline_store.h"
+#include "core/paths.h"
 #include "core/platform_secure_store.h"
 #include "core/session_store.h"
 #include "core/waiter_api.h"
@@ -22,7 +25,10 @@ TaveloApplication::TaveloApplication(std::unique_ptr<SecureStore> store, QObject
     , m_store(store ? std::move(store) : createPlatformSecureStore())
     , m_session(std::make_unique<SessionStore>(*m_store))
     , m_api(std::make_unique<WaiterApi>(*m_config, *m_session))
-    , m_controller(std::make_unique<AppController>(*m_session, *m_api))
+    , m_paths(std::make_unique<SystemPaths>())
+    , m_offline(std::make_unique<OfflineStore>(*m_paths))
+    , m_clock(std::make_unique<SystemClock>())
+    , m_controller(std::make_unique<AppController>(*m_session, *m_api, *m_offline, *m_clock))
     , m_shell(std::make_unique<ShellViewModel>(*m_controller, m_config->baseUrl()))
 {
 }

@@ -6,6 +6,9 @@
 
 class AppConfig;
 class AppController;
+class Clock;
+class OfflineStore;
+class Paths;
 class QQmlApplicationEngine;
 class SecureStore;
 class SessionStore;
@@ -36,6 +39,9 @@ private:
     std::unique_ptr<SecureStore> m_store;
     std::unique_ptr<SessionStore> m_session;
     std::unique_ptr<WaiterApi> m_api;
+    std::unique_ptr<Paths> m_paths;
+    std::unique_ptr<OfflineStore> m_offline;
+    std::unique_ptr<Clock> m_clock;
     std::unique_ptr<AppController> m_controller;
     std::unique_ptr<ShellViewModel> m_shell;
     std::unique_ptr<QQmlApplicationEngine> m_engine;

@@ -5,6 +5,7 @@
 #include <QMetaObject>
 
 #include <coroutine>
+#include <functional>
 #include <vector>
 
 // Suspends the calling coroutine until the event loop runs again, with no timer: the smallest
@@ -30,4 +31,12 @@ inline QCoro::Task<> awaitAll(std::vector<QCoro::Task<>> tasks)
 {
     for (auto &task : tasks)
         co_await task;
+}
+
+// Lets the event loop run until the condition holds; the caller bounds the wait (runSync's
+// deadline). For waiting on work that another thread completes, such as file writes.
+inline QCoro::Task<> yieldUntil(std::function<bool()> condition)
+{
+    while (!condition())
+        co_await yieldToEventLoop();
 }

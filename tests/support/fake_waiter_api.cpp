@@ -2,38 +2,79 @@
 
 #include "core/app_config.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
+#include <QMetaObject>
+
+// Suspends a call of a held operation until release() resumes it from the event loop.
+struct FakeWaiterApi::HeldCall
+{
+    FakeWaiterApi *api;
+    QString operation;
+
+    bool await_ready() const { return !api->m_held.contains(operation); }
+    void await_suspend(std::coroutine_handle<> waiter) { api->m_waiting[operation].append(waiter); }
+    void await_resume() const noexcept {}
+};
 
 FakeWaiterApi::FakeWaiterApi(SessionStore &session)
     : WaiterApi(AppConfig(QStringLiteral("http://127.0.0.1:9")), session)
 {
 }
 
-QJsonValue FakeWaiterApi::respond(const QString &operation, const QVariantMap &arguments)
+void FakeWaiterApi::release(const QString &operation)
 {
-    m_calls.append(operation);
-    m_arguments.insert(operation, arguments);
-    const auto it = m_answers.constFind(operation);
-    if (it == m_answers.constEnd())
-        return QJsonValue();
-    if (const auto *error = std::get_if<ApiException>(&*it))
+    m_held.remove(operation);
+    const QList<std::coroutine_handle<>> waiters = m_waiting.take(operation);
+    for (const std::coroutine_handle<> waiter : waiters) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+    }
+}
+
+QCoro::Task<QJsonValue> FakeWaiterApi::reply(const char *operation, QVariantMap arguments)
+{
+    const QString name = QString::fromLatin1(operation);
+    m_calls.append(name);
+    m_arguments.insert(name, arguments);
+    m_history[name].append(arguments);
+    HeldCall held{this, name};
+    co_await held;
+    const QJsonValue value = respond(name, arguments);
+    co_return value;
+}
+
+QJsonValue FakeWaiterApi::respond(const QString &operation, const QVariantMap &arguments) const
+{
+    Answer answer;
+    if (const auto responder = m_responders.constFind(operation); responder != m_responders.constEnd())
+        answer = (*responder)(arguments);
+    else if (const auto scripted = m_answers.constFind(operation); scripted != m_answers.constEnd())
+        answer = *scripted;
+    if (const auto *error = std::get_if<ApiException>(&answer))
         throw *error;
-    return std::get<QJsonValue>(*it);
+    return std::get<QJsonValue>(answer);
 }
 
 QCoro::Task<QJsonObject> FakeWaiterApi::pairStart()
 {
-    co_return respond(QStringLiteral("pairStart")).toObject();
+    const QVariantMap arguments;
+    const QJsonValue value = co_await reply("pairStart", arguments);
+    co_return value.toObject();
 }
 
 QCoro::Task<QJsonObject> FakeWaiterApi::pairStatus(QString pairingUuid)
 {
-    co_return respond(QStringLiteral("pairStatus"), {{QStringLiteral("uuid"), pairingUuid}}).toObject();
+    const QVariantMap arguments{{QStringLiteral("uuid"), pairingUuid}};
+    const QJsonValue value = co_await reply("pairStatus", arguments);
+    co_return value.toObject();
 }
 
 QCoro::Task<QJsonObject> FakeWaiterApi::pairClaim(QString pairingUuid)
 {
-    co_return respond(QStringLiteral("pairClaim"), {{QStringLiteral("uuid"), pairingUuid}}).toObject();
+    const QVariantMap arguments{{QStringLiteral("uuid"), pairingUuid}};
+    const QJsonValue value = co_await reply("pairClaim", arguments);
+    co_return value.toObject();
 }
 
 QCoro::Task<QJsonObject> FakeWaiterApi::login(std::optional<QString> email, std::optional<QString> password,
@@ -46,33 +87,38 @@ QCoro::Task<QJsonObject> FakeWaiterApi::login(std::optional<QString> email, std:
         arguments.insert(QStringLiteral("password"), *password);
     if (pin)
         arguments.insert(QStringLiteral("pin"), *pin);
-    co_return respond(QStringLiteral("login"), arguments).toObject();
+    const QJsonValue value = co_await reply("login", arguments);
+    co_return value.toObject();
 }
 
 QCoro::Task<> FakeWaiterApi::logout()
 {
+    const QVariantMap arguments;
     try {
-        respond(QStringLiteral("logout"));
+        co_await reply("logout", arguments);
     } catch (const ApiException &) {
         // The real client never fails here either.
     }
-    co_return;
 }
 
 QCoro::Task<> FakeWaiterApi::closeSession()
 {
-    respond(QStringLiteral("closeSession"));
-    co_return;
+    const QVariantMap arguments;
+    co_await reply("closeSession", arguments);
 }
 
 QCoro::Task<QJsonObject> FakeWaiterApi::bootstrap()
 {
-    co_return respond(QStringLiteral("bootstrap")).toObject();
+    const QVariantMap arguments;
+    const QJsonValue value = co_await reply("bootstrap", arguments);
+    co_return value.toObject();
 }
 
 QCoro::Task<QJsonObject> FakeWaiterApi::tables()
 {
-    co_return respond(QStringLiteral("tables")).toObject();
+    const QVariantMap arguments;
+    const QJsonValue value = co_await reply("tables", arguments);
+    co_return value.toObject();
 }
 
 QCoro::Task<QJsonArray> FakeWaiterApi::orders(QString scope, std::optional<qint64> waiterId)
@@ -80,12 +126,15 @@ QCoro::Task<QJsonArray> FakeWaiterApi::orders(QString scope, std::optional<qint6
     QVariantMap arguments{{QStringLiteral("scope"), scope}};
     if (waiterId)
         arguments.insert(QStringLiteral("waiter_id"), *waiterId);
-    co_return respond(QStringLiteral("orders"), arguments).toArray();
+    const QJsonValue value = co_await reply("orders", arguments);
+    co_return value.toArray();
 }
 
 QCoro::Task<QJsonArray> FakeWaiterApi::kioskOrders()
 {
-    co_return respond(QStringLiteral("kioskOrders")).toArray();
+    const QVariantMap arguments;
+    const QJsonValue value = co_await reply("kioskOrders", arguments);
+    co_return value.toArray();
 }
 
 QCoro::Task<QJsonObject> FakeWaiterApi::createOrder(QString clientUuid, QJsonArray items, QString localReference,
@@ -103,15 +152,17 @@ QCoro::Task<QJsonObject> FakeWaiterApi::createOrder(QString clientUuid, QJsonArr
         arguments.insert(QStringLiteral("occurred_at"), *occurredAt);
     if (tableId)
         arguments.insert(QStringLiteral("table_id"), *tableId);
-    co_return respond(QStringLiteral("createOrder"), arguments).toObject();
+    const QJsonValue value = co_await reply("createOrder", arguments);
+    co_return value.toObject();
 }
 
 QCoro::Task<QJsonObject> FakeWaiterApi::payOrder(qint64 orderId, QString paymentMethod, QString receiptPrintMode)
 {
-    co_return respond(QStringLiteral("payOrder"), {{QStringLiteral("order_id"), orderId},
-                                                   {QStringLiteral("payment_method"), paymentMethod},
-                                                   {QStringLiteral("receipt_print_mode"), receiptPrintMode}})
-        .toObject();
+    const QVariantMap arguments{{QStringLiteral("order_id"), orderId},
+                                {QStringLiteral("payment_method"), paymentMethod},
+                                {QStringLiteral("receipt_print_mode"), receiptPrintMode}};
+    const QJsonValue value = co_await reply("payOrder", arguments);
+    co_return value.toObject();
 }
 
 QCoro::Task<QJsonObject> FakeWaiterApi::confirmKioskOrder(qint64 orderId, std::optional<qint64> tableId)
@@ -119,18 +170,21 @@ QCoro::Task<QJsonObject> FakeWaiterApi::confirmKioskOrder(qint64 orderId, std::o
     QVariantMap arguments{{QStringLiteral("order_id"), orderId}};
     if (tableId)
         arguments.insert(QStringLiteral("table_id"), *tableId);
-    co_return respond(QStringLiteral("confirmKioskOrder"), arguments).toObject();
+    const QJsonValue value = co_await reply("confirmKioskOrder", arguments);
+    co_return value.toObject();
 }
 
 QCoro::Task<> FakeWaiterApi::printLabels(qint64 orderId, int arabicFontSize, QString language)
 {
-    respond(QStringLiteral("printLabels"), {{QStringLiteral("order_id"), orderId},
-                                            {QStringLiteral("arabic_font_size"), arabicFontSize},
-                                            {QStringLiteral("language"), language}});
-    co_return;
+    const QVariantMap arguments{{QStringLiteral("order_id"), orderId},
+                                {QStringLiteral("arabic_font_size"), arabicFontSize},
+                                {QStringLiteral("language"), language}};
+    co_await reply("printLabels", arguments);
 }
 
 QCoro::Task<QString> FakeWaiterApi::updateTicketNumberMode(QString mode)
 {
-    co_return respond(QStringLiteral("updateTicketNumberMode"), {{QStringLiteral("mode"), mode}}).toString();
+    const QVariantMap arguments{{QStringLiteral("mode"), mode}};
+    const QJsonValue value = co_await reply("updateTicketNumberMode", arguments);
+    co_return value.toString();
 }

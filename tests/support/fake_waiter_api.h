@@ -5,8 +5,12 @@
 
 #include <QHash>
 #include <QJsonValue>
+#include <QList>
+#include <QSet>
 #include <QStringList>
 
+#include <coroutine>
+#include <functional>
 #include <variant>
 
 // A backend client whose answers are scripted per operation name ("login", "bootstrap", …).
@@ -15,13 +19,24 @@ class FakeWaiterApi : public WaiterApi
 {
 public:
     using Answer = std::variant<QJsonValue, ApiException>;
+    // Chooses the answer of one call from its arguments.
+    using Responder = std::function<Answer(const QVariantMap &arguments)>;
 
     explicit FakeWaiterApi(SessionStore &session);
 
     void answer(const QString &operation, const QJsonValue &value) { m_answers.insert(operation, value); }
     void fail(const QString &operation, const ApiException &error) { m_answers.insert(operation, error); }
+    // Wins over answer() and fail() for that operation.
+    void respondWith(const QString &operation, Responder responder) { m_responders.insert(operation, responder); }
     [[nodiscard]] QStringList calls() const { return m_calls; }
     [[nodiscard]] QVariantMap lastArguments(const QString &operation) const { return m_arguments.value(operation); }
+    // The arguments of every call of that operation, oldest first.
+    [[nodiscard]] QList<QVariantMap> callsTo(const QString &operation) const { return m_history.value(operation); }
+
+    // Calls of a held operation are recorded at once but answered only after release(), with
+    // the script as it is then: tests use it to act while a call is in flight.
+    void hold(const QString &operation) { m_held.insert(operation); }
+    void release(const QString &operation);
 
     QCoro::Task<QJsonObject> pairStart() override;
     QCoro::Task<QJsonObject> pairStatus(QString pairingUuid) override;
@@ -43,10 +58,18 @@ public:
     QCoro::Task<QString> updateTicketNumberMode(QString mode) override;
 
 private:
-    // Records the call and returns the scripted value, or throws the scripted failure.
-    QJsonValue respond(const QString &operation, const QVariantMap &arguments = {});
+    struct HeldCall;
+
+    // Records the call, waits while the operation is held, then returns the scripted value or
+    // throws the scripted failure.
+    QCoro::Task<QJsonValue> reply(const char *operation, QVariantMap arguments);
+    [[nodiscard]] QJsonValue respond(const QString &operation, const QVariantMap &arguments) const;
 
     QHash<QString, Answer> m_answers;
+    QHash<QString, Responder> m_responders;
     QHash<QString, QVariantMap> m_arguments;
+    QHash<QString, QList<QVariantMap>> m_history;
     QStringList m_calls;
+    QSet<QString> m_held;
+    QHash<QString, QList<std::coroutine_handle<>>> m_waiting;
 };

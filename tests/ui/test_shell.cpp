@@ -1,5 +1,8 @@
 #include "application.h"
+#include "core/clock.h"
 #include "core/memory_secure_store.h"
+#include "core/offline_store.h"
+#include "core/paths.h"
 #include "core/session_store.h"
 #include "fake_waiter_api.h"
 #include "state/app_controller.h"
@@ -10,6 +13,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -26,6 +30,10 @@ class TestShell : public QObject
     Q_OBJECT
 
     MemorySecureStore m_store;
+    QTemporaryDir m_documents;
+    FixedPaths m_paths{m_documents.path(), m_documents.path()};
+    OfflineStore m_offline{m_paths};
+    SystemClock m_clock;
     std::unique_ptr<SessionStore> m_session;
     std::unique_ptr<FakeWaiterApi> m_api;
     std::unique_ptr<ScriptedController> m_controller;
@@ -45,7 +53,7 @@ private slots:
     {
         m_session = std::make_unique<SessionStore>(m_store);
         m_api = std::make_unique<FakeWaiterApi>(*m_session);
-        m_controller = std::make_unique<ScriptedController>(*m_session, *m_api);
+        m_controller = std::make_unique<ScriptedController>(*m_session, *m_api, m_offline, m_clock);
         m_shell = std::make_unique<ShellViewModel>(*m_controller, QStringLiteral("https://backend.test"));
         m_engine = std::make_unique<QQmlApplicationEngine>();
         TaveloApplication::prepareEngine(*m_engine, *m_shell);

@@ -2,7 +2,10 @@
 // Usage: render_pages <out-dir>
 #include "application.h"
 #include "core/app_config.h"
+#include "core/clock.h"
 #include "core/memory_secure_store.h"
+#include "core/offline_store.h"
+#include "core/paths.h"
 #include "core/session_store.h"
 #include "core/waiter_api.h"
 #include "state/app_controller.h"
@@ -14,6 +17,7 @@
 #include <QJsonDocument>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
 
@@ -61,7 +65,12 @@ int main(int argc, char *argv[])
     MemorySecureStore store;
     SessionStore session(store);
     DemoWaiterApi api(AppConfig(QStringLiteral("http://127.0.0.1:9")), session);
-    ScriptedController controller(session, api);
+    // The pages never reach the offline files; they still must not land in the user's documents.
+    const QTemporaryDir documents;
+    const FixedPaths paths(documents.path(), documents.path());
+    OfflineStore offline(paths);
+    const SystemClock clock;
+    ScriptedController controller(session, api, offline, clock);
     ShellViewModel shell(controller, QStringLiteral("http://127.0.0.1:9"));
     QQmlApplicationEngine engine;
     TaveloApplication::prepareEngine(engine, shell);

@@ -137,6 +137,7 @@ QCoro::Task<> SessionStore::setTicketNumberMode(QString mode)
 
 QCoro::Task<QString> SessionStore::nextLocalReference()
 {
+    const AsyncMutex::Lock lock = co_await m_sequenceMutex.lock();
     const auto counter = co_await read(kLocalTicketSequence);
     const qint64 next = parseInteger(counter).value_or(0) + 1;
     co_await write(kLocalTicketSequence, QString::number(next));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async_mutex.h"
 #include "core/label_printer_settings.h"
 #include "core/secure_store.h"
 
@@ -38,7 +39,7 @@ public:
     QCoro::Task<> setShowProductImagesOverride(bool value);
     QCoro::Task<> setTicketNumberMode(QString mode);
 
-    // Local ticket numbers: each call consumes one number.
+    // Local ticket numbers: each call consumes one number; overlapping calls never get the same.
     QCoro::Task<QString> nextLocalReference();
 
     // Printers.
@@ -95,4 +96,5 @@ private:
     QCoro::Task<QHash<QString, std::optional<QString>>> readAll(QList<const char *> keys);
 
     SecureStore &m_store;
+    AsyncMutex m_sequenceMutex; // the counter is read, then written
 };

@@ -1,14 +1,19 @@
 #pragma once
 
 #include "core/api_exception.h"
+#include "core/async_mutex.h"
+#include "models/waiter_order.h"
 #include "state/app_state.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 
 #include <optional>
 
+class Clock;
+class OfflineStore;
 class SessionStore;
 class WaiterApi;
 
@@ -18,7 +23,8 @@ class AppController : public QObject
 {
     Q_OBJECT
 public:
-    AppController(SessionStore &session, WaiterApi &api, QObject *parent = nullptr);
+    AppController(SessionStore &session, WaiterApi &api, OfflineStore &offline, const Clock &clock,
+                  QObject *parent = nullptr);
 
     [[nodiscard]] const AppState &state() const { return m_state; }
 
@@ -37,14 +43,38 @@ public:
     // Backend failures reach the caller; nothing changes then.
     QCoro::Task<> setTicketNumberMode(QString mode);
 
+    // Reloads the whole bootstrap document (after sending the queued orders); does nothing
+    // while busy or before the home screen.
+    QCoro::Task<> refresh();
+    // Polls the floor plan; the first success after a period offline starts the reconnection
+    // synchronisation without waiting for it.
+    QCoro::Task<> refreshTables();
+    QCoro::Task<> afterOrderSent();
+
+    // Sends an order, or builds and queues it locally when the backend gives no answer (or the
+    // terminal is offline). Items are objects with `item_id`, `quantity` and `options`.
+    QCoro::Task<WaiterOrder> sendOrder(QList<QJsonObject> items, QString note, QString preparationPrintMode,
+                                       std::optional<QString> serviceMode = std::nullopt,
+                                       std::optional<qint64> tableId = std::nullopt);
+    // Records the payment of an order that is still queued; the next flush sends it.
+    QCoro::Task<> payPendingOrder(WaiterOrder order, QString paymentMethod);
+    // The backend's order list, or, without an answer, the queued and then the cached orders.
+    QCoro::Task<QList<WaiterOrder>> fetchOrders(QString scope, std::optional<qint64> waiterId = std::nullopt);
+    QCoro::Task<QList<WaiterOrder>> fetchKioskOrders();
+    QCoro::Task<WaiterOrder> confirmKioskOrder(qint64 orderId, std::optional<qint64> tableId = std::nullopt);
+
     // Completes when the start-up decision has been made (tests and tools).
     QCoro::Task<> _init();
 
     static constexpr auto kInvalidLoginAnswer = "Réponse de connexion invalide.";
     static constexpr auto kInvalidBootstrap = "Réponse du serveur invalide.";
+    static constexpr auto kUnknownOfflineOrder = "Commande hors ligne inconnue.";
 
 signals:
     void stateChanged();
+    // The background synchronisation after a reconnection has ended (whatever its outcome):
+    // the queued orders that could be sent are on the backend now.
+    void reconnectionSynchronised();
 
 protected:
     // Loading and applying the restaurant's bootstrap document. Failures reach the caller.
@@ -57,14 +87,40 @@ protected:
     QCoro::Task<> _applyBootstrap(QJsonObject document, bool online);
     QCoro::Task<> _handleUnauthorized(ApiException error);
 
+    // Sends the queued orders, oldest first. Flushes never overlap: a flush asked for while
+    // one runs starts when that one has ended, and reads the queue afresh.
+    QCoro::Task<> _flushPendingOrders();
+    QCoro::Task<> _syncAfterReconnect();
+    QCoro::Task<WaiterOrder> _createOfflineOrder(QList<QJsonObject> items, QString note,
+                                                 QString preparationPrintMode, std::optional<QString> serviceMode,
+                                                 std::optional<qint64> tableId, QString clientUuid,
+                                                 QString localReference);
+    // The tables with the queued orders of the current staff member laid over them.
+    [[nodiscard]] QList<WaiterTable> _withPendingOrders(QList<WaiterTable> tables,
+                                                        const QList<QJsonObject> &entries) const;
+
     void update(const AppStateChanges &changes);
     [[nodiscard]] SessionStore &session() const { return m_session; }
     [[nodiscard]] WaiterApi &api() const { return m_api; }
+    [[nodiscard]] OfflineStore &offlineStore() const { return m_offline; }
 
 private:
     QCoro::Task<> signOutLocally();
+    QCoro::Task<> _flushQueue();
+    QCoro::Task<> _sendPendingOrder(QJsonObject entry, QString clientUuid, QString receiptPrintMode);
+    [[nodiscard]] bool _pendingBelongsToWaiter(const QJsonObject &entry) const;
+    void _mergePendingOrderIntoState(const WaiterOrder &order);
+    [[nodiscard]] QList<WaiterOrder> _pendingOrdersAsWaiterOrders(const QList<QJsonObject> &entries) const;
+    QCoro::Task<QList<WaiterOrder>> _offlineOrderList();
+    [[nodiscard]] QList<OrderLine> _priceLines(const QList<QJsonObject> &items) const;
+    [[nodiscard]] qint64 _nextLocalId();
+    [[nodiscard]] static QString _uuidV4();
 
     SessionStore &m_session;
     WaiterApi &m_api;
+    OfflineStore &m_offline;
+    const Clock &m_clock;
     AppState m_state;
+    AsyncMutex m_flushMutex;
+    qint64 m_lastLocalId = 0; // local ids only go down, also within one millisecond
 };

@@ -1,5 +1,6 @@
 #include "core/memory_secure_store.h"
 #include "core/session_store.h"
+#include "coroutine_helpers.h"
 #include "run_sync.h"
 
 #include <QJsonArray>
@@ -10,6 +11,40 @@ using testsupport::runSync;
 
 using Entries = QList<QPair<QString, QString>>;
 Q_DECLARE_METATYPE(Entries)
+
+namespace {
+
+// Like a platform store, every access waits for the event loop before it completes.
+class YieldingSecureStore : public MemorySecureStore
+{
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        co_await yieldToEventLoop();
+        const std::optional<QString> value = co_await MemorySecureStore::read(key);
+        co_return value;
+    }
+    QCoro::Task<> write(QString key, QString value) override
+    {
+        co_await yieldToEventLoop();
+        co_await MemorySecureStore::write(key, value);
+    }
+};
+
+QCoro::Task<QStringList> drawReferences(SessionStore &session, int count)
+{
+    std::vector<QCoro::Task<QString>> draws;
+    for (int i = 0; i < count; ++i)
+        draws.push_back(session.nextLocalReference());
+    QStringList references;
+    for (auto &draw : draws) {
+        const QString reference = co_await draw;
+        references.append(reference);
+    }
+    co_return references;
+}
+
+} // namespace
 
 class TestSessionStore : public QObject
 {
@@ -158,6 +193,15 @@ private slots:
         seed(stored);
         QCOMPARE(runSync(m_session->nextLocalReference()), reference);
         QCOMPARE(m_secure->value("local_ticket_sequence"), std::optional<QString>(counter));
+    }
+
+    void overlappingDrawsGetDistinctReferences()
+    {
+        YieldingSecureStore store;
+        SessionStore session(store);
+        const QStringList references = runSync(drawReferences(session, 5));
+        QCOMPARE(references, (QStringList{"SWAIT-1", "SWAIT-2", "SWAIT-3", "SWAIT-4", "SWAIT-5"}));
+        QCOMPARE(store.value("local_ticket_sequence"), std::optional<QString>("5"));
     }
 
     void clearAllRestartsNumbering()

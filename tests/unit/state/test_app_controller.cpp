@@ -1,6 +1,4 @@
-#include "core/memory_secure_store.h"
-#include "core/session_store.h"
-#include "fake_waiter_api.h"
+#include "controller_harness.h"
 #include "run_sync.h"
 #include "state/app_controller.h"
 
@@ -72,38 +70,23 @@ class TestAppController : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<MemorySecureStore> m_store;
-    std::unique_ptr<SessionStore> m_session;
-    std::unique_ptr<FakeWaiterApi> m_api;
-    std::unique_ptr<TestController> m_controller;
+    std::unique_ptr<ControllerHarness<TestController>> m_h;
 
-    const AppState &state() const { return m_controller->state(); }
-    std::optional<QString> stored(const char *key) const { return m_store->value(QString::fromLatin1(key)); }
+    const AppState &state() const { return m_h->state(); }
+    std::optional<QString> stored(const char *key) const { return m_h->store.value(QString::fromLatin1(key)); }
 
     void signIn()
     {
-        m_store->setValue("waiter_terminal_token", "terminal-token");
-        m_store->setValue("waiter_api_token", "api-token");
-        m_api->answer("bootstrap", sampleBootstrap());
-        runSync(m_controller->_init());
+        m_h->store.setValue("waiter_terminal_token", "terminal-token");
+        m_h->store.setValue("waiter_api_token", "api-token");
+        m_h->api.answer("bootstrap", sampleBootstrap());
+        runSync(m_h->controller._init());
         QCOMPARE(state().phase, AppPhase::Ready);
     }
 
 private slots:
-    void init()
-    {
-        m_store = std::make_unique<MemorySecureStore>();
-        m_session = std::make_unique<SessionStore>(*m_store);
-        m_api = std::make_unique<FakeWaiterApi>(*m_session);
-        m_controller = std::make_unique<TestController>(*m_session, *m_api);
-    }
-    void cleanup()
-    {
-        m_controller.reset();
-        m_api.reset();
-        m_session.reset();
-        m_store.reset();
-    }
+    void init() { m_h = std::make_unique<ControllerHarness<TestController>>(); }
+    void cleanup() { m_h.reset(); }
 
     void copyWithClearFlagsWin()
     {
@@ -136,20 +119,20 @@ private slots:
         QFETCH(QString, apiToken);
         QFETCH(int, phase);
         if (!terminalToken.isNull())
-            m_store->setValue("waiter_terminal_token", terminalToken);
+            m_h->store.setValue("waiter_terminal_token", terminalToken);
         if (!apiToken.isNull())
-            m_store->setValue("waiter_api_token", apiToken);
-        m_store->setValue("waiter_locale", "ar");
-        m_api->answer("bootstrap", sampleBootstrap());
-        QSignalSpy changes(m_controller.get(), &AppController::stateChanged);
+            m_h->store.setValue("waiter_api_token", apiToken);
+        m_h->store.setValue("waiter_locale", "ar");
+        m_h->api.answer("bootstrap", sampleBootstrap());
+        QSignalSpy changes(&m_h->controller, &AppController::stateChanged);
 
         QCOMPARE(state().phase, AppPhase::Loading);
-        runSync(m_controller->_init());
+        runSync(m_h->controller._init());
         QCOMPARE(int(state().phase), phase);
         // The stored language is there from the first change on.
         QVERIFY(!changes.isEmpty());
         QCOMPARE(state().locale, QStringLiteral("ar"));
-        QCOMPARE(m_api->calls().contains("bootstrap"), phase == int(AppPhase::Ready));
+        QCOMPARE(m_h->api.calls().contains("bootstrap"), phase == int(AppPhase::Ready));
     }
 
     void startUpAppliesTheBootstrap()
@@ -169,7 +152,7 @@ private slots:
         QCOMPARE(stored("server_printer_width"), std::optional<QString>("576"));
         QCOMPARE(stored("waiter_staff_name"), std::optional<QString>("Samir"));
         QCOMPARE(stored("waiter_client_name"), std::optional<QString>("Café Atlas"));
-        QCOMPARE(runSync(m_session->serverPrinters()).size(), 1);
+        QCOMPARE(runSync(m_h->session.serverPrinters()).size(), 1);
     }
 
     void startUpWithoutBackend_data()
@@ -181,12 +164,12 @@ private slots:
     void startUpWithoutBackend()
     {
         QFETCH(bool, cached);
-        m_store->setValue("waiter_terminal_token", "t");
-        m_store->setValue("waiter_api_token", "a");
-        m_api->fail("bootstrap", noAnswer());
+        m_h->store.setValue("waiter_terminal_token", "t");
+        m_h->store.setValue("waiter_api_token", "a");
+        m_h->api.fail("bootstrap", noAnswer());
         if (cached)
-            m_controller->cachedDocument = sampleBootstrap();
-        runSync(m_controller->_init());
+            m_h->controller.cachedDocument = sampleBootstrap();
+        runSync(m_h->controller._init());
         QVERIFY(!state().online);
         if (cached) {
             QCOMPARE(state().phase, AppPhase::Ready);
@@ -202,10 +185,10 @@ private slots:
 
     void startUpRefusedButNotUnauthorizedUsesTheCache()
     {
-        m_store->setValue("waiter_terminal_token", "t");
-        m_store->setValue("waiter_api_token", "a");
-        m_api->fail("bootstrap", ApiException("Erreur serveur.", std::nullopt, 500));
-        runSync(m_controller->_init());
+        m_h->store.setValue("waiter_terminal_token", "t");
+        m_h->store.setValue("waiter_api_token", "a");
+        m_h->api.fail("bootstrap", ApiException("Erreur serveur.", std::nullopt, 500));
+        runSync(m_h->controller._init());
         QCOMPARE(state().phase, AppPhase::Login);
         QCOMPARE(state().error, std::optional<QString>("Erreur serveur."));
         QVERIFY(!state().online);
@@ -213,10 +196,10 @@ private slots:
 
     void startUpWithMalformedBootstrapStillShowsLogin()
     {
-        m_store->setValue("waiter_terminal_token", "t");
-        m_store->setValue("waiter_api_token", "a");
-        m_api->answer("bootstrap", parse(R"({"tables": [{"id": "12"}]})"));
-        runSync(m_controller->_init());
+        m_h->store.setValue("waiter_terminal_token", "t");
+        m_h->store.setValue("waiter_api_token", "a");
+        m_h->api.answer("bootstrap", parse(R"({"tables": [{"id": "12"}]})"));
+        runSync(m_h->controller._init());
         QCOMPARE(state().phase, AppPhase::Login);
         QCOMPARE(state().error, std::optional<QString>(QString::fromUtf8(AppController::kInvalidBootstrap)));
     }
@@ -240,11 +223,11 @@ private slots:
         QFETCH(bool, terminalTokenKept);
         QFETCH(QString, notice);
         signIn();
-        m_store->setValue("waiter_locale", "fr");
-        m_store->setValue("local_ticket_sequence", "7");
+        m_h->store.setValue("waiter_locale", "fr");
+        m_h->store.setValue("local_ticket_sequence", "7");
         // A manual refresh had set busy, and an earlier notice is on screen.
-        m_controller->update({.busy = true, .error = QString("old error"), .notice = QString("earlier notice")});
-        runSync(m_controller->_handleUnauthorized(unauthorized(code)));
+        m_h->controller.update({.busy = true, .error = QString("old error"), .notice = QString("earlier notice")});
+        runSync(m_h->controller._handleUnauthorized(unauthorized(code)));
 
         QCOMPARE(int(state().phase), phase);
         QVERIFY(!state().busy);
@@ -265,12 +248,12 @@ private slots:
 
     void loginAccepted()
     {
-        m_store->setValue("waiter_terminal_token", "terminal-token");
-        m_api->answer("login", parse(R"({"token": "new-token", "waiter": {"name": "Samir"}, "client": {"name": "Café Atlas"}})"));
-        m_api->answer("bootstrap", sampleBootstrap());
-        m_controller->update({.online = false, .notice = QString("Session fermée.")});
-        runSync(m_controller->login(QString("1234")));
-        QCOMPARE(m_api->lastArguments("login"), QVariantMap({{"pin", "1234"}}));
+        m_h->store.setValue("waiter_terminal_token", "terminal-token");
+        m_h->api.answer("login", parse(R"({"token": "new-token", "waiter": {"name": "Samir"}, "client": {"name": "Café Atlas"}})"));
+        m_h->api.answer("bootstrap", sampleBootstrap());
+        m_h->controller.update({.online = false, .notice = QString("Session fermée.")});
+        runSync(m_h->controller.login(QString("1234")));
+        QCOMPARE(m_h->api.lastArguments("login"), QVariantMap({{"pin", "1234"}}));
         QCOMPARE(stored("waiter_api_token"), std::optional<QString>("new-token"));
         QCOMPARE(stored("waiter_staff_name"), std::optional<QString>("Samir"));
         QCOMPARE(state().phase, AppPhase::Ready);
@@ -297,15 +280,15 @@ private slots:
         QFETCH(std::optional<int>, status);
         QFETCH(QString, error);
         QFETCH(bool, onlineAfter);
-        m_store->setValue("waiter_terminal_token", "t");
-        m_controller->update({.phase = AppPhase::Login});
+        m_h->store.setValue("waiter_terminal_token", "t");
+        m_h->controller.update({.phase = AppPhase::Login});
         if (!status)
-            m_api->answer("login", answer);
+            m_h->api.answer("login", answer);
         else if (*status == 0)
-            m_api->fail("login", noAnswer());
+            m_h->api.fail("login", noAnswer());
         else
-            m_api->fail("login", ApiException(error, QString("invalid_credentials"), *status));
-        runSync(m_controller->login(std::nullopt, QString("a@b.ma"), QString("secret")));
+            m_h->api.fail("login", ApiException(error, QString("invalid_credentials"), *status));
+        runSync(m_h->controller.login(std::nullopt, QString("a@b.ma"), QString("secret")));
         QCOMPARE(state().phase, AppPhase::Login);
         QCOMPARE(state().error, std::optional<QString>(error));
         QCOMPARE(state().online, onlineAfter);
@@ -316,11 +299,11 @@ private slots:
 
     void loginKeepsTokenWhenBootstrapFails()
     {
-        m_store->setValue("waiter_terminal_token", "t");
-        m_controller->update({.phase = AppPhase::Login});
-        m_api->answer("login", parse(R"({"token": "kept"})"));
-        m_api->fail("bootstrap", noAnswer());
-        runSync(m_controller->login(QString("1234")));
+        m_h->store.setValue("waiter_terminal_token", "t");
+        m_h->controller.update({.phase = AppPhase::Login});
+        m_h->api.answer("login", parse(R"({"token": "kept"})"));
+        m_h->api.fail("bootstrap", noAnswer());
+        runSync(m_h->controller.login(QString("1234")));
         QCOMPARE(state().phase, AppPhase::Login);
         QCOMPARE(state().error, std::optional<QString>(kUnreachable));
         QVERIFY(!state().online);
@@ -330,10 +313,10 @@ private slots:
     void logoutSignsOutLocallyEvenWhenTheCallFails()
     {
         signIn();
-        m_api->fail("logout", noAnswer());
-        runSync(m_controller->logout());
+        m_h->api.fail("logout", noAnswer());
+        runSync(m_h->controller.logout());
         QCOMPARE(state().phase, AppPhase::Login);
-        QCOMPARE(m_controller->queueClears, 1);
+        QCOMPARE(m_h->controller.queueClears, 1);
         QVERIFY(!stored("waiter_api_token"));
         QVERIFY(stored("waiter_terminal_token"));
         QVERIFY(state().tables.isEmpty());
@@ -362,15 +345,15 @@ private slots:
         QFETCH(int, queueClears);
         signIn();
         if (status == 0)
-            m_api->fail("closeSession", noAnswer());
+            m_h->api.fail("closeSession", noAnswer());
         else if (status > 0)
-            m_api->fail("closeSession", ApiException(status == 401 ? QString("x") : error,
+            m_h->api.fail("closeSession", ApiException(status == 401 ? QString("x") : error,
                                                      QString("session_closed"), status));
-        runSync(m_controller->closeSession());
+        runSync(m_h->controller.closeSession());
         QCOMPARE(int(state().phase), phase);
         QCOMPARE(state().error.value_or(QString()), error);
         QCOMPARE(state().notice.value_or(QString()), notice);
-        QCOMPARE(m_controller->queueClears, queueClears);
+        QCOMPARE(m_h->controller.queueClears, queueClears);
         QCOMPARE(stored("waiter_api_token").has_value(), phase == int(AppPhase::Ready));
         QVERIFY(!state().busy);
     }
@@ -378,21 +361,21 @@ private slots:
     void closeSessionNoticeFollowsLanguage()
     {
         signIn();
-        runSync(m_controller->setLocale("ar"));
-        runSync(m_controller->closeSession());
+        runSync(m_h->controller.setLocale("ar"));
+        runSync(m_h->controller.closeSession());
         QCOMPARE(state().notice, std::optional<QString>(AppStrings::of("ar").sessionClosed()));
     }
 
     void changeTerminalForgetsTheSession()
     {
         signIn();
-        m_store->setValue("local_ticket_sequence", "5");
-        runSync(m_controller->changeTerminal());
+        m_h->store.setValue("local_ticket_sequence", "5");
+        runSync(m_h->controller.changeTerminal());
         QCOMPARE(state().phase, AppPhase::Pairing);
         QVERIFY(!stored("waiter_terminal_token"));
         QVERIFY(!stored("local_ticket_sequence"));
         QVERIFY(!state().restaurant);
-        QVERIFY(m_api->calls().count() == 1); // only the bootstrap of the sign-in
+        QVERIFY(m_h->api.calls().count() == 1); // only the bootstrap of the sign-in
     }
 
     void terminalPaired_data()
@@ -407,10 +390,10 @@ private slots:
     {
         QFETCH(std::optional<QString>, clientName);
         QFETCH(std::optional<QString>, uuid);
-        m_store->setValue("waiter_client_name", "Old name");
-        m_store->setValue("waiter_terminal_uuid", "old-uuid");
-        m_controller->update({.phase = AppPhase::Pairing, .notice = QString("kept")});
-        runSync(m_controller->terminalPaired(clientName, "terminal-token", uuid));
+        m_h->store.setValue("waiter_client_name", "Old name");
+        m_h->store.setValue("waiter_terminal_uuid", "old-uuid");
+        m_h->controller.update({.phase = AppPhase::Pairing, .notice = QString("kept")});
+        runSync(m_h->controller.terminalPaired(clientName, "terminal-token", uuid));
         QCOMPARE(state().phase, AppPhase::Login);
         QCOMPARE(state().notice, std::optional<QString>("kept"));
         QCOMPARE(stored("waiter_terminal_token"), std::optional<QString>("terminal-token"));
@@ -423,25 +406,25 @@ private slots:
 
     void preferences()
     {
-        runSync(m_controller->setLocale("de"));
+        runSync(m_h->controller.setLocale("de"));
         QCOMPARE(state().locale, QStringLiteral("de"));
         QCOMPARE(stored("waiter_locale"), std::optional<QString>("de"));
         QCOMPARE(state().strings().language(), QStringLiteral("fr"));
 
-        runSync(m_controller->setShowProductImages(false));
+        runSync(m_h->controller.setShowProductImages(false));
         QVERIFY(!state().showProductImages);
         QCOMPARE(stored("waiter_show_product_images"), std::optional<QString>("0"));
     }
 
     void ticketNumberMode()
     {
-        m_api->answer("updateTicketNumberMode", QJsonValue("local"));
-        runSync(m_controller->setTicketNumberMode("local"));
+        m_h->api.answer("updateTicketNumberMode", QJsonValue("local"));
+        runSync(m_h->controller.setTicketNumberMode("local"));
         QCOMPARE(state().ticketNumberMode, QStringLiteral("local"));
         QCOMPARE(stored("ticket_number_mode"), std::optional<QString>("local"));
 
-        m_api->fail("updateTicketNumberMode", noAnswer());
-        const auto error = testsupport::runSyncExpecting<ApiException>(m_controller->setTicketNumberMode("server"));
+        m_h->api.fail("updateTicketNumberMode", noAnswer());
+        const auto error = testsupport::runSyncExpecting<ApiException>(m_h->controller.setTicketNumberMode("server"));
         QVERIFY(error.has_value());
         QCOMPARE(state().ticketNumberMode, QStringLiteral("local"));
         QCOMPARE(stored("ticket_number_mode"), std::optional<QString>("local"));
@@ -483,9 +466,9 @@ private slots:
         QFETCH(bool, confirmCartLeave);
         QFETCH(bool, showImages);
         if (!override.isEmpty())
-            m_store->setValue("waiter_show_product_images", override);
-        m_controller->update({.busy = true, .error = QString("old"), .notice = QString("kept")});
-        runSync(m_controller->_applyBootstrap(document, true));
+            m_h->store.setValue("waiter_show_product_images", override);
+        m_h->controller.update({.busy = true, .error = QString("old"), .notice = QString("kept")});
+        runSync(m_h->controller._applyBootstrap(document, true));
         QCOMPARE(stored("server_printer_host"), std::optional<QString>(host));
         QCOMPARE(stored("server_printer_port"), std::optional<QString>(port));
         QCOMPARE(state().ticketNumberMode, mode);

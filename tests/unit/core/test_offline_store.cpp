@@ -1,0 +1,352 @@
+#include "core/durable_file.h"
+#include "core/offline_store.h"
+#include "core/paths.h"
+
+#include "coroutine_helpers.h"
+#include "file_size_limit.h"
+#include "json_text.h"
+#include "run_sync.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+using Entries = QList<QJsonObject>;
+
+QJsonObject entry(const char *json)
+{
+    return jsonObject(json);
+}
+
+// The inode of a file: an atomic replace gives a new one, so an unchanged inode means "not rewritten".
+ino_t inodeOf(const QString &path)
+{
+    struct stat info{};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return info.st_ino;
+}
+
+QStringList folderEntries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+} // namespace
+
+class TestOfflineStore : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_documents;
+    std::unique_ptr<FixedPaths> m_paths;
+    std::unique_ptr<OfflineStore> m_store;
+
+    QString path(const char *fileName) const { return m_store->filePath(fileName); }
+    QString folder() const { return m_store->folder(); }
+
+    void putFile(const char *fileName, const QByteArray &content) const
+    {
+        QDir().mkpath(folder());
+        QFile file(path(fileName));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(content), content.size());
+    }
+    QByteArray fileContent(const char *fileName) const
+    {
+        QFile file(path(fileName));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    Entries pending() const { return runSync(m_store->pendingOrders()); }
+
+private slots:
+    void init()
+    {
+        m_documents = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_documents->isValid());
+        // A documents folder that does not exist yet, to see the store create it.
+        m_paths = std::make_unique<FixedPaths>(m_documents->filePath("Documents"), m_documents->filePath("Support"));
+        m_store = std::make_unique<OfflineStore>(*m_paths);
+    }
+    void cleanup()
+    {
+        m_store.reset();
+        m_paths.reset();
+        m_documents.reset();
+    }
+
+    void filesLiveInTheOfflineFolder()
+    {
+        QCOMPARE(folder(), m_documents->filePath("Documents/waiter_offline"));
+        QCOMPARE(path(OfflineStore::kPendingFile), m_documents->filePath("Documents/waiter_offline/pending_orders.json"));
+    }
+
+    void readRule_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // "<none>": no file; "<folder>": a folder in its place
+        QTest::addColumn<bool>("present");
+        QTest::newRow("no file") << QByteArray("<none>") << false;
+        QTest::newRow("a folder in its place") << QByteArray("<folder>") << false;
+        QTest::newRow("empty") << QByteArray("") << false;
+        QTest::newRow("only blanks") << QByteArray(" \n\t \r\n") << false;
+        QTest::newRow("invalid JSON") << QByteArray(R"({"waiter": )") << false;
+        QTest::newRow("truncated object") << QByteArray(R"({"tables": [1, 2)") << false;
+        QTest::newRow("a list") << QByteArray(R"([{"waiter": {}}])") << false;
+        QTest::newRow("a text") << QByteArray(R"("bootstrap")") << false;
+        QTest::newRow("a number") << QByteArray("42") << false;
+        QTest::newRow("null") << QByteArray("null") << false;
+        QTest::newRow("an object") << QByteArray(R"({"waiter": {"id": 4}, "tables": []})") << true;
+        QTest::newRow("an object among blanks") << QByteArray("\n  {\"menus\": [1]}  \n") << true;
+    }
+    void readRule()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, present);
+        if (content == "<folder>")
+            QVERIFY(QDir().mkpath(path(OfflineStore::kBootstrapFile)));
+        else if (content != "<none>")
+            putFile(OfflineStore::kBootstrapFile, content);
+        const std::optional<QJsonObject> document = runSync(m_store->loadBootstrap());
+        QCOMPARE(document.has_value(), present);
+        if (present)
+            QCOMPARE(*document, QJsonDocument::fromJson(content).object());
+    }
+
+    void listRule_data()
+    {
+        QTest::addColumn<QByteArray>("fileName");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<Entries>("expected");
+        const QList<QByteArray> files{OfflineStore::kPendingFile, OfflineStore::kOrdersFile};
+        for (const QByteArray &file : files) {
+            const auto row = [&file](const char *name) -> QTestData & {
+                return QTest::addRow("%s: %s", file.constData(), name);
+            };
+            row("no file") << file << QByteArray("<none>") << Entries();
+            row("corrupt") << file << QByteArray(R"({"orders": [{"client_uuid": "a"})") << Entries();
+            row("top level is a list") << file << QByteArray(R"([{"client_uuid": "a"}])") << Entries();
+            row("no orders key") << file << QByteArray(R"({"entries": [{"client_uuid": "a"}]})") << Entries();
+            row("orders is an object") << file << QByteArray(R"({"orders": {"client_uuid": "a"}})") << Entries();
+            row("orders is null") << file << QByteArray(R"({"orders": null})") << Entries();
+            row("a number and an object") << file << QByteArray(R"({"orders": [7, {"client_uuid": "a"}]})")
+                                          << jsonObjects(R"([{"client_uuid": "a"}])");
+            row("only objects are kept, in order")
+                << file << QByteArray(R"({"orders": [{"id": 2}, "x", null, [], true, {"id": 1, "n": {"k": [1]}}]})")
+                << jsonObjects(R"([{"id": 2}, {"id": 1, "n": {"k": [1]}}])");
+        }
+    }
+    void listRule()
+    {
+        QFETCH(QByteArray, fileName);
+        QFETCH(QByteArray, content);
+        QFETCH(Entries, expected);
+        if (content != "<none>")
+            putFile(fileName.constData(), content);
+        const bool pendingFile = fileName == OfflineStore::kPendingFile;
+        const Entries read = pendingFile ? runSync(m_store->pendingOrders()) : runSync(m_store->cachedOrders());
+        QCOMPARE(read, expected);
+        if (pendingFile)
+            QCOMPARE(runSync(m_store->pendingCount()), int(expected.size()));
+    }
+
+    void firstEnqueueCreatesTheFolder()
+    {
+        QVERIFY(!QDir(m_paths->documentsDir()).exists());
+        QCOMPARE(runSync(m_store->pendingCount()), 0);
+        runSync(m_store->enqueueOrder(entry(R"({"client_uuid": "a", "local_id": -5})")));
+        QCOMPARE(jsonObject(fileContent(OfflineStore::kPendingFile)),
+                 jsonObject(R"({"orders": [{"client_uuid": "a", "local_id": -5}]})"));
+        QCOMPARE(runSync(m_store->pendingCount()), 1);
+    }
+
+    void enqueueReplacesTheEntryOfTheSameUuidInPlace()
+    {
+        runSync(m_store->enqueueOrder(entry(R"({"client_uuid": "a", "v": 1})")));
+        runSync(m_store->enqueueOrder(entry(R"({"client_uuid": "b", "v": 1})")));
+        runSync(m_store->enqueueOrder(entry(R"({"client_uuid": "a", "v": 2})")));
+        QCOMPARE(pending(), jsonObjects(R"([{"client_uuid": "a", "v": 2}, {"client_uuid": "b", "v": 1}])"));
+    }
+
+    void updateSetsKeysOnTheFirstMatch_data()
+    {
+        QTest::addColumn<QString>("uuid");
+        QTest::addColumn<QJsonObject>("changes");
+        QTest::addColumn<Entries>("expected");
+        QTest::newRow("adds server_id, keeps the rest")
+            << "a" << entry(R"({"server_id": 42})")
+            << jsonObjects(R"([{"client_uuid": "a", "note": "x", "server_id": 42}, {"client_uuid": "b"}, {"client_uuid": "a"}])");
+        QTest::newRow("overwrites and adds")
+            << "b" << entry(R"({"client_uuid": "b", "error": "Refusée.", "note": null})")
+            << jsonObjects(R"([{"client_uuid": "a", "note": "x"}, {"client_uuid": "b", "error": "Refusée.", "note": null}, {"client_uuid": "a"}])");
+    }
+    void updateSetsKeysOnTheFirstMatch()
+    {
+        QFETCH(QString, uuid);
+        QFETCH(QJsonObject, changes);
+        QFETCH(Entries, expected);
+        putFile(OfflineStore::kPendingFile,
+                R"({"orders": [{"client_uuid": "a", "note": "x"}, {"client_uuid": "b"}, {"client_uuid": "a"}]})");
+        runSync(m_store->updatePendingOrder(uuid, changes));
+        QCOMPARE(pending(), expected);
+    }
+
+    void updateOfAnUnknownUuidDoesNotRewrite()
+    {
+        const QByteArray original = R"({"orders": [{"client_uuid": "a"}, 3]})";
+        putFile(OfflineStore::kPendingFile, original);
+        const ino_t before = inodeOf(path(OfflineStore::kPendingFile));
+        runSync(m_store->updatePendingOrder("zzz", entry(R"({"server_id": 1})")));
+        QCOMPARE(inodeOf(path(OfflineStore::kPendingFile)), before);
+        QCOMPARE(fileContent(OfflineStore::kPendingFile), original);
+    }
+
+    void removeTakesEveryEntryOfTheUuid_data()
+    {
+        QTest::addColumn<QString>("uuid");
+        QTest::addColumn<Entries>("expected");
+        QTest::newRow("every match") << "a" << jsonObjects(R"([{"client_uuid": "b"}, {"n": 1}, {"client_uuid": 5}])");
+        // An entry without a text uuid matches the empty text.
+        QTest::newRow("the empty uuid") << "" << jsonObjects(R"([{"client_uuid": "a", "n": 1}, {"client_uuid": "b"}, {"client_uuid": "a"}])");
+        QTest::newRow("no match still rewrites without the non-objects")
+            << "c" << jsonObjects(R"([{"client_uuid": "a", "n": 1}, {"client_uuid": "b"}, {"n": 1}, {"client_uuid": "a"}, {"client_uuid": 5}])");
+    }
+    void removeTakesEveryEntryOfTheUuid()
+    {
+        QFETCH(QString, uuid);
+        QFETCH(Entries, expected);
+        putFile(OfflineStore::kPendingFile, R"({"orders": [{"client_uuid": "a", "n": 1}, {"client_uuid": "b"}, "junk",
+                                               {"n": 1}, {"client_uuid": "a"}, {"client_uuid": 5}]})");
+        runSync(m_store->removePendingOrder(uuid));
+        QCOMPARE(pending(), expected);
+        // The file itself was written back in the store's format.
+        QCOMPARE(jsonObject(fileContent(OfflineStore::kPendingFile)).value("orders").toArray().size(), expected.size());
+    }
+
+    void removeUnlessKeepsWhatTheTestKeeps()
+    {
+        putFile(OfflineStore::kPendingFile, R"({"orders": [{"client_uuid": "a", "payment_method": "cash"},
+                                               {"client_uuid": "a"}, {"client_uuid": "b"}]})");
+        OfflineStore::EntryTest paid = [](const QJsonObject &e) { return e.contains("payment_method"); };
+        runSync(m_store->removePendingOrderUnless("a", paid));
+        QCOMPARE(pending(), jsonObjects(R"([{"client_uuid": "a", "payment_method": "cash"}, {"client_uuid": "b"}])"));
+    }
+
+    void clearWritesAnEmptyQueue()
+    {
+        runSync(m_store->enqueueOrder(entry(R"({"client_uuid": "a"})")));
+        runSync(m_store->clearPendingOrders());
+        QCOMPARE(jsonObject(fileContent(OfflineStore::kPendingFile)), jsonObject(R"({"orders": []})"));
+        QCOMPARE(runSync(m_store->pendingCount()), 0);
+    }
+
+    void bootstrapAndOrderCacheRoundTrip()
+    {
+        const QJsonObject document = jsonObject(R"({"waiter": {"id": 4, "name": "Samir"}, "tables": [{"id": 1}],
+                                                   "unknown_key": [true, null, "ش"]})");
+        runSync(m_store->saveBootstrap(document));
+        QCOMPARE(runSync(m_store->loadBootstrap()), std::optional<QJsonObject>(document));
+        const Entries orders = jsonObjects(R"([{"id": 9, "reference": "A-9"}, {"id": 10}])");
+        runSync(m_store->cacheOrders(orders));
+        QCOMPARE(runSync(m_store->cachedOrders()), orders);
+        QCOMPARE(jsonObject(fileContent(OfflineStore::kOrdersFile)).keys(), QStringList{"orders"});
+        // The files are separate: the queue is untouched by either.
+        QCOMPARE(runSync(m_store->pendingCount()), 0);
+    }
+
+    void noTemporaryFileRemainsAfterWrites()
+    {
+        runSync(m_store->saveBootstrap(entry(R"({"a": 1})")));
+        runSync(m_store->cacheOrders(jsonObjects(R"([{"id": 1}])")));
+        runSync(m_store->enqueueOrder(entry(R"({"client_uuid": "a"})")));
+        runSync(m_store->updatePendingOrder("a", entry(R"({"server_id": 3})")));
+        runSync(m_store->removePendingOrder("a"));
+        QCOMPARE(folderEntries(folder()), (QStringList{"bootstrap.json", "orders.json", "pending_orders.json"}));
+    }
+
+    void failedWriteKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("enqueue") << "enqueue";
+        QTest::newRow("update") << "update";
+        QTest::newRow("bootstrap") << "bootstrap";
+    }
+    void failedWriteKeepsTheOldFile()
+    {
+        QFETCH(QString, operation);
+        runSync(m_store->enqueueOrder(entry(R"({"client_uuid": "kept", "note": "first"})")));
+        runSync(m_store->saveBootstrap(entry(R"({"kept": true})")));
+        const QByteArray queueBefore = fileContent(OfflineStore::kPendingFile);
+        const QByteArray bootstrapBefore = fileContent(OfflineStore::kBootstrapFile);
+
+        const QString bigNote(4096, QLatin1Char('x'));
+        std::optional<DurableFileException> failure;
+        {
+            const FileSizeLimit limit(1024); // every file of the store is written whole: this one cannot be
+            if (operation == "enqueue")
+                failure = runSyncExpecting<DurableFileException>(
+                    m_store->enqueueOrder(QJsonObject{{"client_uuid", "new"}, {"note", bigNote}}));
+            else if (operation == "update")
+                failure = runSyncExpecting<DurableFileException>(
+                    m_store->updatePendingOrder("kept", QJsonObject{{"note", bigNote}}));
+            else
+                failure = runSyncExpecting<DurableFileException>(
+                    m_store->saveBootstrap(QJsonObject{{"note", bigNote}}));
+        }
+        QVERIFY(failure.has_value());
+        QCOMPARE(fileContent(OfflineStore::kPendingFile), queueBefore);
+        QCOMPARE(fileContent(OfflineStore::kBootstrapFile), bootstrapBefore);
+        QCOMPARE(folderEntries(folder()), (QStringList{"bootstrap.json", "pending_orders.json"}));
+    }
+
+    void writeFailsWhenTheFolderCannotBeMade()
+    {
+        // A file stands where the documents folder should be.
+        QFile blocker(m_paths->documentsDir());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QVERIFY(runSyncExpecting<DurableFileException>(m_store->enqueueOrder(entry(R"({"client_uuid": "a"})"))));
+        QVERIFY(runSyncExpecting<DurableFileException>(m_store->saveBootstrap(entry(R"({"a": 1})"))));
+        // Reads still do not fail.
+        QCOMPARE(pending(), Entries());
+        QVERIFY(!runSync(m_store->loadBootstrap()));
+    }
+
+    void overlappingChangesLoseNothing()
+    {
+        // Every change is a read of the whole file, then a write of it, with waits between:
+        // started together, they would overwrite each other's work unless they take turns.
+        constexpr int kOrders = 40;
+        std::vector<QCoro::Task<>> enqueues;
+        for (int i = 0; i < kOrders; ++i) {
+            const QJsonObject queued{{"client_uuid", QString::number(i)}, {"local_id", -i}};
+            enqueues.push_back(m_store->enqueueOrder(queued));
+        }
+        std::vector<QCoro::Task<>> changes;
+        for (int i = 0; i < kOrders; ++i) {
+            const QJsonObject created{{"server_id", 1000 + i}};
+            changes.push_back(m_store->updatePendingOrder(QString::number(i), created));
+            if (i % 4 == 0)
+                changes.push_back(m_store->removePendingOrder(QString::number(i)));
+        }
+        runSync(awaitAll(std::move(enqueues)));
+        runSync(awaitAll(std::move(changes)));
+
+        Entries expected;
+        for (int i = 0; i < kOrders; ++i) {
+            if (i % 4 != 0)
+                expected.append(QJsonObject{{"client_uuid", QString::number(i)}, {"local_id", -i}, {"server_id", 1000 + i}});
+        }
+        QCOMPARE(pending(), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOfflineStore)
+#include "test_offline_store.moc"

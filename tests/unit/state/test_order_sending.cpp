@@ -1,0 +1,699 @@
+#include "controller_harness.h"
+#include "coroutine_helpers.h"
+#include "json_text.h"
+#include "run_sync.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+using Entries = QList<QJsonObject>;
+using Lines = QList<OrderLine>;
+
+const QString kUnreachable = QString::fromUtf8(ApiException::kUnreachableMessage);
+
+ApiException noAnswer() { return ApiException(kUnreachable); }
+
+// Staff member 5 of a restaurant whose two tables named "Table 1" share a name on purpose, and
+// whose two menus both know item 100 and option 2 (the first menu wins).
+QJsonObject restaurant()
+{
+    return jsonObject(R"({
+        "waiter": {"id": 5, "name": "Samir", "role": "waiter"},
+        "client": {"name": "Café Atlas", "currency": "MAD"},
+        "tables": [{"id": 1, "name": "Table 1"},
+                   {"id": 2, "name": "Terrasse", "status": "occupied", "open_orders": [{"id": 900, "items_count": 3}]},
+                   {"id": 3, "name": "Table 1"}],
+        "menus": [
+            {"id": 10, "name": "Carte",
+             "categories": [{"id": 1, "name": "Boissons", "items": [
+                 {"id": 100, "name": "Thé", "names": {"ar": "شاي"}, "price": 4.5, "option_ids": [1]},
+                 {"id": 101, "name": "Eau"}]}],
+             "options": [{"id": 1, "name": "Menthe", "names": {"ar": "نعناع"}, "price_delta": 0.5},
+                         {"id": 2, "name": "Sucre", "price_delta": 1.0}]},
+            {"id": 11, "name": "Terrasse",
+             "categories": [{"id": 2, "name": "Plats", "items": [
+                 {"id": 100, "name": "Autre thé", "price": 99}, {"id": 200, "name": "Tajine", "price": 80}]}],
+             "options": [{"id": 2, "name": "Sucre double", "price_delta": 50}, {"id": 3, "name": "Citron", "price_delta": 2}]}
+        ]
+    })");
+}
+
+OrderLine line(std::optional<qint64> itemId, const QString &name, int quantity, double unitPrice,
+               const QStringList &options = {})
+{
+    return OrderLine{.menuItemId = itemId,
+                     .name = name,
+                     .quantity = quantity,
+                     .unitPrice = unitPrice,
+                     .lineTotal = unitPrice * quantity,
+                     .options = options};
+}
+
+QJsonObject queued(const QString &uuid, const QJsonObject &extra = {})
+{
+    QJsonObject entry{{"client_uuid", uuid},
+                      {"waiter_id", 5},
+                      {"local_id", -1000},
+                      {"reference", "SWAIT-" + uuid},
+                      {"table_id", QJsonValue::Null},
+                      {"service_mode", "takeaway"},
+                      {"note", ""},
+                      {"items", QJsonArray{QJsonObject{{"item_id", 100}, {"quantity", 1}}}},
+                      {"preparation_print_mode", "local"},
+                      {"created_at", "2024-05-01T11:00:00.000Z"},
+                      {"total", 4.5},
+                      {"items_count", 1}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        entry.insert(it.key(), it.value());
+    return entry;
+}
+
+QStringList uuidsOf(const QList<QVariantMap> &calls)
+{
+    QStringList uuids;
+    for (const QVariantMap &call : calls)
+        uuids.append(call.value("client_uuid").toString());
+    return uuids;
+}
+
+} // namespace
+
+class TestOrderSending : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ControllerHarness<>> m_h;
+
+    const AppState &state() const { return m_h->state(); }
+    Entries queue() const { return runSync(m_h->offline.pendingOrders()); }
+    void putQueue(const Entries &entries) const
+    {
+        for (const QJsonObject &entry : entries)
+            runSync(m_h->offline.enqueueOrder(entry));
+    }
+    void signIn() { runSync(m_h->controller._applyBootstrap(restaurant(), true)); }
+    void goOffline() { m_h->controller.update({.online = false}); }
+    WaiterOrder sendOffline(const Entries &items, std::optional<qint64> tableId = 1,
+                            std::optional<QString> serviceMode = std::nullopt)
+    {
+        goOffline();
+        return runSync(m_h->controller.sendOrder(items, "Sans sucre", "local", serviceMode, tableId));
+    }
+    void flush() { runSync(m_h->controller._flushPendingOrders()); }
+    void waitForCalls(const QString &operation, int count)
+    {
+        FakeWaiterApi &api = m_h->api;
+        runSync(yieldUntil([&api, operation, count] { return api.callsTo(operation).size() >= count; }));
+    }
+
+private slots:
+    void init()
+    {
+        m_h = std::make_unique<ControllerHarness<>>();
+        signIn();
+    }
+    void cleanup() { m_h.reset(); }
+
+    // ---- sendOrder ----
+
+    void onlineOrderGoesToTheBackend()
+    {
+        m_h->store.setValue("waiter_terminal_uuid", "ab12-cd");
+        m_h->api.answer("createOrder", jsonObject(R"({"id": 77, "reference": "A-77", "status": "sent"})"));
+        const Entries items = jsonObjects(R"([{"item_id": 100, "quantity": 2, "options": [1]}])");
+        const WaiterOrder order = runSync(m_h->controller.sendOrder(items, "Sans sucre", "server", "dine_in", 2));
+
+        QCOMPARE(order.id, 77);
+        QCOMPARE(order.reference, QStringLiteral("A-77"));
+        const QVariantMap sent = m_h->api.lastArguments("createOrder");
+        QVERIFY(QRegularExpression("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")
+                    .match(sent.value("client_uuid").toString())
+                    .hasMatch());
+        QCOMPARE(sent.value("local_reference"), QVariant("SAB12-1"));
+        QCOMPARE(sent.value("items"), QVariant(QJsonArray{items.first()}.toVariantList()));
+        QCOMPARE(sent.value("note"), QVariant("Sans sucre"));
+        QCOMPARE(sent.value("preparation_print_mode"), QVariant("server"));
+        QCOMPARE(sent.value("service_mode"), QVariant("dine_in"));
+        QCOMPARE(sent.value("table_id"), QVariant(qint64(2)));
+        QCOMPARE(sent.value("occurred_at").toDateTime(), m_h->clock.now());
+        // Nothing queued, nothing changed.
+        QVERIFY(queue().isEmpty());
+        QVERIFY(state().online);
+        QCOMPARE(state().pendingCount, 0);
+        QCOMPARE(m_h->store.value("local_ticket_sequence"), std::optional<QString>("1"));
+    }
+
+    void everySubmissionDrawsANewUuid()
+    {
+        const Entries items = jsonObjects(R"([{"item_id": 100}])");
+        runSync(m_h->controller.sendOrder(items, "", "local"));
+        runSync(m_h->controller.sendOrder(items, "", "local"));
+        const QStringList uuids = uuidsOf(m_h->api.callsTo("createOrder"));
+        QCOMPARE(uuids.size(), 2);
+        QVERIFY(uuids.at(0) != uuids.at(1));
+    }
+
+    void submissionFailures_data()
+    {
+        QTest::addColumn<int>("status"); // 0: no answer
+        QTest::addColumn<bool>("reachesCaller");
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<int>("queued");
+        QTest::newRow("no answer: queued") << 0 << false << int(AppPhase::Ready) << 1;
+        QTest::newRow("refused: the caller shows it") << 422 << true << int(AppPhase::Ready) << 0;
+        QTest::newRow("server error") << 500 << true << int(AppPhase::Ready) << 0;
+        QTest::newRow("unauthorized: signed out") << 401 << true << int(AppPhase::Login) << 0;
+    }
+    void submissionFailures()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, reachesCaller);
+        QFETCH(int, phase);
+        QFETCH(int, queued);
+        if (status == 0)
+            m_h->api.fail("createOrder", noAnswer());
+        else
+            m_h->api.fail("createOrder", ApiException("Refusée.", QString("token_expired"), status));
+        const Entries items = jsonObjects(R"([{"item_id": 100, "quantity": 2}])");
+        std::optional<WaiterOrder> order;
+        std::optional<ApiException> failure;
+        try {
+            order = runSync(m_h->controller.sendOrder(items, "", "local", std::nullopt, 1));
+        } catch (const ApiException &error) {
+            failure = error;
+        }
+        QCOMPARE(failure.has_value(), reachesCaller);
+        if (failure)
+            QCOMPARE(failure->statusCode(), std::optional<int>(status));
+        QCOMPARE(int(state().phase), phase);
+        QCOMPARE(queue().size(), queued);
+        if (!queued)
+            return;
+        // The order that timed out is queued under the identity its request carried.
+        const QVariantMap sent = m_h->api.lastArguments("createOrder");
+        const QJsonObject entry = queue().first();
+        QCOMPARE(entry.value("client_uuid").toString(), sent.value("client_uuid").toString());
+        QCOMPARE(entry.value("reference").toString(), sent.value("local_reference").toString());
+        QCOMPARE(order->clientUuid, std::optional<QString>(sent.value("client_uuid").toString()));
+        QVERIFY(order->id < 0);
+        QVERIFY(!state().online);
+        QCOMPARE(state().pendingCount, 1);
+    }
+
+    void offlineOrderIsQueuedWithoutARequest()
+    {
+        m_h->controller.update({.error = QString("old")});
+        const Entries items = jsonObjects(R"([{"item_id": 100, "quantity": 2, "options": [1]}])");
+        const WaiterOrder order = sendOffline(items);
+
+        QVERIFY(!m_h->api.calls().contains("createOrder"));
+        QCOMPARE(m_h->store.value("local_ticket_sequence"), std::optional<QString>("1"));
+        QCOMPARE(order.id, -m_h->clock.now().toMSecsSinceEpoch() * 1000);
+        QCOMPARE(order.status, QStringLiteral("pending"));
+        QCOMPARE(order.paymentStatus, QStringLiteral("unpaid"));
+        QCOMPARE(order.reference, QStringLiteral("SWAIT-1"));
+        QCOMPARE(order.localReference, std::optional<QString>("SWAIT-1"));
+        QCOMPARE(order.total, 10.0);
+        QCOMPARE(order.itemsCount, 2);
+        QCOMPARE(order.note, std::optional<QString>("Sans sucre"));
+        QCOMPARE(order.createdAt, std::optional<QString>("2024-05-01T12:00:00.000Z"));
+        QCOMPARE(order.tableName, std::optional<QString>("Table 1"));
+        QCOMPARE(order.waiterId, std::optional<qint64>(5));
+        QCOMPARE(order.waiterName, std::optional<QString>("Samir"));
+        QVERIFY(!order.placeLabel);
+        QVERIFY(!order.serverReference);
+
+        const QJsonObject expected{{"client_uuid", *order.clientUuid},
+                                   {"waiter_id", 5},
+                                   {"local_id", order.id},
+                                   {"reference", "SWAIT-1"},
+                                   {"table_id", 1},
+                                   {"service_mode", QJsonValue::Null},
+                                   {"note", "Sans sucre"},
+                                   {"items", QJsonArray{items.first()}},
+                                   {"preparation_print_mode", "local"},
+                                   {"created_at", "2024-05-01T12:00:00.000Z"},
+                                   {"total", 10.0},
+                                   {"items_count", 2}};
+        QCOMPARE(queue(), Entries{expected});
+        QVERIFY(!state().online);
+        QCOMPARE(state().pendingCount, 1);
+        QVERIFY(!state().error);
+
+        // Later submissions stay local and keep drawing references.
+        const WaiterOrder second = sendOffline(items);
+        QCOMPARE(second.reference, QStringLiteral("SWAIT-2"));
+        QVERIFY(second.id < order.id); // same millisecond, still a distinct id
+        QCOMPARE(state().pendingCount, 2);
+    }
+
+    void localPricing_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<Entries>("items");
+        QTest::addColumn<Lines>("lines");
+        QTest::addColumn<double>("total");
+        QTest::addColumn<int>("count");
+        QTest::newRow("price, quantity and one option")
+            << "fr" << jsonObjects(R"([{"item_id": 100, "quantity": 2, "options": [1]}])")
+            << Lines{line(100, "Thé", 2, 5.0, {"Menthe"})} << 10.0 << 2;
+        QTest::newRow("unknown item: the option deltas only")
+            << "fr" << jsonObjects(R"([{"item_id": 999, "options": [1, 2]}])")
+            << Lines{line(999, "", 1, 1.5, {"Menthe", "Sucre"})} << 1.5 << 1;
+        QTest::newRow("the first menu wins for items and options")
+            << "fr" << jsonObjects(R"([{"item_id": 100, "options": [2]}])") << Lines{line(100, "Thé", 1, 5.5, {"Sucre"})}
+            << 5.5 << 1;
+        QTest::newRow("option of another menu, unknown option left out")
+            << "fr" << jsonObjects(R"([{"item_id": 200, "quantity": 3, "options": [3, 77]}])")
+            << Lines{line(200, "Tajine", 3, 82, {"Citron"})} << 246.0 << 3;
+        QTest::newRow("item without a price") << "fr" << jsonObjects(R"([{"item_id": 101}])") << Lines{line(101, "Eau", 1, 0)}
+                                              << 0.0 << 1;
+        QTest::newRow("no item id") << "fr" << jsonObjects(R"([{"quantity": 2}])") << Lines{line(std::nullopt, "", 2, 0)}
+                                    << 0.0 << 2;
+        QTest::newRow("several lines add up")
+            << "fr" << jsonObjects(R"([{"item_id": 100, "quantity": 2}, {"item_id": 200, "quantity": 1, "options": [3]}])")
+            << Lines{line(100, "Thé", 2, 4.5), line(200, "Tajine", 1, 82, {"Citron"})} << 91.0 << 3;
+        QTest::newRow("label in the language, plain option name")
+            << "ar" << jsonObjects(R"([{"item_id": 100, "options": [1]}])") << Lines{line(100, "شاي", 1, 5.0, {"Menthe"})}
+            << 5.0 << 1;
+    }
+    void localPricing()
+    {
+        QFETCH(QString, locale);
+        QFETCH(Entries, items);
+        QFETCH(Lines, lines);
+        QFETCH(double, total);
+        QFETCH(int, count);
+        m_h->controller.update({.locale = locale});
+        const WaiterOrder order = sendOffline(items);
+        QCOMPARE(order.items, lines);
+        QCOMPARE(order.total, total);
+        QCOMPARE(order.itemsCount, count);
+        QCOMPARE(queue().first().value("total").toDouble(), total);
+        QCOMPARE(queue().first().value("items_count").toInt(), count);
+    }
+
+    void placeLabel_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<std::optional<qint64>>("tableId");
+        QTest::addColumn<std::optional<QString>>("serviceMode");
+        QTest::addColumn<std::optional<QString>>("placeLabel");
+        QTest::addColumn<std::optional<QString>>("tableName");
+        QTest::newRow("table") << "fr" << std::optional<qint64>(2) << std::optional<QString>("takeaway")
+                               << std::optional<QString>() << std::optional<QString>("Terrasse");
+        QTest::newRow("unknown table") << "fr" << std::optional<qint64>(42) << std::optional<QString>()
+                                       << std::optional<QString>() << std::optional<QString>();
+        QTest::newRow("take-away") << "fr" << std::optional<qint64>() << std::optional<QString>("takeaway")
+                                   << std::optional<QString>("À emporter") << std::optional<QString>();
+        QTest::newRow("take-away in Arabic") << "ar" << std::optional<qint64>() << std::optional<QString>("takeaway")
+                                             << std::optional<QString>(AppStrings::of("ar").takeAway())
+                                             << std::optional<QString>();
+        QTest::newRow("dine-in without table") << "fr" << std::optional<qint64>() << std::optional<QString>("dine_in")
+                                               << std::optional<QString>("Commande sur place")
+                                               << std::optional<QString>();
+        QTest::newRow("no service mode") << "fr" << std::optional<qint64>() << std::optional<QString>()
+                                         << std::optional<QString>("Commande sur place") << std::optional<QString>();
+    }
+    void placeLabel()
+    {
+        QFETCH(QString, locale);
+        QFETCH(std::optional<qint64>, tableId);
+        QFETCH(std::optional<QString>, serviceMode);
+        QFETCH(std::optional<QString>, placeLabel);
+        QFETCH(std::optional<QString>, tableName);
+        m_h->controller.update({.locale = locale});
+        const WaiterOrder order = sendOffline(jsonObjects(R"([{"item_id": 100}])"), tableId, serviceMode);
+        QCOMPARE(order.placeLabel, placeLabel);
+        QCOMPARE(order.tableName, tableName);
+        QCOMPARE(queue().first().value("service_mode"),
+                 serviceMode ? QJsonValue(*serviceMode) : QJsonValue(QJsonValue::Null));
+    }
+
+    void offlineOrderShowsOnEveryTableOfItsName()
+    {
+        const WaiterOrder order = sendOffline(jsonObjects(R"([{"item_id": 100, "quantity": 3}])"), 1);
+        const QList<WaiterTable> tables = state().tables;
+        for (const int index : {0, 2}) {
+            QCOMPARE(tables.at(index).status, QStringLiteral("occupied"));
+            QCOMPARE(tables.at(index).openOrders, (QList<OpenOrderSummary>{{order.id, 3}}));
+        }
+        QCOMPARE(openOrderIds(tables.at(1)), QList<qint64>{900});
+    }
+
+    // ---- Flushing the queue ----
+
+    void flushEntryStates_data()
+    {
+        QTest::addColumn<QJsonObject>("entry");
+        QTest::addColumn<QJsonValue>("createAnswer");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<bool>("stays");
+        QTest::newRow("queued: created, then removed")
+            << queued("a") << QJsonValue(jsonObject(R"({"id": 50})")) << QStringList{"createOrder"} << false;
+        QTest::newRow("created: not created again, removed")
+            << queued("a", {{"server_id", 42}}) << QJsonValue() << QStringList{} << false;
+        QTest::newRow("created and paid while queued: paid only")
+            << queued("a", {{"server_id", 42}, {"payment_method", "cash"}}) << QJsonValue() << QStringList{"payOrder"}
+            << false;
+        QTest::newRow("paid while queued: created, then paid")
+            << queued("a", {{"payment_method", "card"}}) << QJsonValue(jsonObject(R"({"id": 60})"))
+            << QStringList{"createOrder", "payOrder"} << false;
+        QTest::newRow("answer without id: removed unpaid")
+            << queued("a", {{"payment_method", "card"}}) << QJsonValue(QJsonObject()) << QStringList{"createOrder"}
+            << false;
+        QTest::newRow("refused earlier: skipped")
+            << queued("a", {{"error", "Article inconnu."}}) << QJsonValue() << QStringList{} << true;
+        QTest::newRow("no client uuid: dropped") << queued("") << QJsonValue() << QStringList{} << false;
+        QTest::newRow("another staff member's: skipped")
+            << queued("a", {{"waiter_id", 6}}) << QJsonValue() << QStringList{} << true;
+    }
+    void flushEntryStates()
+    {
+        QFETCH(QJsonObject, entry);
+        QFETCH(QJsonValue, createAnswer);
+        QFETCH(QStringList, calls);
+        QFETCH(bool, stays);
+        m_h->store.setValue("receipt_print_mode", "agent");
+        putQueue({entry});
+        m_h->api.answer("createOrder", createAnswer);
+        flush();
+        const QStringList orderCalls = m_h->api.calls().filter(QRegularExpression("^(createOrder|payOrder)$"));
+        QCOMPARE(orderCalls, calls);
+        QCOMPARE(queue(), stays ? Entries{entry} : Entries{});
+        QCOMPARE(state().pendingCount, stays ? 1 : 0);
+        if (calls.contains("payOrder")) {
+            const QVariantMap paid = m_h->api.lastArguments("payOrder");
+            const qint64 serverId = entry.contains("server_id") ? 42 : 60;
+            QCOMPARE(paid.value("order_id"), QVariant(serverId));
+            QCOMPARE(paid.value("payment_method"), QVariant(entry.value("payment_method").toString()));
+            QCOMPARE(paid.value("receipt_print_mode"), QVariant("agent"));
+        }
+    }
+
+    void flushSendsTheEntryAsItWasQueued()
+    {
+        QJsonObject entry = queued("a", {{"table_id", 3}, {"note", "Vite"}, {"preparation_print_mode", "server"}});
+        entry.insert("items", QJsonArray{QJsonObject{{"item_id", 100}, {"options", QJsonArray{1}}}, 7, "x"});
+        QJsonObject unreadableTime = queued("b", {{"created_at", "hier"}});
+        putQueue({entry, unreadableTime});
+        flush();
+        const QList<QVariantMap> sent = m_h->api.callsTo("createOrder");
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent.at(0).value("client_uuid"), QVariant("a"));
+        QCOMPARE(sent.at(0).value("local_reference"), QVariant("SWAIT-a"));
+        QCOMPARE(sent.at(0).value("items"), QVariant(QJsonArray{QJsonObject{{"item_id", 100}, {"options", QJsonArray{1}}}}.toVariantList()));
+        QCOMPARE(sent.at(0).value("note"), QVariant("Vite"));
+        QCOMPARE(sent.at(0).value("preparation_print_mode"), QVariant("server"));
+        QCOMPARE(sent.at(0).value("service_mode"), QVariant("takeaway"));
+        QCOMPARE(sent.at(0).value("table_id"), QVariant(qint64(3)));
+        QCOMPARE(sent.at(0).value("occurred_at").toDateTime(),
+                 QDateTime(QDate(2024, 5, 1), QTime(11, 0), QTimeZone::utc()));
+        QVERIFY(!sent.at(1).contains("occurred_at"));
+    }
+
+    void flushGoesOnAfterARefusal()
+    {
+        putQueue({queued("a"), queued("b"), queued("c")});
+        m_h->api.respondWith("createOrder", [](const QVariantMap &call) -> FakeWaiterApi::Answer {
+            if (call.value("client_uuid") == "b")
+                return ApiException("Article inconnu.", QString("invalid_item"), 422);
+            return QJsonValue(jsonObject(R"({"id": 1})"));
+        });
+        flush();
+        QCOMPARE(uuidsOf(m_h->api.callsTo("createOrder")), (QStringList{"a", "b", "c"}));
+        QCOMPARE(queue(), Entries{queued("b", {{"error", "Article inconnu."}})});
+        QCOMPARE(state().pendingCount, 1);
+        // A refused entry is not offered again.
+        flush();
+        QCOMPARE(m_h->api.callsTo("createOrder").size(), 3);
+    }
+
+    void flushStops_data()
+    {
+        QTest::addColumn<int>("status"); // 0: no answer
+        QTest::newRow("no answer") << 0;
+        QTest::newRow("unauthorized") << 401;
+    }
+    void flushStops()
+    {
+        QFETCH(int, status);
+        const Entries entries{queued("a"), queued("b", {{"server_id", 8}, {"payment_method", "cash"}}), queued("c")};
+        putQueue(entries);
+        m_h->controller.update({.pendingCount = 7});
+        if (status == 0)
+            m_h->api.fail("createOrder", noAnswer());
+        else
+            m_h->api.fail("createOrder", ApiException("Session fermée.", QString("session_closed"), 401));
+        const auto failure = runSyncExpecting<ApiException>(m_h->controller._flushPendingOrders());
+        QCOMPARE(queue(), entries);
+        QCOMPARE(m_h->api.calls().filter(QRegularExpression("Order$")), QStringList{"createOrder"});
+        if (status == 0) {
+            QVERIFY(!failure);
+            QCOMPARE(state().pendingCount, 3);
+        } else {
+            // The caller handles it; the flush itself changes nothing.
+            QCOMPARE(failure->statusCode(), std::optional<int>(401));
+            QCOMPARE(state().pendingCount, 7);
+            QCOMPARE(state().phase, AppPhase::Ready);
+        }
+    }
+
+    void flushWithoutProfileSendsEveryEntry()
+    {
+        ControllerHarness<> fresh; // no bootstrap applied: no profile in the state
+        const QJsonObject entry = queued("a", {{"waiter_id", 6}});
+        runSync(fresh.offline.enqueueOrder(entry));
+        runSync(fresh.controller._flushPendingOrders());
+        QCOMPARE(uuidsOf(fresh.api.callsTo("createOrder")), QStringList{"a"});
+        QVERIFY(runSync(fresh.offline.pendingOrders()).isEmpty());
+    }
+
+    void emptyQueueFlushChangesNothing()
+    {
+        m_h->controller.update({.pendingCount = 3});
+        flush();
+        QCOMPARE(state().pendingCount, 3);
+        QVERIFY(m_h->api.calls().isEmpty());
+    }
+
+    void flushesNeverOverlap()
+    {
+        putQueue({queued("a"), queued("b")});
+        m_h->api.hold("createOrder");
+        QCoro::Task<> first = m_h->controller._flushPendingOrders();
+        waitForCalls("createOrder", 1);
+        QCoro::Task<> second = m_h->controller._flushPendingOrders();
+        // Queued behind anything the second flush may have started on the file, so a second
+        // flush that did not wait would have sent "a" again by the time this read returns.
+        const QJsonObject late = queued("late");
+        runSync(m_h->offline.enqueueOrder(late));
+        QCOMPARE(uuidsOf(m_h->api.callsTo("createOrder")), QStringList{"a"});
+
+        m_h->api.release("createOrder");
+        runSync(std::move(first));
+        runSync(std::move(second));
+        // The second flush ran after the first and read the queue afresh: it sent the order
+        // queued meanwhile, and nothing twice.
+        QCOMPARE(uuidsOf(m_h->api.callsTo("createOrder")), (QStringList{"a", "b", "late"}));
+        QVERIFY(queue().isEmpty());
+    }
+
+    void paymentRecordedDuringTheFlushIsNotLost()
+    {
+        const WaiterOrder order = sendOffline(jsonObjects(R"([{"item_id": 100}])"));
+        m_h->api.answer("createOrder", jsonObject(R"({"id": 70})"));
+        m_h->api.hold("createOrder");
+        QCoro::Task<> flushing = m_h->controller._flushPendingOrders();
+        waitForCalls("createOrder", 1);
+        runSync(m_h->controller.payPendingOrder(order, "cash"));
+        m_h->api.release("createOrder");
+        runSync(std::move(flushing));
+        // Still queued, now known to the backend: the next flush pays it without creating it again.
+        QCOMPARE(queue().size(), 1);
+        QCOMPARE(queue().first().value("server_id"), QJsonValue(70));
+        QVERIFY(!m_h->api.calls().contains("payOrder"));
+        flush();
+        QCOMPARE(m_h->api.callsTo("createOrder").size(), 1);
+        QCOMPARE(m_h->api.lastArguments("payOrder").value("order_id"), QVariant(qint64(70)));
+        QVERIFY(queue().isEmpty());
+    }
+
+    // ---- Queued orders on the floor plan ----
+
+    void paidQueuedOrderFreesItsTable()
+    {
+        const WaiterOrder order = sendOffline(jsonObjects(R"([{"item_id": 100}])"), 2);
+        QCOMPARE(openOrderIds(state().tables.at(1)), (QList<qint64>{900, order.id}));
+        runSync(m_h->controller.payPendingOrder(order, "cash"));
+
+        // Freed although the backend's order 900 is still open on it.
+        QCOMPARE(state().tables.at(1).status, QStringLiteral("free"));
+        QCOMPARE(openOrderIds(state().tables.at(1)), QList<qint64>{900});
+        QCOMPARE(queue().first().value("payment_method"), QJsonValue("cash"));
+        QCOMPARE(state().pendingCount, 1);
+        // The next bootstrap does not lay it over its table again.
+        signIn();
+        QCOMPARE(openOrderIds(state().tables.at(1)), QList<qint64>{900});
+    }
+
+    void payingAnOrderWithoutUuidFails()
+    {
+        WaiterOrder order;
+        order.id = -5;
+        const auto failure = runSyncExpecting<ApiException>(m_h->controller.payPendingOrder(order, "cash"));
+        QVERIFY(failure);
+        QCOMPARE(failure->message(), QStringLiteral("Commande hors ligne inconnue."));
+        QVERIFY(!failure->statusCode());
+        QVERIFY(!failure->code());
+    }
+
+    void withPendingOrders_data()
+    {
+        QTest::addColumn<QJsonObject>("entry");
+        QTest::addColumn<QList<qint64>>("terrasse"); // open order ids of table 2 afterwards
+        QTest::addColumn<QString>("status");
+        QTest::newRow("laid over its table") << queued("a", {{"table_id", 2}, {"local_id", -7}})
+                                             << QList<qint64>{900, -7} << "occupied";
+        QTest::newRow("already shown") << queued("a", {{"table_id", 2}, {"local_id", 900}}) << QList<qint64>{900}
+                                       << "reserved";
+        QTest::newRow("paid while queued") << queued("a", {{"table_id", 2}, {"payment_method", "cash"}})
+                                           << QList<qint64>{900} << "reserved";
+        QTest::newRow("without table") << queued("a", {{"local_id", -7}}) << QList<qint64>{900} << "reserved";
+        QTest::newRow("another staff member's") << queued("a", {{"table_id", 2}, {"waiter_id", 6}})
+                                                << QList<qint64>{900} << "reserved";
+        QTest::newRow("a table not on the plan") << queued("a", {{"table_id", 99}}) << QList<qint64>{900}
+                                                 << "reserved";
+        QJsonObject bare = queued("a", {{"table_id", 2}});
+        bare.remove("local_id");
+        bare.remove("items_count");
+        bare.remove("waiter_id");
+        QTest::newRow("no local id, count or staff member") << bare << QList<qint64>{900, 0} << "occupied";
+    }
+    void withPendingOrders()
+    {
+        QFETCH(QJsonObject, entry);
+        QFETCH(QList<qint64>, terrasse);
+        QFETCH(QString, status);
+        QList<WaiterTable> tables = state().tables;
+        tables[1].status = QStringLiteral("reserved");
+        const QList<WaiterTable> laid = m_h->controller._withPendingOrders(tables, {entry});
+        QCOMPARE(openOrderIds(laid.at(1)), terrasse);
+        QCOMPARE(laid.at(1).status, status);
+        QCOMPARE(laid.at(0), tables.at(0));
+        QCOMPARE(laid.at(2), tables.at(2));
+        if (terrasse.size() == 2)
+            QCOMPARE(laid.at(1).openOrders.last().itemsCount, entry.value("items_count").toInt());
+    }
+
+    // ---- Order lists ----
+
+    void onlineListIsCached()
+    {
+        m_h->api.answer("orders", QJsonDocument::fromJson(R"([{"id": 9, "reference": "A-9", "status": "sent"},
+                                                              {"id": 10, "table": {"name": "Terrasse"}}])").array());
+        const QList<WaiterOrder> orders = runSync(m_h->controller.fetchOrders("all", 5));
+        QCOMPARE(orders.size(), 2);
+        QCOMPARE(orders.at(1).tableName, std::optional<QString>("Terrasse"));
+        QCOMPARE(m_h->api.lastArguments("orders"), (QVariantMap{{"scope", "all"}, {"waiter_id", qint64(5)}}));
+        const Entries cached = runSync(m_h->offline.cachedOrders());
+        QCOMPARE(cached, (Entries{orders.at(0).toJson(), orders.at(1).toJson()}));
+    }
+
+    void listWithoutBackend_data()
+    {
+        QTest::addColumn<bool>("offline"); // else: online, but no answer
+        QTest::newRow("offline") << true;
+        QTest::newRow("no answer") << false;
+    }
+    void listWithoutBackend()
+    {
+        QFETCH(bool, offline);
+        const WaiterOrder cachedOrder = WaiterOrder::fromJson(jsonObject(R"({"id": 9, "reference": "A-9"})"));
+        const Entries cache{cachedOrder.toJson(), jsonObject(R"({"id": "unreadable"})")};
+        runSync(m_h->offline.cacheOrders(cache));
+        putQueue({queued("a", {{"table_id", 2}, {"local_id", -7}, {"note", "Vite"}, {"total", 12.5}}),
+                  queued("b", {{"waiter_id", 6}}), queued("c", {{"payment_method", "cash"}})});
+        if (offline)
+            goOffline();
+        else
+            m_h->api.fail("orders", noAnswer());
+
+        const QList<WaiterOrder> orders = runSync(m_h->controller.fetchOrders("me"));
+        QCOMPARE(m_h->api.calls().contains("orders"), !offline);
+        QCOMPARE(state().online, !offline); // a failed list does not change it
+        QCOMPARE(orders.size(), 3); // a, c, then the readable cached order
+        const WaiterOrder &first = orders.at(0);
+        QCOMPARE(first.id, -7);
+        QCOMPARE(first.reference, QStringLiteral("SWAIT-a"));
+        QCOMPARE(first.localReference, std::optional<QString>("SWAIT-a"));
+        QCOMPARE(first.clientUuid, std::optional<QString>("a"));
+        QCOMPARE(first.status, QStringLiteral("pending"));
+        QCOMPARE(first.paymentStatus, QStringLiteral("unpaid"));
+        QCOMPARE(first.total, 12.5);
+        QCOMPARE(first.itemsCount, 1);
+        QCOMPARE(first.note, std::optional<QString>("Vite"));
+        QCOMPARE(first.createdAt, std::optional<QString>("2024-05-01T11:00:00.000Z"));
+        QCOMPARE(first.tableName, std::optional<QString>("Terrasse"));
+        QCOMPARE(first.waiterName, std::optional<QString>("Samir"));
+        QVERIFY(first.items.isEmpty());
+        QCOMPARE(orders.at(1).clientUuid, std::optional<QString>("c"));
+        QCOMPARE(orders.at(1).paymentStatus, QStringLiteral("paid"));
+        QCOMPARE(orders.at(2), cachedOrder);
+    }
+
+    void listFailures_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("phase");
+        QTest::newRow("refused") << 403 << int(AppPhase::Ready);
+        QTest::newRow("unauthorized") << 401 << int(AppPhase::Login);
+    }
+    void listFailures()
+    {
+        QFETCH(int, status);
+        QFETCH(int, phase);
+        const Entries cache{jsonObject(R"({"id": 9})")};
+        runSync(m_h->offline.cacheOrders(cache));
+        m_h->api.fail("orders", ApiException("Interdit.", QString("forbidden"), status));
+        const auto failure = runSyncExpecting<ApiException>(m_h->controller.fetchOrders("all"));
+        QVERIFY(failure);
+        QCOMPARE(failure->statusCode(), std::optional<int>(status));
+        QCOMPARE(int(state().phase), phase);
+        QCOMPARE(runSync(m_h->offline.cachedOrders()).size(), 1);
+    }
+
+    // ---- Kiosk orders ----
+
+    void kioskOrders()
+    {
+        m_h->api.answer("kioskOrders", QJsonDocument::fromJson(R"([{"id": 31, "channel": "kiosk", "pickup_number": 4}])").array());
+        const QList<WaiterOrder> orders = runSync(m_h->controller.fetchKioskOrders());
+        QCOMPARE(orders.size(), 1);
+        QVERIFY(orders.first().isKiosk());
+        QCOMPARE(orders.first().pickupNumber, std::optional<int>(4));
+
+        m_h->api.answer("confirmKioskOrder", jsonObject(R"({"id": 31, "channel": "kiosk", "status": "confirmed"})"));
+        const WaiterOrder confirmed = runSync(m_h->controller.confirmKioskOrder(31, 2));
+        QCOMPARE(confirmed.status, QStringLiteral("confirmed"));
+        QCOMPARE(m_h->api.lastArguments("confirmKioskOrder"), (QVariantMap{{"order_id", qint64(31)}, {"table_id", qint64(2)}}));
+
+        m_h->api.fail("kioskOrders", ApiException("Erreur.", std::nullopt, 500));
+        QVERIFY(runSyncExpecting<ApiException>(m_h->controller.fetchKioskOrders()));
+    }
+
+    void kioskListIsEmptyOffline()
+    {
+        m_h->api.answer("kioskOrders", QJsonDocument::fromJson(R"([{"id": 31}])").array());
+        goOffline();
+        QVERIFY(runSync(m_h->controller.fetchKioskOrders()).isEmpty());
+        QVERIFY(!m_h->api.calls().contains("kioskOrders"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOrderSending)
+#include "test_order_sending.moc"
