@@ -1,13 +1,17 @@
 #pragma once
 
 #include "core/memory_secure_store.h"
+#include "core/offline_store.h"
+#include "core/paths.h"
 #include "core/session_store.h"
 #include "fake_waiter_api.h"
+#include "manual_clock.h"
 #include "manual_interval_timer.h"
 #include "state/app_controller.h"
 #include "ui/screen_services.h"
 
 #include <QPointer>
+#include <QTemporaryDir>
 
 // A controller whose state the test sets directly.
 class ScriptedController : public AppController
@@ -34,10 +38,14 @@ struct ScreenFixture
         });
     }
 
+    QTemporaryDir documents;
+    FixedPaths paths{documents.path(), documents.path()};
     MemorySecureStore store;
     SessionStore session{store};
     Api api{session};
-    ScriptedController controller{session, api};
+    OfflineStore offline{paths};
+    ManualClock clock;
+    ScriptedController controller{session, api, offline, clock};
     ScreenServices services{controller, api};
     QPointer<ManualIntervalTimer> timer;
 };
