@@ -1,0 +1,132 @@
+#include "ui/preparation_printing.h"
+
+#include "core/label_printer_settings.h"
+#include "core/session_store.h"
+
+#include <QJsonArray>
+#include <QSet>
+
+#include <cmath>
+
+namespace {
+
+const QString kLocalPrinterName = QStringLiteral("Préparation (local)");
+
+QJsonObject ticketPayload(const WaiterOrder &order, const QList<OrderLine> &lines, const QJsonObject &printer,
+                          const QString &restaurantName)
+{
+    return QJsonObject{{QStringLiteral("order"), order.copyWithItems(lines).toJson()},
+                       {QStringLiteral("printer"), printer},
+                       {QStringLiteral("restaurant_name"), restaurantName}};
+}
+
+} // namespace
+
+QCoro::Task<> PreparationPrinting::printPreparationTickets(PrintQueueRouting routing, AppState state,
+                                                           WaiterOrder order)
+{
+    SessionStore &session = routing.session();
+    const QString mode = co_await session.preparationPrintMode();
+    if (mode != QLatin1String("local"))
+        co_return; // the backend prints them
+
+    const AppStrings strings = state.strings();
+    const LabelPrinterSettings settings = co_await session.labelPrinterSettings();
+    const QList<QJsonObject> serverPrinters = co_await session.serverPrinters();
+    const QString restaurantName = state.restaurant ? state.restaurant->name : strings.appTitle();
+    const QHash<qint64, qint64> categoryOfItem = _itemCategoryMap(state.menus);
+
+    const QList<QJsonObject> targets = _targets(settings, serverPrinters);
+    if (targets.isEmpty()) {
+        routing.show(strings.noPreparationPrinter());
+        co_return;
+    }
+
+    const qint64 stem = routing.requestMicroseconds();
+    QList<PrintJob> jobs;
+    for (const QJsonObject &target : targets) {
+        const QList<OrderLine> lines = _scopedItems(order, target, categoryOfItem);
+        if (lines.isEmpty())
+            continue;
+        const QString id = QStringLiteral("%1-%2").arg(stem).arg(jobs.size());
+        const QJsonObject payload = ticketPayload(order, lines, target, restaurantName);
+        jobs.append(routing.newJob(PrintJobType::Preparation, id, payload));
+    }
+    if (jobs.isEmpty())
+        co_return; // no printer takes any of these lines
+
+    co_await routing.enqueueAndFlush(jobs);
+    routing.show(strings.preparationTicketsQueued());
+}
+
+QList<QJsonObject> PreparationPrinting::_targets(const LabelPrinterSettings &settings,
+                                                 const QList<QJsonObject> &serverPrinters)
+{
+    const std::optional<QJsonObject> local = PrintQueueRouting::localPrinterEntry(settings, kLocalPrinterName);
+    if (local)
+        return {*local};
+    return _preparationPrinters(serverPrinters);
+}
+
+QList<QJsonObject> PreparationPrinting::_preparationPrinters(const QList<QJsonObject> &serverPrinters)
+{
+    QList<QJsonObject> result;
+    QSet<QString> seen;
+    for (const QJsonObject &printer : serverPrinters) {
+        const QString host = printer.value(QStringLiteral("host")).toString().trimmed();
+        if (host.isEmpty() || printer.value(QStringLiteral("is_preparation")) != QJsonValue(true))
+            continue;
+        const qint64 port = printer.value(QStringLiteral("port")).toInteger(9100);
+        const QString address = host + QLatin1Char(':') + QString::number(port);
+        if (seen.contains(address))
+            continue; // one printer listed twice would print every ticket twice
+        seen.insert(address);
+        result.append(printer);
+    }
+    return result;
+}
+
+QHash<qint64, qint64> PreparationPrinting::_itemCategoryMap(const QList<WaiterMenu> &menus)
+{
+    QHash<qint64, qint64> result;
+    for (const WaiterMenu &menu : menus) {
+        for (const WaiterCategory &category : menu.categories) {
+            for (const WaiterItem &item : category.items)
+                result.insert(item.id, category.id);
+        }
+    }
+    return result;
+}
+
+QList<OrderLine> PreparationPrinting::_scopedItems(const WaiterOrder &order, const QJsonObject &printer,
+                                                   const QHash<qint64, qint64> &categoryOfItem)
+{
+    const QList<qint64> categoryIds = _decodeIds(printer.value(QStringLiteral("category_ids")));
+    const QList<qint64> itemIds = _decodeIds(printer.value(QStringLiteral("item_ids")));
+    if (categoryIds.isEmpty() && itemIds.isEmpty())
+        return order.items;
+
+    QList<OrderLine> result;
+    for (const OrderLine &line : order.items) {
+        if (!line.menuItemId)
+            continue; // a line without a menu item belongs to no restricted printer
+        const qint64 itemId = *line.menuItemId;
+        const auto category = categoryOfItem.constFind(itemId);
+        const bool byCategory = category != categoryOfItem.constEnd() && categoryIds.contains(*category);
+        if (itemIds.contains(itemId) || byCategory)
+            result.append(line);
+    }
+    return result;
+}
+
+QList<qint64> PreparationPrinting::_decodeIds(const QJsonValue &value)
+{
+    QList<qint64> result;
+    if (!value.isArray())
+        return result;
+    for (const QJsonValue &element : value.toArray()) {
+        if (element.isDouble())
+            result.append(static_cast<qint64>(std::trunc(element.toDouble())));
+    }
+    return result;
+}

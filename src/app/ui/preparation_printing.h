@@ -1,0 +1,42 @@
+#pragma once
+
+#include "models/order_line.h"
+#include "models/waiter_menu.h"
+#include "models/waiter_order.h"
+#include "printing/print_queue_routing.h"
+#include "state/app_state.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+
+struct LabelPrinterSettings;
+
+// Routes the preparation tickets of an order just sent: one queued job per preparation
+// printer, holding only the lines routed to that printer.
+class PreparationPrinting
+{
+public:
+    PreparationPrinting() = delete;
+
+    // Does nothing unless the preparation print mode is "local". Shows noPreparationPrinter
+    // when no printer could take tickets, preparationTicketsQueued once jobs are queued and a
+    // flush started (not awaited). Storage failures reach the caller.
+    static QCoro::Task<> printPreparationTickets(PrintQueueRouting routing, AppState state, WaiterOrder order);
+
+private:
+    // The terminal's own printer when its connection is local, else the preparation printers.
+    [[nodiscard]] static QList<QJsonObject> _targets(const LabelPrinterSettings &settings,
+                                                     const QList<QJsonObject> &serverPrinters);
+    // Server printers marked is_preparation with a host, the first of each host:port.
+    [[nodiscard]] static QList<QJsonObject> _preparationPrinters(const QList<QJsonObject> &serverPrinters);
+    // Menu item id to the id of its category (the last one listed wins).
+    [[nodiscard]] static QHash<qint64, qint64> _itemCategoryMap(const QList<WaiterMenu> &menus);
+    // The order's lines this printer gets: all of them when it names neither categories nor items.
+    [[nodiscard]] static QList<OrderLine> _scopedItems(const WaiterOrder &order, const QJsonObject &printer,
+                                                       const QHash<qint64, qint64> &categoryOfItem);
+    // A list of numbers as integers; anything else, and elements that are not numbers, count as nothing.
+    [[nodiscard]] static QList<qint64> _decodeIds(const QJsonValue &value);
+};
