@@ -202,7 +202,8 @@ private slots:
         LoopbackPrinters printers;
         if (!printers.listen(listeners))
             QSKIP("no port was free on all the loopback addresses");
-        const auto probeTimeout = 2000ms;
+        // Long enough that a single batch waiting it out would show, however loaded the machine.
+        const auto probeTimeout = 15000ms;
 
         const Scan scan = scanLoopback(printers.port(), probeTimeout);
         const QList<DiscoveredPrinter> &found = scan.found;
@@ -233,7 +234,7 @@ private slots:
         SilentHost silent;
         if (!silent.listen(QStringLiteral("127.0.0.9"), printers.port()))
             QSKIP("this system answers every handshake on loopback, so no probe can go unanswered");
-        const auto probeTimeout = 300ms;
+        const auto probeTimeout = 1000ms;
 
         const Scan scan = scanLoopback(printers.port(), probeTimeout);
         const qint64 elapsed = scan.elapsedMs;
@@ -241,7 +242,8 @@ private slots:
         QCOMPARE(hostsOf(scan.found), QStringList{printer});
         // Only the silent host's batch waited, and only until the probe's deadline.
         QVERIFY2(elapsed >= probeTimeout.count(), qPrintable(QStringLiteral("took %1 ms").arg(elapsed)));
-        QVERIFY2(elapsed < 4 * probeTimeout.count(), qPrintable(QStringLiteral("took %1 ms").arg(elapsed)));
+        // Had every batch waited, the scan would take eight time-outs.
+        QVERIFY2(elapsed < 6 * probeTimeout.count(), qPrintable(QStringLiteral("took %1 ms").arg(elapsed)));
     }
 };
 

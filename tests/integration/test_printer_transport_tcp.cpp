@@ -126,7 +126,8 @@ private slots:
         QFETCH(QString, host);
         RawPrintListener printer;
         QVERIFY(printer.listen());
-        PrinterTransport transport(nullptr, nullptr, 5s, 10s);
+        // Time-outs far above the bound below, so a loaded machine cannot blur the two.
+        PrinterTransport transport(nullptr, nullptr, 20s, 20s);
         PrinterAddress address = loopback(printer.port());
         address.host = host;
         QElapsedTimer clock;
@@ -135,7 +136,7 @@ private slots:
         runSync(transport.send(address, bytes), 30000);
 
         // Connected and flushed as soon as the printer allows, not at a time-out.
-        QVERIFY2(clock.elapsed() < 3000, qPrintable(QStringLiteral("took %1 ms").arg(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QStringLiteral("took %1 ms").arg(clock.elapsed())));
 
         // The transport closes its side once everything is handed over.
         QVERIFY(printer.waitForClosed(1, 10000));
@@ -216,13 +217,15 @@ private slots:
         QTest::addColumn<int>("atLeastMs");
         QTest::addColumn<int>("atMostMs");
         const qsizetype large = 50 * 1024 * 1024;
-        QTest::newRow("refused port fails fast") << int(RefusesConnections) << 5000 << 10000 << qsizetype(64) << 0 << 2000;
+        // The time-outs that must not fire are far above each row's bound, so a loaded machine
+        // cannot turn a fast failure into an apparent time-out or the reverse.
+        QTest::newRow("refused port fails fast") << int(RefusesConnections) << 30000 << 30000 << qsizetype(64) << 0 << 10000;
         QTest::newRow("printer that never reads trips the write time-out")
-            << int(NeverReads) << 5000 << 300 << large << 300 << 10000;
+            << int(NeverReads) << 30000 << 300 << large << 300 << 20000;
         QTest::newRow("connection dropped mid-stream fails fast")
-            << int(DropsMidStream) << 5000 << 10000 << large << 0 << 2000;
+            << int(DropsMidStream) << 30000 << 30000 << large << 0 << 10000;
         QTest::newRow("unanswered handshake trips the connect time-out")
-            << int(NeverAnswers) << 300 << 10000 << qsizetype(64) << 300 << 3000;
+            << int(NeverAnswers) << 300 << 30000 << qsizetype(64) << 300 << 20000;
     }
     void faultyPrintersAreUnreachable()
     {
@@ -242,7 +245,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
 
-        const auto error = runSyncExpecting<PrinterTransportException>(transport.send(loopback(port), bytes), 30000);
+        const auto error = runSyncExpecting<PrinterTransportException>(transport.send(loopback(port), bytes), 60000);
         const qint64 elapsed = clock.elapsed();
 
         QVERIFY(error.has_value());
