@@ -44,6 +44,19 @@ QString messageFor(const std::exception &error)
     return QString::fromUtf8(AppController::kInvalidBootstrap);
 }
 
+// A terminal on which nobody is signed in: no floor plan, menus, staff member or restaurant,
+// and no message left over.
+AppStateChanges signedOut(AppPhase phase)
+{
+    return {.phase = phase,
+            .tables = QList<WaiterTable>{},
+            .menus = QList<WaiterMenu>{},
+            .clearWaiter = true,
+            .clearRestaurant = true,
+            .clearError = true,
+            .clearNotice = true};
+}
+
 bool isNonEmpty(const std::optional<QString> &text)
 {
     return text && !text->isEmpty();
@@ -154,13 +167,7 @@ QCoro::Task<> AppController::logout()
 {
     co_await m_api.logout();
     co_await signOutLocally();
-    update({.phase = AppPhase::Login,
-            .tables = QList<WaiterTable>{},
-            .menus = QList<WaiterMenu>{},
-            .clearWaiter = true,
-            .clearRestaurant = true,
-            .clearError = true,
-            .clearNotice = true});
+    update(signedOut(AppPhase::Login));
 }
 
 QCoro::Task<> AppController::signOutLocally()
@@ -187,25 +194,18 @@ QCoro::Task<> AppController::closeSession()
     }
     co_await signOutLocally();
     const QString notice = m_state.strings().sessionClosed();
-    update({.phase = AppPhase::Login,
-            .tables = QList<WaiterTable>{},
-            .menus = QList<WaiterMenu>{},
-            .busy = false,
-            .notice = notice,
-            .clearWaiter = true,
-            .clearRestaurant = true});
+    AppStateChanges changes = signedOut(AppPhase::Login);
+    changes.busy = false;
+    changes.notice = notice;
+    changes.clearError = false;
+    changes.clearNotice = false;
+    update(changes);
 }
 
 QCoro::Task<> AppController::changeTerminal()
 {
     co_await m_session.clearAll();
-    update({.phase = AppPhase::Pairing,
-            .tables = QList<WaiterTable>{},
-            .menus = QList<WaiterMenu>{},
-            .clearWaiter = true,
-            .clearRestaurant = true,
-            .clearError = true,
-            .clearNotice = true});
+    update(signedOut(AppPhase::Pairing));
 }
 
 QCoro::Task<> AppController::terminalPaired(std::optional<QString> clientName, QString terminalToken,
@@ -241,24 +241,18 @@ QCoro::Task<> AppController::_handleUnauthorized(ApiException error)
     const QString code = error.code().value_or(QString());
     if (code == QLatin1String("terminal_unpaired") || code == QLatin1String("missing_terminal_token")) {
         co_await m_session.clearAll();
-        update({.phase = AppPhase::Pairing,
-                .tables = QList<WaiterTable>{},
-                .menus = QList<WaiterMenu>{},
-                .busy = false,
-                .clearWaiter = true,
-                .clearRestaurant = true,
-                .clearError = true,
-                .clearNotice = true});
+        AppStateChanges unpaired = signedOut(AppPhase::Pairing);
+        unpaired.busy = false;
+        update(unpaired);
         co_return;
     }
     co_await m_session.clearStaff();
-    AppStateChanges changes{.phase = AppPhase::Login,
-                            .tables = QList<WaiterTable>{},
-                            .menus = QList<WaiterMenu>{},
-                            .online = false,
-                            .busy = false,
-                            .clearWaiter = true,
-                            .clearError = true};
+    // Only the staff member is rejected: the restaurant stays, so the login page still names it.
+    AppStateChanges changes = signedOut(AppPhase::Login);
+    changes.online = false;
+    changes.busy = false;
+    changes.clearRestaurant = false;
+    changes.clearNotice = false;
     if (code == QLatin1String("session_closed"))
         changes.notice = m_state.strings().sessionClosed();
     update(changes);
