@@ -20,9 +20,9 @@ trap cleanup EXIT
 "$build/tools/reference_backend/reference_backend" --port "$backend_port" --quiet &
 pids+=($!)
 for printer in "Cuisine 9101 576" "Bar 9102 384" "Caisse 9103 576"; do
-    set -- $printer
-    mkdir -p "$out/$1"
-    "$build/tools/virtual_printer/virtual_printer" --port "$2" --width "$3" --name "$1" --out "$out/$1" &
+    read -r name port width <<<"$printer"
+    mkdir -p "$out/$name"
+    "$build/tools/virtual_printer/virtual_printer" --port "$port" --width "$width" --name "$name" --out "$out/$name" &
     pids+=($!)
 done
 sleep 1
@@ -40,7 +40,13 @@ Tavelo demo
 
 TEXT
 
-terminal=("$build/src/host/tavelo" "$@")
+# The demo terminal keeps its credentials in a keyring of its own (password "demo") under the
+# demo folder, in a private D-Bus session, so it neither touches nor waits on the user's keyring.
+demo_home="$out/terminal-home"
+mkdir -p "$demo_home"
+terminal=(env HOME="$demo_home" XDG_DATA_HOME="$demo_home/.local/share" XDG_CONFIG_HOME="$demo_home/.config"
+    dbus-run-session -- sh -c 'echo -n demo | gnome-keyring-daemon --unlock --components=secrets >/dev/null; exec "$@"'
+    sh "$build/src/host/tavelo" "$@")
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display: starting the terminal in a virtual X server (xvfb-run)."
     terminal=(xvfb-run -a -s "-screen 0 1400x900x24" "${terminal[@]}")
