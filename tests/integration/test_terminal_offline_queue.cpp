@@ -2,6 +2,7 @@
 // the backend gives no answer, the floor-plan overlay, the flush when the backend is back,
 // refused and paid entries, and flushes whose answers were lost.
 
+#include "coroutine_helpers.h"
 #include "terminal_backend_fixture.h"
 
 using namespace e2e;
@@ -36,6 +37,7 @@ private slots:
     void refusedEntryStaysWithItsError_data();
     void refusedEntryStaysWithItsError();
     void queuedOrderPaidBeforeTheFlush();
+    void queuedOrderPaidWhileItIsBeingSent();
     void floorPlanShowsQueuedOrders();
     void lostAnswerNeverCreatesASecondOrder_data();
     void lostAnswerNeverCreatesASecondOrder();
@@ -131,6 +133,12 @@ void TestTerminalOfflineQueue::orderWithoutAnswerIsQueuedThenSent()
     QCOMPARE(held.value(QLatin1String("total")).toDouble(), local.total);
     QCOMPARE(held.value(QLatin1String("items_count")).toInt(), itemsCount);
     QCOMPARE(textOf(held, "note"), QStringLiteral("Bien cuit"));
+    const QJsonArray heldLines = held.value(QLatin1String("items")).toArray();
+    QCOMPARE(heldLines.size(), local.items.size());
+    for (qsizetype i = 0; i < heldLines.size(); ++i) {
+        const OrderLine priced = OrderLine::fromJson(heldLines.at(i).toObject());
+        QCOMPARE(local.items.at(i), priced);
+    }
     // The backend shows its times to the second.
     QCOMPARE(timeOf(held, "created_at").toSecsSinceEpoch(),
              QDateTime::fromString(local.createdAt.value_or(QString()), Qt::ISODateWithMs).toSecsSinceEpoch());
@@ -296,6 +304,47 @@ void TestTerminalOfflineQueue::queuedOrderPaidBeforeTheFlush()
     QCOMPARE(held.value(QLatin1String("total")).toDouble(), 40.0);
     // Paid, the order leaves the table free on the backend's floor plan too.
     QCOMPARE(terminal->table(9).status, QStringLiteral("free"));
+}
+
+void TestTerminalOfflineQueue::queuedOrderPaidWhileItIsBeingSent()
+{
+    // Patient enough to wait for the slow answer below.
+    const WaiterApi::Timeouts patient{5000ms, 5000ms};
+    Terminal terminal(m_backend->baseUrl(), patient);
+    terminal.pairAndSignIn(*m_admin, kManagerPin);
+    // A poll the backend refuses leaves the terminal offline at once: the order is only queued.
+    m_admin->setFault(QJsonObject{{"mode", "html_500"}, {"path_prefix", kTablesPath}, {"times", 1}});
+    QVERIFY(terminal.poll());
+    QVERIFY(!terminal.state().online);
+    const WaiterOrder local = terminal.send({item(132, 2, {6})}, 7);
+    QCOMPARE(terminal.queue().size(), 1);
+
+    // The creation is carried out at once and answered late; the payment is taken meanwhile.
+    m_admin->setFault(QJsonObject{{"mode", "slow"}, {"delay_ms", kSlowAnswerMs}, {"path_prefix", kOrdersPath}, {"times", 1}});
+    QCoro::Task<> flushing = terminal.controller()._flushPendingOrders();
+    const QString uuid = uuidOf(local);
+    const OrderBook &book = m_backend->state().orders();
+    runSync(yieldUntil([&book, uuid] { return book.findByClientUuid(uuid).has_value(); }), kWaitMs);
+    QCOMPARE(m_admin->ordersOf(uuid), 1);
+    runSync(terminal.controller().payPendingOrder(local, QStringLiteral("cash")), kWaitMs);
+    runSync(std::move(flushing), kWaitMs);
+
+    // The payment was not dropped with the entry: it stays, now with the backend's id.
+    const QJsonObject held = m_admin->orderOf(uuidOf(local));
+    QCOMPARE(textOf(held, "payment_status"), QStringLiteral("unpaid"));
+    const QList<QJsonObject> queue = terminal.queue();
+    QCOMPARE(queue.size(), 1);
+    QCOMPARE(queue.value(0).value(QLatin1String("server_id")).toInteger(), held.value(QLatin1String("id")).toInteger());
+    QCOMPARE(textOf(queue.value(0), "payment_method"), QStringLiteral("cash"));
+    QCOMPARE(terminal.state().pendingCount, 1);
+
+    // The next flush pays it without creating it again.
+    runSync(terminal.controller()._flushPendingOrders(), kWaitMs);
+    QVERIFY(terminal.queue().isEmpty());
+    QCOMPARE(terminal.state().pendingCount, 0);
+    QCOMPARE(m_admin->ordersOf(uuidOf(local)), 1);
+    QCOMPARE(textOf(m_admin->orderOf(uuidOf(local)), "payment_status"), QStringLiteral("paid"));
+    QCOMPARE(textOf(m_admin->orderOf(uuidOf(local)), "payment_method"), QStringLiteral("cash"));
 }
 
 void TestTerminalOfflineQueue::floorPlanShowsQueuedOrders()

@@ -60,6 +60,7 @@ private slots:
     void unauthorizedAnswers_data();
     void unauthorizedAnswers();
     void backendResetSendsStaffBackToSignIn();
+    void closingTheSessionOnTheTerminal_data();
     void closingTheSessionOnTheTerminal();
     void orderListsFallBackToTheCache();
     void kioskOrdersAreListedAndConfirmed();
@@ -463,28 +464,52 @@ void TestTerminalWithBackend::backendResetSendsStaffBackToSignIn()
     QCOMPARE(terminal.state().phase, AppPhase::Ready);
 }
 
+void TestTerminalWithBackend::closingTheSessionOnTheTerminal_data()
+{
+    QTest::addColumn<bool>("closeSession"); // or sign out only
+
+    QTest::newRow("session closed") << true;
+    QTest::newRow("signed out") << false;
+}
+
 void TestTerminalWithBackend::closingTheSessionOnTheTerminal()
 {
-    Terminal terminal(m_backend->baseUrl());
-    terminal.pairAndSignIn(*m_admin, kCashierPin);
-    const QString closedToken = terminal.stored(SessionStore::kApiToken).value_or(QString());
+    QFETCH(bool, closeSession);
 
-    runSync(terminal.controller().closeSession(), kWaitMs);
+    Terminal terminal(m_backend->baseUrl());
+    terminal.pairAndSignIn(*m_admin, kManagerPin);
+    const QString oldToken = terminal.stored(SessionStore::kApiToken).value_or(QString());
+    m_admin->setFault(QJsonObject{{"mode", "no_answer"}, {"path_prefix", kOrdersPath}});
+    const WaiterOrder queued = terminal.send({item(101, 1)}, 3);
+    QCOMPARE(terminal.state().pendingCount, 1);
+    m_admin->clearFault();
+
+    if (closeSession)
+        runSync(terminal.controller().closeSession(), kWaitMs);
+    else
+        runSync(terminal.controller().logout(), kWaitMs);
     QCOMPARE(terminal.state().phase, AppPhase::Login);
-    QCOMPARE(terminal.state().notice, kSessionClosedNotice);
+    QCOMPARE(terminal.state().notice.value_or(QString()), closeSession ? kSessionClosedNotice : QString());
     QVERIFY(!terminal.state().busy);
     QVERIFY(!terminal.state().restaurant);
     QVERIFY(!terminal.stored(SessionStore::kApiToken));
+    QVERIFY(terminal.stored(SessionStore::kTerminalToken));
+    // The queued order is discarded, never sent.
+    QCOMPARE(terminal.state().pendingCount, 0);
+    QVERIFY(terminal.queue().isEmpty());
+    terminal.signIn(kManagerPin);
+    QCOMPARE(terminal.state().phase, AppPhase::Ready);
+    QCOMPARE(m_admin->ordersOf(uuidOf(queued)), 0);
 
-    // The backend ended the session: the old token is refused with the reason.
+    // The backend ended the old token: with the reason when the work session was closed.
     MemorySecureStore store;
-    store.setValue(QString::fromLatin1(SessionStore::kApiToken), closedToken);
+    store.setValue(QString::fromLatin1(SessionStore::kApiToken), oldToken);
     SessionStore session(store);
     WaiterApi api(AppConfig(m_backend->baseUrl()), session, kShortTimeouts);
     const auto refused = runSyncExpecting<ApiException>(api.tables());
     QVERIFY(refused);
     QCOMPARE(refused->statusCode(), 401);
-    QCOMPARE(refused->code(), QStringLiteral("session_closed"));
+    QCOMPARE(refused->code(), closeSession ? QStringLiteral("session_closed") : QStringLiteral("unauthenticated"));
 }
 
 // --- Order lists and kiosk orders ----------------------------------------------------------
