@@ -53,6 +53,8 @@ private slots:
     void refusedSignIn_data();
     void refusedSignIn();
     void startUpWithAStoredSession();
+    void ticketNumbering_data();
+    void ticketNumbering();
     void orderSentOnline_data();
     void orderSentOnline();
     void refusedSubmission_data();
@@ -235,11 +237,57 @@ void TestTerminalWithBackend::startUpWithAStoredSession()
     QCOMPARE(terminal.state().menus.size(), 2);
     QCOMPARE(waiterNameOf(terminal.state()), QStringLiteral("Youssef Amrani"));
 
+    // Still no answer: a refresh says so and keeps what is shown; a poll fails quietly.
+    runSync(terminal.controller().refresh(), kWaitMs);
+    QCOMPARE(terminal.state().error, kUnreachable);
+    QVERIFY(!terminal.state().busy);
+    QCOMPARE(terminal.state().tables.size(), 14);
+    QCOMPARE(terminal.state().menus.size(), 2);
+    runSync(terminal.controller().refreshTables(), kWaitMs);
+    QVERIFY(!terminal.state().online);
+    QCOMPARE(terminal.state().tables.size(), 14);
+
     // The first poll that gets an answer brings the terminal back online.
     m_admin->clearFault();
     QVERIFY(terminal.poll());
     QVERIFY(terminal.state().online);
+    QVERIFY(!terminal.state().error);
     QCOMPARE(terminal.state().phase, AppPhase::Ready);
+}
+
+void TestTerminalWithBackend::ticketNumbering_data()
+{
+    QTest::addColumn<QString>("pin");
+    QTest::addColumn<int>("status"); // 0: accepted
+
+    QTest::newRow("manager") << kManagerPin << 0;
+    QTest::newRow("waiter without the settings") << kWaiterPin << 403;
+}
+
+void TestTerminalWithBackend::ticketNumbering()
+{
+    QFETCH(QString, pin);
+    QFETCH(int, status);
+
+    Terminal terminal(m_backend->baseUrl());
+    terminal.pairAndSignIn(*m_admin, pin);
+    const auto refused =
+        runSyncExpecting<ApiException>(terminal.controller().setTicketNumberMode(QStringLiteral("local")));
+    if (status != 0) {
+        QVERIFY(refused);
+        QCOMPARE(refused->statusCode(), status);
+        QCOMPARE(terminal.state().ticketNumberMode, QStringLiteral("server"));
+        QCOMPARE(terminal.stored(SessionStore::kTicketNumberMode), QStringLiteral("server"));
+        return;
+    }
+    QVERIFY(!refused);
+    QCOMPARE(terminal.state().ticketNumberMode, QStringLiteral("local"));
+    QCOMPARE(terminal.stored(SessionStore::kTicketNumberMode), QStringLiteral("local"));
+    // The backend now prints the terminal's own number on the order, and says so in the bootstrap.
+    const WaiterOrder order = terminal.send({item(101, 1)}, 3);
+    QCOMPARE(order.reference, localReferenceOf(order));
+    runSync(terminal.controller().refresh(), kWaitMs);
+    QCOMPARE(terminal.state().ticketNumberMode, QStringLiteral("local"));
 }
 
 // --- Orders sent online ---------------------------------------------------------------------
