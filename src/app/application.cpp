@@ -64,8 +64,12 @@ bool TaveloApplication::start()
         QTextStream(stderr) << "Tavelo: the main view could not be created.\n";
         return false;
     }
-    // The window appears with its first frame ready: rendering starts on show, and the
-    // shell's content exists before then.
+    // The window stays transparent until its first frame is drawn, so nobody sees an empty
+    // window while the scene renders for the first time.
+    window->setOpacity(0.0);
+    connect(
+        window, &QQuickWindow::frameSwapped, window, [window] { window->setOpacity(1.0); },
+        Qt::SingleShotConnection);
     window->show();
     m_controller->start();
     return true;
