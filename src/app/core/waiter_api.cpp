@@ -1,8 +1,8 @@
 #include "core/waiter_api.h"
 
 #include "core/api_exception.h"
+#include "models/ordered_json.h"
 
-#include <QByteArrayList>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QNetworkAccessManager>
@@ -17,31 +17,6 @@
 #include <memory>
 
 namespace {
-
-// Request bodies keep their keys in the order the backend documents; QJsonObject would sort
-// them, so the object text is assembled here from individually encoded keys and values.
-class OrderedJsonBody
-{
-public:
-    OrderedJsonBody &add(const char *key, const QJsonValue &value)
-    {
-        m_members.append(encode(QJsonValue(QLatin1String(key))) + ':' + encode(value));
-        return *this;
-    }
-    [[nodiscard]] QByteArray bytes() const { return '{' + m_members.join(',') + '}'; }
-
-private:
-    // QJsonDocument writes only arrays and objects: wrap the value and strip the brackets.
-    static QByteArray encode(const QJsonValue &value)
-    {
-        QJsonArray wrapper;
-        wrapper.append(value);
-        const QByteArray text = QJsonDocument(wrapper).toJson(QJsonDocument::Compact);
-        return text.mid(1, text.size() - 2);
-    }
-
-    QByteArrayList m_members;
-};
 
 QJsonValue idOrNull(std::optional<qint64> id)
 {
@@ -62,14 +37,14 @@ QString orderPath(qint64 orderId, const char *action)
 QByteArray loginBody(const std::optional<QString> &email, const std::optional<QString> &password,
                      const std::optional<QString> &pin)
 {
-    OrderedJsonBody body;
+    OrderedJson body = OrderedJson::object();
     if (pin && !pin->isEmpty())
-        body.add("pin", *pin);
+        body.append(QStringLiteral("pin"), *pin);
     if (email && !email->isEmpty())
-        body.add("email", *email);
+        body.append(QStringLiteral("email"), *email);
     if (password && !password->isEmpty())
-        body.add("password", *password);
-    return body.bytes();
+        body.append(QStringLiteral("password"), *password);
+    return body.toJson();
 }
 
 QByteArray createOrderBody(const QString &clientUuid, const QJsonArray &items, const QString &localReference,
@@ -77,36 +52,36 @@ QByteArray createOrderBody(const QString &clientUuid, const QJsonArray &items, c
                            const QString &preparationPrintMode, const QString &serviceMode,
                            std::optional<qint64> tableId)
 {
-    OrderedJsonBody body;
+    OrderedJson body = OrderedJson::object();
     if (!clientUuid.isEmpty())
-        body.add("client_uuid", clientUuid);
-    body.add("table_id", idOrNull(tableId));
+        body.append(QStringLiteral("client_uuid"), clientUuid);
+    body.append(QStringLiteral("table_id"), idOrNull(tableId));
     if (!serviceMode.isEmpty())
-        body.add("service_mode", serviceMode);
+        body.append(QStringLiteral("service_mode"), serviceMode);
     const QString trimmedNote = note.trimmed();
     if (!trimmedNote.isEmpty())
-        body.add("note", trimmedNote);
-    body.add("items", items);
+        body.append(QStringLiteral("note"), trimmedNote);
+    body.append(QStringLiteral("items"), items);
     if (!localReference.isEmpty())
-        body.add("local_reference", localReference);
+        body.append(QStringLiteral("local_reference"), localReference);
     const QString printMode = preparationPrintMode.trimmed();
     if (!printMode.isEmpty())
-        body.add("preparation_print_mode", printMode);
+        body.append(QStringLiteral("preparation_print_mode"), printMode);
     // Milliseconds are kept so that two orders taken within one second stay ordered; an invalid
     // time cannot be written and counts as no time.
     if (occurredAt && occurredAt->isValid())
-        body.add("occurred_at", occurredAt->toUTC().toString(Qt::ISODateWithMs));
-    return body.bytes();
+        body.append(QStringLiteral("occurred_at"), occurredAt->toUTC().toString(Qt::ISODateWithMs));
+    return body.toJson();
 }
 
 QByteArray payOrderBody(const QString &paymentMethod, const QString &receiptPrintMode)
 {
-    OrderedJsonBody body;
-    body.add("payment_method", paymentMethod);
+    OrderedJson body = OrderedJson::object();
+    body.append(QStringLiteral("payment_method"), paymentMethod);
     const QString printMode = receiptPrintMode.trimmed();
     if (!printMode.isEmpty())
-        body.add("receipt_print_mode", printMode);
-    return body.bytes();
+        body.append(QStringLiteral("receipt_print_mode"), printMode);
+    return body.toJson();
 }
 
 // A successful answer whose body is empty, not JSON or not an object reads as an empty object:
@@ -207,7 +182,7 @@ QString WaiterApi::appVersion()
 
 QCoro::Task<QJsonObject> WaiterApi::pairStart()
 {
-    const QByteArray body = OrderedJsonBody().add("name", QStringLiteral("Téléphone serveur")).bytes();
+    const QByteArray body = OrderedJson::object({{QStringLiteral("name"), QStringLiteral("Téléphone serveur")}}).toJson();
     return send(Exchange::post(QStringLiteral("/pair"), body));
 }
 
@@ -293,7 +268,7 @@ QCoro::Task<QJsonObject> WaiterApi::payOrder(qint64 orderId, QString paymentMeth
 
 QCoro::Task<QJsonObject> WaiterApi::confirmKioskOrder(qint64 orderId, std::optional<qint64> tableId)
 {
-    const QByteArray body = OrderedJsonBody().add("table_id", idOrNull(tableId)).bytes();
+    const QByteArray body = OrderedJson::object({{QStringLiteral("table_id"), idOrNull(tableId)}}).toJson();
     const Exchange exchange = Exchange::post(orderPath(orderId, "confirm"), body);
     const QJsonObject answer = co_await send(exchange);
     co_return answer.value(QLatin1String("order")).toObject();
@@ -301,14 +276,14 @@ QCoro::Task<QJsonObject> WaiterApi::confirmKioskOrder(qint64 orderId, std::optio
 
 QCoro::Task<> WaiterApi::printLabels(qint64 orderId, int arabicFontSize, QString language)
 {
-    const QByteArray body = OrderedJsonBody().add("language", language).add("arabic_font_size", arabicFontSize).bytes();
+    const QByteArray body = OrderedJson::object({{QStringLiteral("language"), language}, {QStringLiteral("arabic_font_size"), arabicFontSize}}).toJson();
     const Exchange exchange = Exchange::post(orderPath(orderId, "labels"), body);
     co_await send(exchange);
 }
 
 QCoro::Task<QString> WaiterApi::updateTicketNumberMode(QString mode)
 {
-    const QByteArray body = OrderedJsonBody().add("ticket_number_mode", mode).bytes();
+    const QByteArray body = OrderedJson::object({{QStringLiteral("ticket_number_mode"), mode}}).toJson();
     const Exchange exchange = Exchange::put(QStringLiteral("/settings"), body);
     const QJsonObject answer = co_await send(exchange);
     const QJsonValue stored = answer.value(QLatin1String("ticket_number_mode"));

@@ -32,6 +32,14 @@ OrderedJson OrderedJson::object(std::initializer_list<Member> members)
     return result;
 }
 
+OrderedJson &OrderedJson::append(const QString &key, OrderedJson value)
+{
+    Q_ASSERT(m_kind == Kind::Object);
+    m_keys.append(key);
+    m_children.append(std::move(value));
+    return *this;
+}
+
 OrderedJson OrderedJson::array(const QList<OrderedJson> &elements)
 {
     OrderedJson result;

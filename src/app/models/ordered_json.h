@@ -39,7 +39,9 @@ public:
     {
     }
 
-    [[nodiscard]] static OrderedJson object(std::initializer_list<Member> members);
+    [[nodiscard]] static OrderedJson object(std::initializer_list<Member> members = {});
+    // Adds a member at the end of an object (for objects whose keys depend on the data).
+    OrderedJson &append(const QString &key, OrderedJson value);
     [[nodiscard]] static OrderedJson array(const QList<OrderedJson> &elements);
 
     // Compact JSON text, object keys in the given order.
