@@ -4,6 +4,7 @@
 #include "core/offline_store.h"
 #include "core/paths.h"
 #include "core/session_store.h"
+#include "exposed_controller.h"
 #include "fake_waiter_api.h"
 #include "state/app_controller.h"
 #include "ui/screen_services.h"
@@ -16,14 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
-class ScriptedController : public AppController
-{
-public:
-    using AppController::AppController;
-    using AppController::update;
-};
-} // namespace
+using ScriptedController = ExposedController;
 
 class TestShell : public QObject
 {

@@ -1,4 +1,5 @@
 #include "controller_harness.h"
+#include "json_text.h"
 #include "run_sync.h"
 #include "state/app_controller.h"
 
@@ -20,7 +21,7 @@ ApiException unauthorized(const QString &code)
     return ApiException(QStringLiteral("Non autorisé."), code, 401);
 }
 
-QJsonObject parse(const char *json) { return QJsonDocument::fromJson(json).object(); }
+QJsonObject parse(const char *json) { return jsonObject(json); }
 
 QJsonObject sampleBootstrap()
 {

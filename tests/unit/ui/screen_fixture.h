@@ -4,22 +4,17 @@
 #include "core/offline_store.h"
 #include "core/paths.h"
 #include "core/session_store.h"
+#include "exposed_controller.h"
 #include "fake_waiter_api.h"
 #include "manual_clock.h"
 #include "manual_interval_timer.h"
-#include "state/app_controller.h"
 #include "ui/screen_services.h"
 
 #include <QPointer>
 #include <QTemporaryDir>
 
 // A controller whose state the test sets directly.
-class ScriptedController : public AppController
-{
-public:
-    using AppController::AppController;
-    using AppController::update;
-};
+using ScriptedController = ExposedController;
 
 // What a screen works with, over an in-memory store and a scripted backend: the services
 // of the view-models, whose timers the test advances by hand.
