@@ -192,7 +192,9 @@ private slots:
         });
         const auto writeTimeout = 300ms;
         PrinterTransport transport(nullptr, nullptr, 5s, writeTimeout);
-        const QByteArray bytes = pattern(12 * 1024 * 1024);
+        // Loopback socket buffers absorb several MiB at once: the stream is long enough that
+        // taking it at this pace still lasts seconds.
+        const QByteArray bytes = pattern(32 * 1024 * 1024);
         QElapsedTimer clock;
         clock.start();
 
