@@ -1,3 +1,4 @@
+#include "guarded_test_main.h"
 #include "printing/cups_spooler.h"
 #include "raw_print_listener.h"
 
@@ -220,5 +221,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCupsSpooler)
+TAVELO_TEST_GUILESS_MAIN(TestCupsSpooler)
 #include "test_cups_spooler.moc"

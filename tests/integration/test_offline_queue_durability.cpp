@@ -1,6 +1,7 @@
 // Kills a process that queues and sends orders at random moments and checks, after every
 // kill, that the queue file is still a valid queue holding every order whose queueing had
 // completed. The test binary is its own child: started with kWriterFlag it becomes the writer.
+#include "guarded_test_main.h"
 #include "core/app_config.h"
 #include "core/clock.h"
 #include "core/memory_secure_store.h"
@@ -284,7 +285,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     TestOfflineQueueDurability test;
     QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return testsupport::execGuarded(&test, argc, argv);
 }
 
 #include "test_offline_queue_durability.moc"

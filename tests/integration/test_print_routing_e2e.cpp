@@ -2,6 +2,7 @@
 // through the persistent queue and the real renderers, over TCP, into virtual printers on
 // 127.0.0.1, whose transcripts are then read back.
 
+#include "guarded_test_main.h"
 #include "../unit/printing/flush_waiting.h"
 #include "run_sync.h"
 #include "virtual_printer_server.h"
@@ -251,5 +252,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPrintRoutingE2e)
+TAVELO_TEST_MAIN(TestPrintRoutingE2e)
 #include "test_print_routing_e2e.moc"

@@ -1,3 +1,4 @@
+#include "guarded_test_main.h"
 #include "printing/network_interfaces.h"
 #include "printing/printer_channel.h"
 #include "printing/printer_discovery.h"
@@ -247,5 +248,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPrinterDiscoveryScan)
+TAVELO_TEST_GUILESS_MAIN(TestPrinterDiscoveryScan)
 #include "test_printer_discovery_scan.moc"

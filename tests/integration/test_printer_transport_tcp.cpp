@@ -1,3 +1,4 @@
+#include "guarded_test_main.h"
 #include "printing/printer_transport.h"
 #include "raw_print_listener.h"
 #include "run_sync.h"
@@ -8,8 +9,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
+
+#include <sys/socket.h>
 
 using namespace std::chrono_literals;
 using testsupport::runSync;
@@ -103,6 +107,62 @@ private:
     QTcpServer m_server;
     QString m_skipReason = QStringLiteral("cannot listen on 127.0.0.1");
 };
+// A printer that takes a slice of the stream at every beat, and stops taking after
+// `stopAfter` bytes (never when negative). Its kernel receive buffer is kept small, so what
+// it has not taken stays with the sender.
+class PacedPrinter
+{
+public:
+    PacedPrinter(qsizetype slice, std::chrono::milliseconds beat, qsizetype stopAfter)
+        : m_slice(slice), m_stopAfter(stopAfter)
+    {
+        m_beat.setInterval(beat);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            QTcpSocket *socket = m_server.nextPendingConnection();
+            socket->setReadBufferSize(m_slice);
+            QObject::connect(&m_beat, &QTimer::timeout, socket, [this, socket] { take(socket, m_slice); });
+            QObject::connect(socket, &QAbstractSocket::disconnected, socket, [this, socket] {
+                take(socket, socket->bytesAvailable());
+                m_closed = true;
+            });
+            m_beat.start();
+        });
+    }
+
+    [[nodiscard]] bool listen()
+    {
+        if (!m_server.listen(QHostAddress::LocalHost, 0))
+            return false;
+        // Accepted connections inherit the listener's receive buffer.
+        const int size = 16 * 1024;
+        return setsockopt(static_cast<int>(m_server.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &size,
+                          sizeof size) == 0;
+    }
+    [[nodiscard]] quint16 port() const { return m_server.serverPort(); }
+    [[nodiscard]] const QByteArray &received() const { return m_received; }
+    [[nodiscard]] bool waitForClosed(int timeoutMs)
+    {
+        return QTest::qWaitFor([this] { return m_closed; }, timeoutMs);
+    }
+
+private:
+    void take(QTcpSocket *socket, qsizetype most)
+    {
+        if (m_stopAfter >= 0)
+            most = std::min(most, m_stopAfter - m_received.size());
+        if (most > 0)
+            m_received += socket->read(most);
+    }
+
+    qsizetype m_slice;
+    qsizetype m_stopAfter;
+    // Declared before the timer and the server: the sockets they own report to these when
+    // they go.
+    QByteArray m_received;
+    bool m_closed = false;
+    QTimer m_beat;
+    QTcpServer m_server;
+};
 } // namespace
 
 class TestPrinterTransportTcp : public QObject
@@ -168,44 +228,49 @@ private slots:
     }
 
     // The write time-out bounds a wait without progress, not the whole job: a printer that
-    // takes the stream slowly but steadily gets all of it.
-    void slowButSteadyPrinterGetsEverything()
+    // takes the stream slowly but steadily gets all of it, however long that lasts, and one
+    // that stops taking bytes is cut off once the time-out has passed without progress.
+    void pacedPrinter_data()
     {
-        QTcpServer printer;
-        QVERIFY(printer.listen(QHostAddress::LocalHost, 0));
-        QByteArray received;
-        bool closed = false;
-        QTimer pace;
-        pace.setInterval(40);
-        QObject::connect(&printer, &QTcpServer::newConnection, &printer, [&] {
-            QTcpSocket *socket = printer.nextPendingConnection();
-            // Take at most 256 KiB per beat; the rest waits in the kernel.
-            socket->setReadBufferSize(256 * 1024);
-            QObject::connect(&pace, &QTimer::timeout, socket, [&received, socket] {
-                received += socket->read(256 * 1024);
-            });
-            QObject::connect(socket, &QAbstractSocket::disconnected, socket, [&received, &closed, socket] {
-                received += socket->readAll();
-                closed = true;
-            });
-            pace.start();
-        });
-        const auto writeTimeout = 300ms;
-        PrinterTransport transport(nullptr, nullptr, 5s, writeTimeout);
-        // Loopback socket buffers absorb several MiB at once: the stream is long enough that
-        // taking it at this pace still lasts seconds.
-        const QByteArray bytes = pattern(32 * 1024 * 1024);
+        QTest::addColumn<qsizetype>("stopAfter");
+        QTest::addColumn<bool>("delivered");
+        QTest::newRow("takes every slice") << qsizetype(-1) << true;
+        QTest::newRow("stops after 1 MiB") << qsizetype(1024 * 1024) << false;
+    }
+    void pacedPrinter()
+    {
+        QFETCH(qsizetype, stopAfter);
+        QFETCH(bool, delivered);
+        PacedPrinter printer(8 * 1024, 10ms, stopAfter);
+        QVERIFY(printer.listen());
+        // Small kernel buffers on both sides make each slice the printer takes show as progress
+        // within a beat or two, so the gaps stay far below the time-out whatever the kernel's
+        // own buffer sizes; the stream lasts several time-outs at this pace.
+        const auto writeTimeout = 3s;
+        PrinterTransport transport(nullptr, nullptr, 20s, writeTimeout);
+        transport.setSendBufferSize(16 * 1024);
+        const QByteArray bytes = pattern(5 * 1024 * 1024);
         QElapsedTimer clock;
         clock.start();
 
-        runSync(transport.send(loopback(printer.serverPort()), bytes), 60000);
-        const qint64 sendTime = clock.elapsed();
+        const auto error = runSyncExpecting<PrinterTransportException>(
+            transport.send(loopback(printer.port()), bytes), 120000);
+        const qint64 elapsed = clock.elapsed();
 
-        QVERIFY(QTest::qWaitFor([&] { return closed; }, 30000));
-        QCOMPARE(received.size(), bytes.size());
-        QVERIFY(received == bytes);
-        // Otherwise the pace was too quick to tell a stall time-out from a total one.
-        QVERIFY2(sendTime > 2 * writeTimeout.count(), qPrintable(QStringLiteral("sent in %1 ms").arg(sendTime)));
+        const qint64 timeoutMs = std::chrono::milliseconds(writeTimeout).count();
+        if (delivered) {
+            QVERIFY2(!error.has_value(), qPrintable(error ? error->message() : QString()));
+            QVERIFY(printer.waitForClosed(30000));
+            QCOMPARE(printer.received().size(), bytes.size());
+            QVERIFY(printer.received() == bytes);
+            // Otherwise the pace was too quick to tell a stall time-out from a total one.
+            QVERIFY2(elapsed > 2 * timeoutMs, qPrintable(QStringLiteral("sent in %1 ms").arg(elapsed)));
+        } else {
+            QVERIFY(error.has_value());
+            QCOMPARE(error->message(), QStringLiteral("Imprimante inaccessible."));
+            QCOMPARE(printer.received().size(), stopAfter);
+            QVERIFY2(elapsed >= timeoutMs, qPrintable(QStringLiteral("gave up after %1 ms").arg(elapsed)));
+        }
     }
 
     // Every way a printer can fail to take a job ends as "Imprimante inaccessible.", each
@@ -256,5 +321,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPrinterTransportTcp)
+TAVELO_TEST_GUILESS_MAIN(TestPrinterTransportTcp)
 #include "test_printer_transport_tcp.moc"

@@ -1,6 +1,7 @@
 // The reference backend started in-process on 127.0.0.1 (port 0) and driven through the
 // terminal's own client, WaiterApi; the admin endpoints through a plain QNetworkAccessManager.
 
+#include "guarded_test_main.h"
 #include "core/api_exception.h"
 #include "core/memory_secure_store.h"
 #include "core/session_store.h"
@@ -1383,5 +1384,5 @@ void TestReferenceBackend::dataFileReplacesTheDemo()
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, RestaurantSeed::fromFile(folder.filePath(QStringLiteral("missing.json"))));
 }
 
-QTEST_GUILESS_MAIN(TestReferenceBackend)
+TAVELO_TEST_GUILESS_MAIN(TestReferenceBackend)
 #include "test_reference_backend.moc"

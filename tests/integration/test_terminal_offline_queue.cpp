@@ -2,6 +2,7 @@
 // the backend gives no answer, the floor-plan overlay, the flush when the backend is back,
 // refused and paid entries, and flushes whose answers were lost.
 
+#include "guarded_test_main.h"
 #include "coroutine_helpers.h"
 #include "terminal_backend_fixture.h"
 
@@ -459,5 +460,5 @@ void TestTerminalOfflineQueue::queueSurvivesAClosedSessionAndGoesOutAtTheNextSig
     QVERIFY(openOrderIds(terminal->table(5)).contains(sentId));
 }
 
-QTEST_GUILESS_MAIN(TestTerminalOfflineQueue)
+TAVELO_TEST_GUILESS_MAIN(TestTerminalOfflineQueue)
 #include "test_terminal_offline_queue.moc"

@@ -2,6 +2,7 @@
 // backend in-process: pairing, sign-in, orders sent online, credentials the backend rejects,
 // order lists with their offline fallback, and kiosk orders.
 
+#include "guarded_test_main.h"
 #include "terminal_backend_fixture.h"
 
 #include <QRegularExpression>
@@ -667,5 +668,5 @@ void TestTerminalWithBackend::kioskOrdersOffline()
     QCOMPARE(runSync(terminal.controller().fetchKioskOrders(), kWaitMs).size(), 2);
 }
 
-QTEST_GUILESS_MAIN(TestTerminalWithBackend)
+TAVELO_TEST_GUILESS_MAIN(TestTerminalWithBackend)
 #include "test_terminal_with_backend.moc"

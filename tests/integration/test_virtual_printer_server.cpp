@@ -1,3 +1,4 @@
+#include "guarded_test_main.h"
 #include "virtual_printer_server.h"
 
 #include <QDir>
@@ -217,5 +218,5 @@ void TestVirtualPrinterServer::writesFiles()
     QCOMPARE(raw.readAll(), first);
 }
 
-QTEST_MAIN(TestVirtualPrinterServer)
+TAVELO_TEST_MAIN(TestVirtualPrinterServer)
 #include "test_virtual_printer_server.moc"

@@ -1,4 +1,5 @@
 // The view-models' fixture: scripted backend and controller, timers advanced by hand.
+#include "guarded_test_main.h"
 #include "../unit/ui/screen_fixture.h"
 #include "application.h"
 #include "ui/shell_view_model.h"
@@ -317,5 +318,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLoginPages)
+TAVELO_TEST_MAIN(TestLoginPages)
 #include "test_login_pages.moc"

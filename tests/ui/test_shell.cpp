@@ -1,3 +1,4 @@
+#include "guarded_test_main.h"
 #include "application.h"
 #include "core/clock.h"
 #include "core/memory_secure_store.h"
@@ -141,5 +142,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestShell)
+TAVELO_TEST_MAIN(TestShell)
 #include "test_shell.moc"

@@ -199,6 +199,9 @@ QCoro::Task<> PrinterTransport::sendOverTcp(QString host, int port, QByteArray b
         co_await progress.next(limit);
     }
 
+    if (m_sendBufferSize > 0)
+        socket.setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, m_sendBufferSize);
+
     // A printer busy printing takes bytes slowly, so the time-out runs again whenever it
     // took some; one that takes nothing for that long is stuck.
     const qint64 total = bytes.size();

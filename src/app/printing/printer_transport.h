@@ -59,6 +59,11 @@ public:
     // Completes when the bytes are delivered; fails with PrinterTransportException (channel
     // paths: other errors pass unchanged).
     virtual QCoro::Task<> send(PrinterAddress address, QByteArray bytes);
+
+    // The kernel's send buffer for raw TCP, in bytes (0: the system's own, which grows to
+    // several MiB). Progress shows only as that buffer drains, so a small one lets a test see a
+    // slow printer's progress in small steps.
+    void setSendBufferSize(int bytes) { m_sendBufferSize = bytes; }
     virtual QCoro::Task<QList<UsbPrinterDevice>> listUsbPrinters();
     virtual QCoro::Task<bool> requestUsbPermission(UsbPrinterDevice device);
 
@@ -71,4 +76,5 @@ private:
     PrinterChannel *m_channel;
     std::chrono::milliseconds m_connectTimeout;
     std::chrono::milliseconds m_writeTimeout;
+    int m_sendBufferSize = 0;
 };

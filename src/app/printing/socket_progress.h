@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QCoro/QCoroTask>
-#include <QObject>
-#include <QTimer>
+#include "core/wake_up.h"
 
 #include <chrono>
 
@@ -11,20 +9,15 @@ class QAbstractSocket;
 // Wakes a waiting coroutine at the socket's next change (state, written bytes, error) or once a
 // time limit has passed, whichever comes first; the coroutine then looks at the socket to learn
 // which. Awaiting one socket signal alone would sit out the whole limit when another one ends
-// the wait, such as a refusal while connecting or a reset while writing. The wake-up is queued,
-// so the coroutine never runs inside the socket's own signals.
-class SocketProgress : public QObject
+// the wait, such as a refusal while connecting or a reset while writing. Several changes in one
+// pass of the event loop wake the coroutine once, after the socket's own signals.
+class SocketProgress
 {
-    Q_OBJECT
-
 public:
     explicit SocketProgress(QAbstractSocket *socket);
 
-    QCoro::Task<> next(std::chrono::milliseconds limit);
-
-signals:
-    void woken();
+    [[nodiscard]] WakeUp::Awaiter next(std::chrono::milliseconds limit) { return m_wakeUp.next(limit); }
 
 private:
-    QTimer m_limit;
+    WakeUp m_wakeUp;
 };

@@ -1,3 +1,4 @@
+#include "guarded_test_main.h"
 #include "core/api_exception.h"
 
 #include <QTest>
@@ -50,5 +51,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestApiException)
+TAVELO_TEST_GUILESS_MAIN(TestApiException)
 #include "test_api_exception.moc"

@@ -1,3 +1,4 @@
+#include "guarded_test_main.h"
 #include "core/async_mutex.h"
 
 #include "coroutine_helpers.h"
@@ -181,5 +182,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAsyncMutex)
+TAVELO_TEST_GUILESS_MAIN(TestAsyncMutex)
 #include "test_async_mutex.moc"

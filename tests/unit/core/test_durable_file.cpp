@@ -1,3 +1,4 @@
+#include "guarded_test_main.h"
 #include "core/durable_file.h"
 
 #include "file_mode.h"
@@ -178,5 +179,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDurableFile)
+TAVELO_TEST_GUILESS_MAIN(TestDurableFile)
 #include "test_durable_file.moc"

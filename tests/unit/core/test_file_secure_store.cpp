@@ -1,3 +1,4 @@
+#include "guarded_test_main.h"
 #include "core/file_secure_store.h"
 
 #include "coroutine_helpers.h"
@@ -158,5 +159,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFileSecureStore)
+TAVELO_TEST_GUILESS_MAIN(TestFileSecureStore)
 #include "test_file_secure_store.moc"

@@ -1,6 +1,7 @@
 // Needs a D-Bus session with an unlocked Secret Service; skipped otherwise. To run it for real:
 //   scripts/run_with_keyring.sh ctest --test-dir build -R test_keychain_secure_store --output-on-failure
 
+#include "guarded_test_main.h"
 #include "core/keychain_secure_store.h"
 #include "core/platform_secure_store.h"
 
@@ -145,5 +146,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestKeychainSecureStore)
+TAVELO_TEST_GUILESS_MAIN(TestKeychainSecureStore)
 #include "test_keychain_secure_store.moc"

@@ -1,3 +1,4 @@
+#include "guarded_test_main.h"
 #include "core/durable_file.h"
 #include "core/offline_store.h"
 #include "core/paths.h"
@@ -348,5 +349,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestOfflineStore)
+TAVELO_TEST_GUILESS_MAIN(TestOfflineStore)
 #include "test_offline_store.moc"

@@ -1,3 +1,4 @@
+#include "guarded_test_main.h"
 #include "core/platform_secure_store.h"
 
 #include "core/keychain_secure_store.h"
@@ -186,5 +187,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPlatformSecureStore)
+TAVELO_TEST_GUILESS_MAIN(TestPlatformSecureStore)
 #include "test_platform_secure_store.moc"

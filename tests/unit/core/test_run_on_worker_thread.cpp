@@ -1,3 +1,4 @@
+#include "guarded_test_main.h"
 #include "core/run_on_worker_thread.h"
 
 #include "run_sync.h"
@@ -61,5 +62,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRunOnWorkerThread)
+TAVELO_TEST_GUILESS_MAIN(TestRunOnWorkerThread)
 #include "test_run_on_worker_thread.moc"

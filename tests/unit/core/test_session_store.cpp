@@ -1,3 +1,4 @@
+#include "guarded_test_main.h"
 #include "core/memory_secure_store.h"
 #include "core/session_store.h"
 #include "coroutine_helpers.h"
@@ -412,5 +413,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSessionStore)
+TAVELO_TEST_GUILESS_MAIN(TestSessionStore)
 #include "test_session_store.moc"

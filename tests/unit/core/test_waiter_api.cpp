@@ -1,3 +1,4 @@
+#include "guarded_test_main.h"
 #include "core/api_exception.h"
 #include "core/memory_secure_store.h"
 #include "core/session_store.h"
@@ -566,5 +567,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWaiterApi)
+TAVELO_TEST_GUILESS_MAIN(TestWaiterApi)
 #include "test_waiter_api.moc"

@@ -1,3 +1,4 @@
+#include "guarded_test_main.h"
 #include "i18n/app_strings.h"
 
 #include <QSet>
@@ -269,5 +270,5 @@ void TestAppStrings::typographicPunctuation()
     }
 }
 
-QTEST_GUILESS_MAIN(TestAppStrings)
+TAVELO_TEST_GUILESS_MAIN(TestAppStrings)
 #include "test_app_strings.moc"

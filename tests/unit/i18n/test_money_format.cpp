@@ -1,3 +1,4 @@
+#include "guarded_test_main.h"
 #include "i18n/money_format.h"
 
 #include <QLocale>
@@ -122,5 +123,5 @@ void TestMoneyFormat::isolatesLeftToRight()
     QCOMPARE(isolateLtr(text), expected);
 }
 
-QTEST_GUILESS_MAIN(TestMoneyFormat)
+TAVELO_TEST_GUILESS_MAIN(TestMoneyFormat)
 #include "test_money_format.moc"

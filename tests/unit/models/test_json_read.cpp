@@ -1,4 +1,5 @@
 // The strict JSON reading helper and the ordered JSON writer that the records share.
+#include "guarded_test_main.h"
 #include "json_text.h"
 #include "models/json_format_exception.h"
 #include "models/json_read.h"
@@ -336,5 +337,5 @@ void TestJsonRead::orderedWriterMatchesQtValue()
                                     {"a", QJsonValue()}}));
 }
 
-QTEST_GUILESS_MAIN(TestJsonRead)
+TAVELO_TEST_GUILESS_MAIN(TestJsonRead)
 #include "test_json_read.moc"

@@ -1,4 +1,5 @@
 // Reading the domain records from JSON: defaults, role rules, queries and labels.
+#include "guarded_test_main.h"
 #include "json_text.h"
 #include "models/json_format_exception.h"
 #include "models/localized_name.h"
@@ -520,5 +521,5 @@ void TestModels::idAsTextFails()
     }
 }
 
-QTEST_GUILESS_MAIN(TestModels)
+TAVELO_TEST_GUILESS_MAIN(TestModels)
 #include "test_models.moc"

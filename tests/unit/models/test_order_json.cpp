@@ -1,4 +1,5 @@
 // Orders and order lines: reading, writing with the documented key order, round trips.
+#include "guarded_test_main.h"
 #include "json_text.h"
 #include "models/json_format_exception.h"
 #include "models/order_line.h"
@@ -466,5 +467,5 @@ void TestOrderJson::copyWithItems()
     QCOMPARE(order, fullOrder()); // the original is unchanged
 }
 
-QTEST_GUILESS_MAIN(TestOrderJson)
+TAVELO_TEST_GUILESS_MAIN(TestOrderJson)
 #include "test_order_json.moc"

@@ -1,3 +1,4 @@
+#include "guarded_test_main.h"
 #include "printing/cash_receipt_printer.h"
 
 #include "byte_piece.h"
@@ -372,5 +373,5 @@ void TestCashReceiptPrinter::passesOtherFailures()
     QCOMPARE(m_transport->deliveries().size(), 1);
 }
 
-QTEST_GUILESS_MAIN(TestCashReceiptPrinter)
+TAVELO_TEST_GUILESS_MAIN(TestCashReceiptPrinter)
 #include "test_cash_receipt_printer.moc"

@@ -1,3 +1,4 @@
+#include "guarded_test_main.h"
 #include "printing/escpos_builder.h"
 
 #include "byte_piece.h"
@@ -140,5 +141,5 @@ void TestEscPosBuilder::chainsInOrder()
     QCOMPARE(builder.bytes(), stream({27, 64, 27, 69, 1, "A", 10, 27, 69, 0, 29, 86, 66, 0}));
 }
 
-QTEST_GUILESS_MAIN(TestEscPosBuilder)
+TAVELO_TEST_GUILESS_MAIN(TestEscPosBuilder)
 #include "test_escpos_builder.moc"

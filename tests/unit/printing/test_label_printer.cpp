@@ -1,3 +1,4 @@
+#include "guarded_test_main.h"
 #include "core/label_printer.h"
 
 #include "byte_piece.h"
@@ -858,5 +859,5 @@ void TestLabelPrinter::sendsBlankLabelWithoutPicture()
     QCOMPARE(bytes, blank + blank);
 }
 
-QTEST_MAIN(TestLabelPrinter)
+TAVELO_TEST_MAIN(TestLabelPrinter)
 #include "test_label_printer.moc"

@@ -1,3 +1,4 @@
+#include "guarded_test_main.h"
 #include "printing/preparation_printer.h"
 
 #include "byte_piece.h"
@@ -551,5 +552,5 @@ void TestPreparationPrinter::passesOtherFailures()
     QCOMPARE(m_transport->deliveries().size(), 1);
 }
 
-QTEST_GUILESS_MAIN(TestPreparationPrinter)
+TAVELO_TEST_GUILESS_MAIN(TestPreparationPrinter)
 #include "test_preparation_printer.moc"

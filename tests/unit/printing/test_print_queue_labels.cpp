@@ -1,3 +1,4 @@
+#include "guarded_test_main.h"
 #include "fake_waiter_api.h"
 #include "print_queue_fixture.h"
 
@@ -259,5 +260,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPrintQueueLabels)
+TAVELO_TEST_MAIN(TestPrintQueueLabels)
 #include "test_print_queue_labels.moc"

@@ -1,3 +1,4 @@
+#include "guarded_test_main.h"
 #include "print_queue_fixture.h"
 
 #include "core/secure_store.h"
@@ -628,5 +629,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPrintQueueService)
+TAVELO_TEST_GUILESS_MAIN(TestPrintQueueService)
 #include "test_print_queue_service.moc"

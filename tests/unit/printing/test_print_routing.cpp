@@ -1,3 +1,4 @@
+#include "guarded_test_main.h"
 #include "print_queue_fixture.h"
 
 #include "core/label_printer_settings.h"
@@ -365,5 +366,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPrintRouting)
+TAVELO_TEST_GUILESS_MAIN(TestPrintRouting)
 #include "test_print_routing.moc"

@@ -1,3 +1,4 @@
+#include "guarded_test_main.h"
 #include "coroutine_helpers.h"
 #include "fake_printer_channel.h"
 #include "json_text.h"
@@ -509,5 +510,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPrinterDiscovery)
+TAVELO_TEST_GUILESS_MAIN(TestPrinterDiscovery)
 #include "test_printer_discovery.moc"

@@ -1,3 +1,4 @@
+#include "guarded_test_main.h"
 #include "fake_printer_channel.h"
 #include "fake_spooler.h"
 #include "printing/printer_transport.h"
@@ -384,5 +385,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPrinterTransport)
+TAVELO_TEST_GUILESS_MAIN(TestPrinterTransport)
 #include "test_printer_transport.moc"

@@ -1,3 +1,4 @@
+#include "guarded_test_main.h"
 #include "printing/ticket_date.h"
 
 #include "fixed_clock.h"
@@ -74,5 +75,5 @@ void TestTicketDate::ignoresProcessZone()
     QCOMPARE(TicketDate::format(std::nullopt, clock), QStringLiteral("01/01/2025 08:59"));
 }
 
-QTEST_GUILESS_MAIN(TestTicketDate)
+TAVELO_TEST_GUILESS_MAIN(TestTicketDate)
 #include "test_ticket_date.moc"

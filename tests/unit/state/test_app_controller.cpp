@@ -1,3 +1,4 @@
+#include "guarded_test_main.h"
 #include "controller_harness.h"
 #include "json_text.h"
 #include "run_sync.h"
@@ -482,5 +483,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppController)
+TAVELO_TEST_GUILESS_MAIN(TestAppController)
 #include "test_app_controller.moc"

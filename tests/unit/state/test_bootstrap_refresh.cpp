@@ -1,3 +1,4 @@
+#include "guarded_test_main.h"
 #include "controller_harness.h"
 #include "coroutine_helpers.h"
 #include "json_text.h"
@@ -391,5 +392,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBootstrapRefresh)
+TAVELO_TEST_GUILESS_MAIN(TestBootstrapRefresh)
 #include "test_bootstrap_refresh.moc"

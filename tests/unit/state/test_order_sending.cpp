@@ -1,3 +1,4 @@
+#include "guarded_test_main.h"
 #include "controller_harness.h"
 #include "coroutine_helpers.h"
 #include "json_text.h"
@@ -695,5 +696,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestOrderSending)
+TAVELO_TEST_GUILESS_MAIN(TestOrderSending)
 #include "test_order_sending.moc"

@@ -1,3 +1,4 @@
+#include "guarded_test_main.h"
 #include "coroutine_helpers.h"
 #include "run_sync.h"
 
@@ -77,5 +78,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRunSync)
+TAVELO_TEST_GUILESS_MAIN(TestRunSync)
 #include "test_run_sync.moc"

@@ -1,3 +1,4 @@
+#include "guarded_test_main.h"
 #include "escpos_decoder.h"
 #include "job_renderer.h"
 #include "printed_job.h"
@@ -569,5 +570,5 @@ void TestEscPosDecoder::renderWrapsAtPaperEdge()
     QVERIFY(secondRow.right() < 12);
 }
 
-QTEST_MAIN(TestEscPosDecoder)
+TAVELO_TEST_MAIN(TestEscPosDecoder)
 #include "test_escpos_decoder.moc"

@@ -1,3 +1,4 @@
+#include "guarded_test_main.h"
 #include "screen_fixture.h"
 #include "ui/login_view_model.h"
 
@@ -338,5 +339,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLoginViewModel)
+TAVELO_TEST_GUILESS_MAIN(TestLoginViewModel)
 #include "test_login_view_model.moc"

@@ -1,3 +1,4 @@
+#include "guarded_test_main.h"
 #include "screen_fixture.h"
 #include "ui/pairing_view_model.h"
 
@@ -476,5 +477,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPairingViewModel)
+TAVELO_TEST_GUILESS_MAIN(TestPairingViewModel)
 #include "test_pairing_view_model.moc"
