@@ -827,7 +827,7 @@ QCoro::Task<> AppController::_sendPendingOrder(QJsonObject entry, QString client
     co_await m_offline.removePendingOrderUnless(clientUuid, std::move(paidMeanwhile));
 }
 
-QCoro::Task<> AppController::payPendingOrder(WaiterOrder order, QString paymentMethod)
+QCoro::Task<PendingPaymentOutcome> AppController::payPendingOrder(WaiterOrder order, QString paymentMethod)
 {
     const QString clientUuid = order.clientUuid.value_or(QString());
     if (clientUuid.isEmpty())
@@ -842,6 +842,7 @@ QCoro::Task<> AppController::payPendingOrder(WaiterOrder order, QString paymentM
             table.status = QStringLiteral("free");
     }
     update({.tables = tables});
+    co_return PendingPaymentOutcome{};
 }
 
 QList<WaiterOrder> AppController::_pendingOrdersAsWaiterOrders(const QList<QJsonObject> &entries) const

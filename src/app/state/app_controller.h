@@ -17,6 +17,16 @@ class OfflineStore;
 class SessionStore;
 class WaiterApi;
 
+// What became of a payment recorded for an order taken offline.
+struct PendingPaymentOutcome
+{
+    // False when the order had already left the queue (a flush sent it): nothing was recorded,
+    // and the payment is to be taken online for the sent order.
+    bool recorded = true;
+    // The backend's id of the sent order, when this terminal knows it.
+    std::optional<qint64> sentOrderId;
+};
+
 // Owns the one application state. Screens call its operations; only it replaces the state,
 // always through copyWith, and it signals every replacement once.
 class AppController : public QObject
@@ -57,7 +67,7 @@ public:
                                        std::optional<QString> serviceMode = std::nullopt,
                                        std::optional<qint64> tableId = std::nullopt);
     // Records the payment of an order that is still queued; the next flush sends it.
-    QCoro::Task<> payPendingOrder(WaiterOrder order, QString paymentMethod);
+    QCoro::Task<PendingPaymentOutcome> payPendingOrder(WaiterOrder order, QString paymentMethod);
     // The backend's order list, or, without an answer, the queued and then the cached orders.
     QCoro::Task<QList<WaiterOrder>> fetchOrders(QString scope, std::optional<qint64> waiterId = std::nullopt);
     QCoro::Task<QList<WaiterOrder>> fetchKioskOrders();
