@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the Windows-only code on any machine:
 #  1. compiles every Qt-free Windows source (src/**/*_win32.cpp) with the MinGW-w64 cross-compiler,
-#     warnings as errors;
+#     warnings as errors, and checks the syntax of the Qt host's Windows glue against the Qt
+#     headers of this machine;
 #  2. makes the executable's resource script (version resource, icon group 101, manifest) from the
 #     one version text and compiles it with windres; a missing icon must fail that step;
 #  3. builds the Qt-free unit tests (tests/win32/test_*.cpp), linked with every Windows source and
@@ -59,6 +60,21 @@ if [ "$failed" -ne 0 ]; then
     exit 1
 fi
 echo "check_win32: $checked files compiled"
+
+# 1b. The Qt host's Windows glue (src/host/windows_host.cpp) needs Qt for Windows, which is not
+# here; its syntax is checked with MinGW against this machine's Qt headers instead.
+qt_headers=$(qmake6 -query QT_INSTALL_HEADERS 2>/dev/null || true)
+if [ -n "$qt_headers" ] && [ -d "$qt_headers/QtCore" ]; then
+    echo src/host/windows_host.cpp
+    # -Wno-attributes: the Linux headers declare Qt's functions without dllimport.
+    if ! "$compiler" "${flags[@]}" -Wno-attributes -fsyntax-only -DUNICODE -I "$qt_headers" \
+        -I "$qt_headers/QtCore" -I "$qt_headers/QtGui" src/host/windows_host.cpp; then
+        echo "check_win32: src/host/windows_host.cpp failed the syntax check" >&2
+        exit 1
+    fi
+else
+    echo "check_win32: no Qt headers (qmake6), src/host/windows_host.cpp not checked"
+fi
 
 # 2. The executable's resources, made the way the Windows build makes them.
 version="${TAVELO_VERSION_TEXT:-$(sed -n 's/^set(TAVELO_VERSION_TEXT "\([^"]*\)".*/\1/p' CMakeLists.txt)}"
