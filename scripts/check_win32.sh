@@ -4,7 +4,7 @@
 #     warnings as errors, and checks the syntax of the Qt host's Windows glue against the Qt
 #     headers of this machine;
 #  2. makes the executable's resource script (version resource, icon group 101, manifest) from the
-#     one version text and compiles it with windres; a missing icon must fail that step;
+#     one version text and compiles it with windres; a missing icon or manifest must fail that step;
 #  3. builds the Qt-free unit tests (tests/win32/test_*.cpp), linked with every Windows source and
 #     the resources, and runs them under Wine in a throw-away Wine prefix (one wineboot per run).
 # Exit code: 0 all passed, 1 a failure, 2 a tool is missing, 77 everything compiled but wine64 is
@@ -91,6 +91,13 @@ fi
 if "$cmake" -DOUTPUT_DIR="$work/no-icon" -DVERSION_TEXT="$version" -DICON_FILE="$work/missing.ico" \
     -P "$resources_script" >/dev/null 2>&1; then
     echo "check_win32: resources were made without an icon; a missing icon must fail the build" >&2
+    exit 1
+fi
+mkdir -p "$work/no-manifest"
+sed "s|$work/resources/tavelo.exe.manifest|$work/no-manifest/tavelo.exe.manifest|" "$work/resources/tavelo.rc" \
+    >"$work/no-manifest/tavelo.rc"
+if "$windres" -O coff "$work/no-manifest/tavelo.rc" -o "$work/no-manifest/resources.o" 2>/dev/null; then
+    echo "check_win32: the resource script compiled without its manifest; that must fail the build" >&2
     exit 1
 fi
 echo "check_win32: resources of version $version compiled"
