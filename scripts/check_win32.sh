@@ -8,7 +8,7 @@
 #  3. builds the Qt-free unit tests (tests/win32/test_*.cpp), linked with every Windows source and
 #     the resources, and runs them under Wine in a throw-away Wine prefix (one wineboot per run).
 # Exit code: 0 all passed, 1 a failure, 2 a tool is missing, 77 everything compiled but wine64 is
-# not installed, so the tests were not run (ctest shows the test as skipped).
+# not installed (or WINE is set empty), so the tests were not run (ctest shows the test as skipped).
 # TAVELO_VERSION_TEXT overrides the version text read from the top-level CMakeLists.txt.
 set -u
 
@@ -23,7 +23,8 @@ for tool in "$compiler" "$windres" "$cmake"; do
     fi
 done
 
-wine=$(command -v wine64 || command -v wine || ls /usr/lib/wine/wine64 2>/dev/null || true)
+# WINE names the Wine loader; set but empty, the tests are compiled and not run.
+wine="${WINE-$(command -v wine64 || command -v wine || ls /usr/lib/wine/wine64 2>/dev/null || true)}"
 work="$(mktemp -d -t tavelo-win32.XXXXXX)"
 cleanup() {
     if [ -n "$wine" ] && [ -d "$work/wineprefix" ]; then
