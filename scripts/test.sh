@@ -13,8 +13,9 @@ sanitize=${TAVELO_SANITIZE_BUILD_DIR:-build-sanitize}
 cmake -S . -B "$sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVELO_BUILD_BENCH=OFF \
     "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
 cmake --build "$sanitize" -j "$jobs" --target unit_tests
+# The installer script check reads text files and needs the whole program staged: it runs below.
 (cd "$sanitize" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" -L unit)
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" -L unit -E test_windows_installer)
 
 build=${TAVELO_BUILD_DIR:-build-test}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug
