@@ -4,6 +4,7 @@
 #include "printing/print_queue_printers.h"
 
 #include <QCoro/QCoroTask>
+#include <QJsonArray>
 #include <QList>
 #include <QString>
 
@@ -38,10 +39,15 @@ public:
     // The stored jobs in queue order; an unreadable stored list reads as empty.
     QCoro::Task<QList<PrintJob>> jobs();
     QCoro::Task<> enqueue(PrintJob job);
+    // Appends the jobs in one write, so a crash keeps all of them or none.
+    QCoro::Task<> enqueueAll(QList<PrintJob> jobs);
     // Prints every job of the queue once, in order, whatever its status; removes the printed
-    // ones and records failures (status failed, attempts + 1, last error) on the others. Print
-    // failures never escape; storage failures do. Busy at once when another flush runs, also
-    // while that one is still reading the pause flag.
+    // ones and records failures (status failed, attempts + 1, last error) on the others. Once a
+    // printer has failed, its later jobs wait for the next flush, untouched, while the other
+    // printers' jobs go on (each printer's jobs keep their order). Print failures never escape;
+    // storage failures do. Busy at once when another flush runs, also while that one is still
+    // reading the pause flag. A printed job leaves the stored list in the same write that marks
+    // the next one as printing, so a crash can print at most the last job again, never lose one.
     QCoro::Task<PrintFlushResult> flush();
     // Sets the job (or every job) back to pending without error, attempts kept, then flushes.
     QCoro::Task<PrintFlushResult> retry(QString id);
@@ -66,11 +72,26 @@ private:
     // Prints one job through its renderer; throws the renderer's failure.
     QCoro::Task<> _print(PrintJob job);
 
-    // Writes the whole list; callers hold the queue mutex since they read it first.
-    QCoro::Task<> writeJobs(QList<PrintJob> jobs);
-    // Steps of a flush, each one locked read-change-write of the stored list.
-    QCoro::Task<std::optional<PrintJob>> markPrinting(QString id);
+    // The stored list as read: the readable jobs, and the elements that could not be read as a
+    // job, kept aside so that they stay in the stored text for inspection.
+    struct StoredQueue
+    {
+        QList<PrintJob> jobs;
+        QJsonArray setAside;
+    };
+    QCoro::Task<StoredQueue> readQueue();
+    // The stored array as it stands (empty when unreadable), and its write.
+    QCoro::Task<QJsonArray> readArray();
+    QCoro::Task<> writeArray(QJsonArray elements);
+    // Writes the whole list, the set-aside elements after the jobs; callers hold the queue
+    // mutex since they read it first.
+    QCoro::Task<> writeQueue(StoredQueue queue);
+    // Steps of a flush, each one locked read-change-write of the stored list. Marking a job as
+    // printing first drops the job printed just before (`printedId`), if any.
+    QCoro::Task<std::optional<PrintJob>> markPrinting(QString id, std::optional<QString> printedId);
     QCoro::Task<> recordFailure(PrintJob snapshotJob, QString message);
+    // Drops the printed job; returns the number of jobs left.
+    QCoro::Task<int> finishFlush(std::optional<QString> printedId);
     // One job by id, or every job when there is no id.
     QCoro::Task<> resetToPending(std::optional<QString> id);
 
