@@ -31,8 +31,8 @@ public:
     {
         m_calls.append({method, arguments});
         if (m_hanging.contains(method)) {
-            const std::chrono::hours forever{24};
-            co_await QCoro::sleepFor(forever);
+            const std::chrono::hours aDay{24};
+            co_await QCoro::sleepFor(aDay);
         }
         const auto failure = m_failures.constFind(method);
         if (failure != m_failures.constEnd())
