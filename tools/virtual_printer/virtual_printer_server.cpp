@@ -107,8 +107,8 @@ void VirtualPrinterServer::decode(QTcpSocket *socket, qint64 limit)
 void VirtualPrinterServer::readFrom(QTcpSocket *socket)
 {
     const auto decoder = m_decoders.find(socket);
-    if (decoder == m_decoders.end())
-        return;
+    if (decoder == m_decoders.end() || !socket->isOpen())
+        return; // a connection this side dropped has nothing more to read
     const auto limit = m_readLimits.find(socket);
     if (limit == m_readLimits.end()) {
         decoder->feed(socket->readAll());

@@ -271,6 +271,9 @@ QCoro::Task<> PrinterTransport::sendOverTcp(QString host, int port, QByteArray b
         socket.abort();
         throw unreachablePrinter();
     }
+    // Hands what the kernel takes now over at once, instead of on the next pass of the event
+    // loop; a small ticket needs no wait at all.
+    socket.flush();
     QDeadlineTimer idleDeadline(m_writeTimeout);
     qint64 seen = 0;
     while (written < total) {
@@ -310,32 +313,29 @@ QCoro::Task<> PrinterTransport::confirmDelivery(QTcpSocket &socket, qint64 total
     QSocketNotifier readable(static_cast<qintptr>(handle), QSocketNotifier::Read);
     QObject::connect(&readable, &QSocketNotifier::activated, &wakeUp, &WakeUp::wake);
 
+    // The end of the job goes right behind its bytes (the system sends them first), so the
+    // printer can close as soon as it has read everything.
+    if (!TcpDelivery::endSending(handle))
+        throw unreachablePrinter();
     const auto handedOver = static_cast<unsigned long long>(total);
     QDeadlineTimer idleDeadline(m_writeTimeout);
     long long lastUnacknowledged = -1;
-    bool ended = false;
     for (;;) {
         const TcpDelivery::Peer peer = TcpDelivery::readPeer(handle);
         if (peer == TcpDelivery::Peer::Failed)
             throw unreachablePrinter(); // reset: what it had not read is lost
         const long long unacknowledged = TcpDelivery::unacknowledgedBytes(handle, handedOver);
         if (peer == TcpDelivery::Peer::Closed) {
-            // An orderly close after taking everything is the end of the job, whoever began it.
-            if (unacknowledged == 0 || (ended && unacknowledged < 0))
+            // Closed in order after acknowledging everything: it read the whole job. Where
+            // the system cannot count, the orderly close after the end of the job says it.
+            if (unacknowledged <= 0)
                 co_return;
-            throw unreachablePrinter();
+            throw unreachablePrinter(); // closed before taking everything
         }
         // A printer that takes bytes, however slowly, is not stuck.
         if (unacknowledged >= 0 && (lastUnacknowledged < 0 || unacknowledged < lastUnacknowledged))
             idleDeadline.setRemainingTime(m_writeTimeout);
         lastUnacknowledged = unacknowledged;
-        if (!ended && unacknowledged <= 0) {
-            if (!TcpDelivery::endSending(handle))
-                throw unreachablePrinter();
-            ended = true;
-            idleDeadline.setRemainingTime(m_writeTimeout);
-            continue;
-        }
         if (idleDeadline.hasExpired())
             throw unreachablePrinter();
         std::chrono::milliseconds limit = remainingOf(idleDeadline);

@@ -94,9 +94,9 @@ private:
     static QCoro::Task<> runChannelCall(PrinterChannel *channel, QString method, QVariantMap arguments,
                                         std::shared_ptr<ChannelCall> call);
     QCoro::Task<> sendOverTcp(QString host, int port, QByteArray bytes);
-    // Waits until the printer acknowledged every byte and, once told that the job ended,
-    // closed its side; a reset, a close before that or the write time-out without progress
-    // fails. Takes the connection over from the socket.
+    // Ends the sending side, then waits until the printer acknowledged every byte and closed
+    // its side; a reset, a close before that or the write time-out without progress fails.
+    // Takes the connection over from the socket.
     QCoro::Task<> confirmDelivery(QTcpSocket &socket, qint64 total);
 
     Spooler *m_spooler;
