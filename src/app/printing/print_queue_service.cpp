@@ -28,6 +28,44 @@ namespace {
 // One flag for the whole process: services are made on demand, flushes must not overlap.
 bool flushRunning = false;
 
+// Counts the writes of the stored list by this process, so a flush re-reads the list only when
+// it changed (the only writer is this service).
+quint64 queueRevision = 0;
+
+// What a running flush has done since it last wrote the stored list: the jobs it printed
+// (gone from the queue) and the one it prints now (shown as printing). Kept under its own small
+// key, so that a printed job costs one small write instead of a rewrite of the whole list;
+// every read of the list applies it, and every write of the list takes it in and clears it.
+struct FlushProgress
+{
+    QStringList printed;
+    std::optional<QString> printing;
+};
+
+FlushProgress decodeProgress(const std::optional<QString> &stored)
+{
+    FlushProgress progress;
+    if (!stored || stored->trimmed().isEmpty())
+        return progress;
+    const QJsonObject object = QJsonDocument::fromJson(stored->toUtf8()).object();
+    for (const QJsonValue &id : object.value(QLatin1String("printed")).toArray()) {
+        if (id.isString())
+            progress.printed.append(id.toString());
+    }
+    const QJsonValue printing = object.value(QLatin1String("printing"));
+    if (printing.isString())
+        progress.printing = printing.toString();
+    return progress;
+}
+
+QString encodeProgress(const FlushProgress &progress)
+{
+    const QJsonValue printing = progress.printing ? QJsonValue(*progress.printing) : QJsonValue(QJsonValue::Null);
+    const QJsonObject object{{QStringLiteral("printed"), QJsonArray::fromStringList(progress.printed)},
+                             {QStringLiteral("printing"), printing}};
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
 // Holds the flush flag for the life of one flush, however it ends.
 class FlushFlag
 {
@@ -91,13 +129,42 @@ qsizetype elementIndex(const QJsonArray &elements, const QString &id)
     return -1;
 }
 
-void removeElements(QJsonArray &elements, const QString &id)
+QString elementId(const QJsonValue &element)
 {
+    return element.isObject() ? element.toObject().value(QLatin1String("id")).toString() : QString();
+}
+
+// Drops the elements of these jobs; true when any went.
+bool removeElements(QJsonArray &elements, const QSet<QString> &ids)
+{
+    bool removed = false;
     for (qsizetype i = elements.size() - 1; i >= 0; --i) {
         const QJsonValue element = elements.at(i);
-        if (element.isObject() && element.toObject().value(QLatin1String("id")) == QJsonValue(id))
+        if (element.isObject() && ids.contains(elementId(element))) {
             elements.removeAt(i);
+            removed = true;
+        }
     }
+    return removed;
+}
+
+// The list as a running flush has left it: its printed jobs gone, the job it prints marked
+// printing (without error), as if each step had rewritten the list.
+void applyProgress(QJsonArray &elements, const FlushProgress &progress)
+{
+    if (!progress.printed.isEmpty()) {
+        const QSet<QString> printed(progress.printed.cbegin(), progress.printed.cend());
+        removeElements(elements, printed);
+    }
+    if (!progress.printing)
+        return;
+    const qsizetype index = elementIndex(elements, *progress.printing);
+    if (index < 0)
+        return;
+    QJsonObject job = elements.at(index).toObject();
+    job.insert(QStringLiteral("status"), PrintJob::statusName(PrintJobStatus::Printing));
+    job.insert(QStringLiteral("last_error"), QJsonValue(QJsonValue::Null));
+    elements[index] = job;
 }
 
 // The text recorded on a failed job: the renderers' messages, else the error's description.
@@ -191,7 +258,11 @@ QCoro::Task<QJsonArray> PrintQueueService::readArray()
 {
     const QString queueKey = key(kQueueKey);
     const std::optional<QString> stored = co_await m_session->store().read(queueKey);
-    co_return storedArray(stored);
+    const QString progressKey = key(kProgressKey);
+    const std::optional<QString> progress = co_await m_session->store().read(progressKey);
+    QJsonArray elements = storedArray(stored);
+    applyProgress(elements, decodeProgress(progress));
+    co_return elements;
 }
 
 QCoro::Task<> PrintQueueService::writeArray(QJsonArray elements)
@@ -199,6 +270,10 @@ QCoro::Task<> PrintQueueService::writeArray(QJsonArray elements)
     const QString text = QString::fromUtf8(QJsonDocument(elements).toJson(QJsonDocument::Compact));
     const QString queueKey = key(kQueueKey);
     co_await m_session->store().write(queueKey, text);
+    ++queueRevision;
+    // The list just written holds what the progress said (it was read through it).
+    const QString progressKey = key(kProgressKey);
+    co_await m_session->store().remove(progressKey);
 }
 
 QCoro::Task<PrintQueueService::StoredQueue> PrintQueueService::readQueue()
@@ -259,22 +334,28 @@ QCoro::Task<PrintFlushResult> PrintQueueService::flush()
 
     // Jobs queued from now on wait for the next flush.
     const QList<PrintJob> snapshot = co_await jobs();
+    // What a flush of a process that stopped left behind goes into the list before this
+    // flush's own progress replaces it.
+    co_await takeInProgress();
     // A printer that failed once in this flush is not tried again: a dead printer would cost
     // a time-out per job while every other printer's tickets wait.
     QSet<QString> failedPrinters;
-    // Printed, still stored until the next write of this flush drops it.
-    std::optional<QString> printedId;
+    FlushState state;
+    state.revision = queueRevision;
+    for (const PrintJob &job : snapshot)
+        state.queued.insert(job.id);
     for (const PrintJob &snapshotJob : snapshot) {
         const QString printer = printerKeyOf(snapshotJob);
         if (failedPrinters.contains(printer))
             continue;
-        const std::optional<QString> printedBefore = std::exchange(printedId, std::nullopt);
-        const std::optional<PrintJob> picked = co_await markPrinting(snapshotJob.id, printedBefore);
+        const QString id = snapshotJob.id;
+        const bool picked = co_await markPrinting(id, &state);
         if (!picked)
             continue; // removed meanwhile
+        const PrintJob printing = snapshotJob.copyWith(PrintJobStatus::Printing);
         std::exception_ptr failure;
         try {
-            co_await _print(*picked);
+            co_await _print(printing);
         } catch (...) {
             // Whatever stops a print is recorded on its job, never thrown at the caller.
             failure = std::current_exception();
@@ -285,34 +366,51 @@ QCoro::Task<PrintFlushResult> PrintQueueService::flush()
             failedPrinters.insert(printer);
             ++result.failed;
         } else {
-            printedId = snapshotJob.id;
+            // Recorded with the next job's mark, or at the end: a crash in between prints this
+            // job again, the only one that can be printed twice.
+            state.printed.append(id);
             ++result.printed;
         }
     }
 
-    result.remaining = co_await finishFlush(printedId);
+    const QStringList printed = state.printed;
+    const bool marked = state.marked;
+    result.remaining = co_await finishFlush(printed, marked);
     co_return result;
 }
 
-QCoro::Task<std::optional<PrintJob>> PrintQueueService::markPrinting(QString id, std::optional<QString> printedId)
+QCoro::Task<> PrintQueueService::takeInProgress()
 {
     const AsyncMutex::Lock lock = co_await queueMutex().lock();
-    QJsonArray stored = co_await readArray();
-    if (printedId)
-        removeElements(stored, *printedId);
-    std::optional<PrintJob> printing;
-    const qsizetype index = elementIndex(stored, id);
-    if (index >= 0) {
-        try {
-            printing = PrintJob::fromJson(stored.at(index).toObject(), clock()).copyWith(PrintJobStatus::Printing);
-            stored[index] = printing->toJson();
-        } catch (const JsonFormatException &) {
-            printing.reset(); // damaged meanwhile: it stays as it is, set aside
-        }
+    const QString progressKey = key(kProgressKey);
+    const std::optional<QString> progress = co_await m_session->store().read(progressKey);
+    if (!progress)
+        co_return;
+    const QJsonArray stored = co_await readArray();
+    co_await writeArray(stored);
+}
+
+QCoro::Task<bool> PrintQueueService::markPrinting(QString id, FlushState *state)
+{
+    const AsyncMutex::Lock lock = co_await queueMutex().lock();
+    if (state->revision != queueRevision) {
+        // The list changed since the flush last looked (a removal, a new job, a failure).
+        const QJsonArray stored = co_await readArray();
+        state->queued.clear();
+        for (const QJsonValue &element : stored)
+            state->queued.insert(elementId(element));
+        state->revision = queueRevision;
     }
-    if (printing || printedId)
-        co_await writeArray(stored);
-    co_return printing;
+    if (!state->queued.contains(id))
+        co_return false;
+    FlushProgress progress;
+    progress.printed = state->printed;
+    progress.printing = id;
+    const QString progressKey = key(kProgressKey);
+    const QString text = encodeProgress(progress);
+    co_await m_session->store().write(progressKey, text);
+    state->marked = true;
+    co_return true;
 }
 
 QCoro::Task<> PrintQueueService::recordFailure(PrintJob snapshotJob, QString message)
@@ -328,14 +426,14 @@ QCoro::Task<> PrintQueueService::recordFailure(PrintJob snapshotJob, QString mes
     co_await writeArray(stored);
 }
 
-QCoro::Task<int> PrintQueueService::finishFlush(std::optional<QString> printedId)
+QCoro::Task<int> PrintQueueService::finishFlush(QStringList printed, bool marked)
 {
     const AsyncMutex::Lock lock = co_await queueMutex().lock();
     QJsonArray stored = co_await readArray();
-    if (printedId) {
-        removeElements(stored, *printedId);
+    const QSet<QString> printedIds(printed.cbegin(), printed.cend());
+    const bool removed = removeElements(stored, printedIds);
+    if (removed || marked)
         co_await writeArray(stored);
-    }
     co_return static_cast<int>(decodeJobs(stored, clock()).jobs.size());
 }
 

@@ -117,7 +117,7 @@ private slots:
         QTest::newRow("usb device id out of range")
             << QJsonObject{{"connection", "usb"},
                            {"usb_device", QJsonObject{{"device_id", 1e19}, {"vendor_id", 1208}, {"product_id", 514}}}}
-            << "Aucune imprimante USB sélectionnée.";
+            << "Imprimante d’étiquettes non configurée.";
     }
     void labelJobFailureIsRecorded()
     {

@@ -367,17 +367,48 @@ private slots:
         QVERIFY(!PrintQueueService::flushInProgress());
     }
 
+    // What a process that stops while a job prints leaves in storage: the job reads as
+    // printing (attempts kept, error cleared), and the next flush prints it again.
     void jobIsStoredAsPrintingWhileItPrints()
     {
-        f->seed({failedJob(f->preparationJob("a", "10.0.0.1"), 2)});
-        QJsonObject whilePrinting;
-        f->transport->onSend([this, &whilePrinting](const PrinterAddress &) {
-            whilePrinting = storedJobNamed(f->store, "a");
+        f->seed({f->preparationJob("done", "10.0.0.1"), failedJob(f->preparationJob("a", "10.0.0.2"), 2)});
+        std::optional<QString> queueWhilePrinting;
+        std::optional<QString> progressWhilePrinting;
+        f->transport->onSend([this, &queueWhilePrinting, &progressWhilePrinting](const PrinterAddress &address) {
+            if (address.host != QLatin1String("10.0.0.2"))
+                return;
+            queueWhilePrinting = f->store.value(PrintQueueService::kQueueKey);
+            progressWhilePrinting = f->store.value(PrintQueueService::kProgressKey);
         });
         runSync(f->queue().flush());
-        QCOMPARE(whilePrinting.value("status").toString(), QStringLiteral("printing"));
-        QCOMPARE(whilePrinting.value("attempts").toInt(), 2);
-        QVERIFY(whilePrinting.value("last_error").isNull());
+        QVERIFY(!f->store.value(PrintQueueService::kProgressKey)); // taken into the list at the end
+
+        PrintQueueFixture restarted;
+        restarted.store.setValue(PrintQueueService::kQueueKey, *queueWhilePrinting);
+        restarted.store.setValue(PrintQueueService::kProgressKey, *progressWhilePrinting);
+        const QList<PrintJob> left = restarted.stored();
+        QCOMPARE(PrintQueueFixture::ids(left), QStringList{"a"}); // "done" printed before the stop
+        QCOMPARE(left.first().status, PrintJobStatus::Printing);
+        QCOMPARE(left.first().attempts, 2);
+        QCOMPARE(left.first().lastError, std::nullopt);
+        QCOMPARE(runSync(restarted.queue().flush()), flushResult(1, 0, 0));
+        QCOMPARE(restarted.transport->hosts(), QStringList{"10.0.0.2"});
+        QVERIFY(restarted.stored().isEmpty());
+        QVERIFY(!restarted.store.value(PrintQueueService::kProgressKey));
+    }
+
+    // A printed job costs one small write, not a rewrite of the whole list.
+    void printedJobsCostOneSmallWriteEach()
+    {
+        QList<PrintJob> jobs;
+        for (int i = 0; i < 10; ++i)
+            jobs.append(f->preparationJob(QString::number(i), "10.0.0.1"));
+        f->seed(jobs);
+        const int before = f->store.writeCount();
+        QCOMPARE(runSync(f->queue().flush()), flushResult(10, 0, 0));
+        // Ten marks, then the list once at the end (the progress key is removed, not written).
+        QCOMPARE(f->store.writeCount() - before, 11);
+        QVERIFY(f->stored().isEmpty());
     }
 
     void everyFlushRecordsTheFailureAgain_data()
