@@ -328,11 +328,12 @@ void TestPreparationPrinter::dropsControlBytesFromData()
     const WaiterOrder order = ::order({{"items", items}, {"note", QStringLiteral("\x1b@\x1b\x70\x00\x19\xfa")}});
     const QByteArray bytes = print(order, kitchen(), QStringLiteral("Le\x1d\x56\x42\x00Port"));
 
+    // The "ú" of the note prints as "u"; every control byte is gone.
     const QByteArray expected =
         stream({27, 64, 27, 97, 1, 29, 33, 17, 27, 69, 1, 29, 33, 17, 27, 69, 1, "LeVBPort", 10, 29, 33, 0, 27, 69, 0,
                 27, 69, 0, 29, 33, 0, 27, 69, 1, "Cuisine", 10, 29, 33, 0, 27, 69, 0, 27, 97, 0, dashes(32), 10})
         + details() + itemLines({"1x ThpVB", 10}) + stream({"+ Lait", 10, dashes(32), 10})
-        + stream({29, 33, 17, 27, 69, 1, 29, 33, 17, 27, 69, 1, "NOTE : @p", 10, 29, 33, 0, 27, 69, 0, 27, 69, 0,
+        + stream({29, 33, 17, 27, 69, 1, 29, 33, 17, 27, 69, 1, "NOTE : @pu", 10, 29, 33, 0, 27, 69, 0, 27, 69, 0,
                   29, 33, 0})
         + footer();
     QCOMPARE(bytes, expected);
