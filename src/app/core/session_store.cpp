@@ -244,7 +244,7 @@ QCoro::Task<LabelPrinterSettings> SessionStore::labelPrinterSettings()
     auto width = parseInteger(v.value(QString::fromLatin1(kLabelPrinterWidth)));
     if (!width)
         width = parseInteger(v.value(QString::fromLatin1(kServerPrinterWidth)));
-    settings.width = width && *width >= 96 && *width <= std::numeric_limits<int>::max() ? static_cast<int>(*width) : 384;
+    settings.width = LabelPrinterSettings::widthOrDefault(width);
 
     const QString language = text(kLabelPrinterLanguage);
     static const QStringList languages{QStringLiteral("fr"), QStringLiteral("ar"), QStringLiteral("en")};
