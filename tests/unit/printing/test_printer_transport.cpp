@@ -257,7 +257,8 @@ private slots:
         QFETCH(PrinterAddress, target);
         QFETCH(QString, method);
         QFETCH(QString, message);
-        m_channel->hang(method);
+        // The native side answers long after the transport stopped waiting for it.
+        m_channel->hang(method, std::chrono::milliseconds(1500));
         PrinterTransport transport(m_spooler, m_channel, std::chrono::milliseconds(300), std::chrono::milliseconds(300),
                                    std::chrono::milliseconds(200));
 
@@ -265,6 +266,9 @@ private slots:
         QVERIFY(error.has_value());
         QCOMPARE(error->message(), message);
         QCOMPARE(m_channel->calls().size(), 1);
+        QCOMPARE(m_channel->answeredCount(), 0);
+        // Its late answer reaches nobody and harms nothing.
+        QVERIFY(QTest::qWaitFor([this] { return m_channel->answeredCount() == 1; }, 20000));
     }
 
     void printerKeyTellsPrintersApart_data()
