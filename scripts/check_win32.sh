@@ -41,7 +41,7 @@ for test in tests/win32/test_*.cpp; do
     exe="$objects/$(basename "$test" .cpp).exe"
     echo "$test"
     if ! "$compiler" -std=c++20 -Wall -Wextra -Werror -O1 -static -I src/app -o "$exe" "$test" \
-        $(find src -name '*_win32.cpp' | sort) -lcrypt32; then
+        $(find src -name '*_win32.cpp' | sort) -lcrypt32 -lbcrypt; then
         echo "check_win32: $test failed to build" >&2
         exit 1
     fi

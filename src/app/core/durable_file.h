@@ -29,3 +29,8 @@ enum class FileAccess {
 // although the new content is then already in place.
 void writeFileDurably(const QString &path, const QByteArray &bytes,
                       FileAccess access = FileAccess::Default);
+
+// Moves a finished file over target so that a crash leaves either the old target or the whole
+// new file: the file's content is synced first, the rename replaces target, and the folder is
+// synced. Both paths must be in the same folder. On failure the file stays where it was.
+void moveFileDurably(const QString &source, const QString &target);
