@@ -1,0 +1,21 @@
+#include "core/process_runner.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+
+bool SystemProcessRunner::startDetached(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setWorkingDirectory(QFileInfo(program).absolutePath());
+    // No standard streams are handed on: the installer lives on after this program.
+    process.setStandardInputFile(QProcess::nullDevice());
+    return process.startDetached();
+}
+
+void SystemProcessRunner::endProgram(int exitCode)
+{
+    QCoreApplication::exit(exitCode);
+}
