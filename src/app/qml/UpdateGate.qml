@@ -1,7 +1,9 @@
 import QtQuick
+import QtQuick.Controls
+import Tavelo
 
-// Wraps every page; the update banner will float above the page (top-left in both
-// directions). For now it only holds the page and receives its inputs.
+// Wraps every page: the page itself and the update banner, which floats above every screen and
+// dialog in the top-left corner, also in right-to-left layouts.
 Item {
     id: gate
     property string baseUrl
@@ -10,8 +12,27 @@ Item {
     property bool busy: false
     default property alias content: pageSlot.data
 
+    UpdateGateViewModel {
+        id: gateModel
+        objectName: "updateGateModel"
+        services: updates
+        settings: gate.settings
+        busy: gate.busy
+        locale: gate.labelsLocale
+    }
+
     Item {
         id: pageSlot
         anchors.fill: parent
+    }
+
+    UpdateBanner {
+        model: gateModel
+        onDetailsRequested: details.open()
+    }
+
+    UpdateDetailsDialog {
+        id: details
+        model: gateModel
     }
 }
