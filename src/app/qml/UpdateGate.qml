@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import Tavelo
 
-// Wraps every page: the page itself and the update banner, which floats above every screen and
-// dialog in the top-left corner, also in right-to-left layouts.
+// Wraps every page: the page itself, the updates screen when it is open (updates.openScreen()),
+// and the update banner, which floats above every screen and dialog in the top-left corner,
+// also in right-to-left layouts.
 Item {
     id: gate
     property string baseUrl
@@ -24,6 +25,19 @@ Item {
     Item {
         id: pageSlot
         anchors.fill: parent
+    }
+
+    Loader {
+        id: screenLoader
+        objectName: "updatesScreenLoader"
+        anchors.fill: parent
+        active: updates !== null && updates.screenOpen
+        sourceComponent: UpdatesPage {
+            services: updates
+            settings: gate.settings
+            labelsLocale: gate.labelsLocale
+            onBack: updates.closeScreen()
+        }
     }
 
     UpdateBanner {

@@ -1,0 +1,211 @@
+// The update banner over the shell's pages and the updates screen, loaded offscreen with
+// scripted update services: the banner stands in the top-left corner in both directions and
+// above dialogs, taps reach its buttons and its details, and the updates screen opens with
+// updates.openScreen() and closes with its back button.
+#include "application.h"
+#include "coroutine_helpers.h"
+#include "exposed_controller.h"
+#include "fake_waiter_api.h"
+#include "guarded_test_main.h"
+#include "run_sync.h"
+#include "core/memory_secure_store.h"
+#include "core/offline_store.h"
+#include "core/paths.h"
+#include "core/session_store.h"
+#include "ui/screen_services.h"
+#include "ui/shell_view_model.h"
+#include "ui/update_services.h"
+#include "update_fakes.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestUpdatePages : public QObject
+{
+    Q_OBJECT
+
+    MemorySecureStore m_store;
+    QTemporaryDir m_documents;
+    FixedPaths m_paths{m_documents.path(), m_documents.path()};
+    OfflineStore m_offline{m_paths};
+    SystemClock m_clock;
+    std::unique_ptr<SessionStore> m_session;
+    std::unique_ptr<FakeWaiterApi> m_api;
+    std::unique_ptr<ExposedController> m_controller;
+    std::unique_ptr<ShellViewModel> m_shell;
+    std::unique_ptr<UpdateFixture> f;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    UpdateServices *m_updates = nullptr;
+    QQuickWindow *m_window = nullptr;
+
+    // Items by object name: QObject children first, then the visual tree (a Repeater's
+    // delegates are not QObject children of the page).
+    QQuickItem *find(const char *name) const
+    {
+        if (auto *item = m_window->findChild<QQuickItem *>(name))
+            return item;
+        return findInTree(m_window->contentItem(), QLatin1String(name));
+    }
+    static QQuickItem *findInTree(QQuickItem *item, QLatin1String name)
+    {
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem *child : item->childItems()) {
+            if (QQuickItem *found = findInTree(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+    QObject *findObject(const char *name) const { return m_window->findChild<QObject *>(name); }
+
+    // False (with the test failed) when the shell could not be loaded.
+    bool load(const QString &locale)
+    {
+        loadShell(locale);
+        return m_window != nullptr && !QTest::currentTestFailed();
+    }
+    void loadShell(const QString &locale)
+    {
+        m_window = nullptr;
+        m_controller->update({.phase = AppPhase::Login, .locale = locale});
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        TaveloApplication::prepareEngine(*m_engine, *m_shell);
+        ScreenServices::install(*m_engine, *m_controller, *m_api);
+        m_updates = UpdateServices::install(*m_engine, f->environment);
+        m_engine->load(QUrl(QStringLiteral("qrc:/Tavelo/Main.qml")));
+        QVERIFY(!m_engine->rootObjects().isEmpty());
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+        QVERIFY(m_window);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+    QPointF scenePosition(QQuickItem *item) const { return item->mapToScene(QPointF(0, 0)); }
+    void tap(QQuickItem *item)
+    {
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+
+private slots:
+    void init()
+    {
+        m_session = std::make_unique<SessionStore>(m_store);
+        m_api = std::make_unique<FakeWaiterApi>(*m_session);
+        m_controller = std::make_unique<ExposedController>(*m_session, *m_api, m_offline, m_clock);
+        m_shell = std::make_unique<ShellViewModel>(*m_controller, QStringLiteral("https://backend.test"));
+        f = std::make_unique<UpdateFixture>();
+        f->script.latest = UpdateFixture::release();
+    }
+    void cleanup()
+    {
+        m_engine.reset();
+        f.reset();
+        m_shell.reset();
+        m_controller.reset();
+        m_api.reset();
+        m_session.reset();
+    }
+
+    void bannerStandsTopLeftInBothDirections_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("fr") << "fr" << QStringLiteral("Version 0.3.87+94 — Installer maintenant");
+        QTest::newRow("ar") << "ar" << QStringLiteral("الإصدار 0.3.87+94 — تثبيت الآن");
+    }
+    void bannerStandsTopLeftInBothDirections()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QVERIFY(load(locale));
+        QTRY_VERIFY(find("updateBannerPanel") && find("updateBannerPanel")->isVisible());
+        QTRY_COMPARE(find("updateBannerText")->property("text").toString(), text);
+        QTRY_COMPARE(scenePosition(find("updateBannerPanel")), QPointF(8, 8));
+        QVERIFY(find("updateBannerPanel")->width() <= 360);
+        QVERIFY(find("updateBannerInstall")->isVisible());
+        QVERIFY(!find("updateBannerRetry")->isVisible());
+        QCOMPARE(find("updateBannerPanel")->property("color").value<QColor>(), QColor(0x1E, 0x3A, 0x5F));
+    }
+
+    // The banner floats above dialogs, and its button still works while one is open.
+    void bannerAboveADialog()
+    {
+        QVERIFY(load(QStringLiteral("fr")));
+        QTRY_VERIFY(find("updateBannerInstall") && find("updateBannerInstall")->isVisible());
+        tap(find("updateBannerText")); // opens the details
+        QTRY_VERIFY(findObject("updateDetails")->property("opened").toBool());
+        QCOMPARE(find("updateDetailsText")->property("text").toString(),
+                 QStringLiteral("Version 0.3.87+94 — Installer maintenant"));
+        QVERIFY(find("updateDetailsAction")->isVisible());
+        QVERIFY(findObject("updateBanner")->property("z").toReal() > findObject("updateDetails")->property("z").toReal());
+
+        tap(find("updateBannerInstall"));
+        QTRY_COMPARE(f->runner.starts.size(), 1);
+        QCOMPARE(f->runner.endedWith, QList<int>{0});
+    }
+
+    void busyDisablesTheBannerButton()
+    {
+        QVERIFY(load(QStringLiteral("fr")));
+        QTRY_VERIFY(find("updateBannerInstall") && find("updateBannerInstall")->isVisible());
+        m_controller->update({.busy = true});
+        QTRY_VERIFY(!find("updateBannerInstall")->isEnabled());
+        m_controller->update({.busy = false});
+        QTRY_VERIFY(find("updateBannerInstall")->isEnabled());
+    }
+
+    void updatesScreenOpensAndCloses()
+    {
+        f->script.history = {UpdateFixture::release(), UpdateFixture::release(QStringLiteral("0.3.86"), 93)};
+        QVERIFY(load(QStringLiteral("fr")));
+        QVERIFY(!find("updatesPage"));
+        QMetaObject::invokeMethod(m_updates, "openScreen");
+        QTRY_VERIFY(find("updatesPage") && find("updatesPage")->isVisible());
+        QTRY_COMPARE(find("updatesInstalledValue")->property("text").toString(), QStringLiteral("0.3.86"));
+        QCOMPARE(find("updatesLatestValue")->property("text").toString(), QStringLiteral("0.3.87+94"));
+        QTRY_VERIFY(find("updatesPendingCard")->isVisible()); // the gate downloaded it meanwhile
+        QVERIFY(find("updatesRelease1"));
+        QVERIFY(find("updatesReleaseInstalled1")->isVisible());
+        QVERIFY(!find("updatesReleaseInstall1")->isVisible());
+        // The banner stays above the screen.
+        QVERIFY(find("updateBannerPanel")->isVisible());
+
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!find("updatesPage"));
+        QVERIFY(!m_updates->screenOpen());
+    }
+
+    void backButtonCloses()
+    {
+        f->script.latest = UpdateFixture::release(QStringLiteral("0.3.86"), 93); // nothing newer: no banner
+        f->script.history = {*f->script.latest};
+        QVERIFY(load(QStringLiteral("fr")));
+        m_updates->openScreen();
+        QTRY_VERIFY(find("updatesUpToDate") && find("updatesUpToDate")->isVisible());
+        QVERIFY(!find("updateBannerPanel") || !find("updateBannerPanel")->isVisible());
+        tap(find("titleBarBack"));
+        QTRY_VERIFY(!find("updatesPage"));
+        QVERIFY(!m_updates->screenOpen());
+    }
+
+    void deleteAsksForConfirmation()
+    {
+        f->script.latest.reset();
+        // Newer than the installed version, so the gate offers it instead of deleting it.
+        f->script.artifacts = {f->artifactOf(UpdateFixture::release(QStringLiteral("0.3.88"), 95))};
+        QVERIFY(load(QStringLiteral("fr")));
+        m_updates->openScreen();
+        QTRY_VERIFY(find("updatesArtifactDelete0") && find("updatesArtifactDelete0")->isVisible());
+        tap(find("updatesArtifactDelete0"));
+        QTRY_VERIFY(findObject("updatesDeleteDialog")->property("opened").toBool());
+        tap(find("updatesDeleteConfirm"));
+        QTRY_COMPARE(f->script.deleted.size(), 1);
+        QTRY_VERIFY(find("updatesNoArtifact")->isVisible());
+    }
+};
+
+TAVELO_TEST_MAIN(TestUpdatePages)
+#include "test_update_pages.moc"
