@@ -114,7 +114,7 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("text");
         QTest::newRow("fr") << "fr" << QStringLiteral("Version 0.3.87+94 — Installer maintenant");
-        QTest::newRow("ar") << "ar" << QStringLiteral("الإصدار 0.3.87+94 — تثبيت الآن");
+        QTest::newRow("ar") << "ar" << QStringLiteral("الإصدار \u20660.3.87+94\u2069 — تثبيت الآن");
     }
     void bannerStandsTopLeftInBothDirections()
     {

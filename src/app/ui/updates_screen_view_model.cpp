@@ -162,7 +162,7 @@ QVariantMap UpdatesScreenViewModel::availableCard() const
         return {};
     const bool downloadingThis = m_busy && m_downloadingVersion == m_latest->version;
     return QVariantMap{
-        {QStringLiteral("title"), m_labels.updateAvailable() + QStringLiteral(" · ") + m_latest->displayVersion()},
+        {QStringLiteral("title"), m_labels.updateAvailable() + QStringLiteral(" · ") + m_labels.embedded(m_latest->displayVersion())},
         {QStringLiteral("notes"), m_latest->notes.value_or(QString()).trimmed()},
         {QStringLiteral("subtitle"), subtitle(*m_latest)},
         {QStringLiteral("progressVisible"), downloadingThis},
@@ -179,7 +179,7 @@ QVariantMap UpdatesScreenViewModel::pendingCard() const
     if (!artifact)
         return {};
     return QVariantMap{
-        {QStringLiteral("title"), m_labels.downloadedFile() + QStringLiteral(" · ") + artifact->release.displayVersion()},
+        {QStringLiteral("title"), m_labels.downloadedFile() + QStringLiteral(" · ") + m_labels.embedded(artifact->release.displayVersion())},
         {QStringLiteral("subtitle"), subtitle(artifact->release)},
         {QStringLiteral("buttonText"), m_labels.installNow()},
         {QStringLiteral("buttonEnabled"), !m_busy},
@@ -191,7 +191,7 @@ QVariantList UpdatesScreenViewModel::artifactCards() const
     QVariantList cards;
     for (const DownloadedArtifact &artifact : m_artifacts) {
         cards.append(QVariantMap{
-            {QStringLiteral("title"), m_labels.downloadedFile() + QLatin1Char(' ') + artifact.release.displayVersion()},
+            {QStringLiteral("title"), m_labels.downloadedFile() + QLatin1Char(' ') + m_labels.embedded(artifact.release.displayVersion())},
             {QStringLiteral("subtitle"), subtitle(artifact.release)},
             {QStringLiteral("deleteEnabled"), !m_busy},
             {QStringLiteral("installText"), m_labels.installAction()},
@@ -208,7 +208,7 @@ QVariantList UpdatesScreenViewModel::releaseCards() const
         // Installed is a matter of version text; build numbers are not compared.
         const bool installed = m_installed && release.version == m_installed->version;
         cards.append(QVariantMap{
-            {QStringLiteral("title"), m_labels.versionPrefix() + QLatin1Char(' ') + release.displayVersion()},
+            {QStringLiteral("title"), m_labels.versionPrefix() + QLatin1Char(' ') + m_labels.embedded(release.displayVersion())},
             {QStringLiteral("installed"), installed},
             {QStringLiteral("notes"), release.notes.value_or(QString()).trimmed()},
             {QStringLiteral("subtitle"), subtitle(release)},

@@ -127,7 +127,8 @@ QString UpdateGate::bannerMessage() const
     if (m_state.installing)
         return m_labels.openingInstaller();
     if (m_state.file)
-        return m_labels.versionPrefix() + QLatin1Char(' ') + m_state.release->displayVersion() + QStringLiteral(" — ")
+        return m_labels.versionPrefix() + QLatin1Char(' ') + m_labels.embedded(m_state.release->displayVersion())
+               + QStringLiteral(" — ")
                + m_labels.installNow();
     if (m_state.release->urgent)
         return m_labels.urgentBody(m_state.remaining);

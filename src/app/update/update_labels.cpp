@@ -248,6 +248,11 @@ QString UpdateLabels::urgentBody(qint64 seconds) const
     return QStringLiteral(u"Mise à jour urgente dans ") + n + QStringLiteral(u" s. Vous pouvez terminer l’opération en cours.");
 }
 
+QString UpdateLabels::embedded(const QString &version) const
+{
+    return isRtl() ? QChar(0x2066) + version + QChar(0x2069) : version;
+}
+
 QString UpdateLabels::pendingOrders(int count) const
 {
     const QString n = QString::number(count);

@@ -64,6 +64,9 @@ public:
     // Built from the language rather than stored.
     [[nodiscard]] QString urgentTitle() const;
     [[nodiscard]] QString urgentBody(qint64 seconds) const;
+    // A version text set in a sentence: in Arabic it is isolated left to right (U+2066 … U+2069),
+    // or its numbers would be reordered around "+" by the Arabic text before it.
+    [[nodiscard]] QString embedded(const QString &version) const;
     // The installation is refused while orders taken on this terminal wait to be sent.
     [[nodiscard]] QString pendingOrders(int count) const;
 

@@ -231,7 +231,7 @@ private slots:
         QCOMPARE(model().detailsAction(), QStringLiteral("install"));
 
         model().setLocale(QStringLiteral("ar"));
-        QCOMPARE(model().bannerText(), QStringLiteral("الإصدار 0.3.87+94 — تثبيت الآن"));
+        QCOMPARE(model().bannerText(), QStringLiteral("الإصدار \u20660.3.87+94\u2069 — تثبيت الآن"));
     }
 
     void failedDownloadShowsRetry()
