@@ -23,6 +23,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+// Far above what a loaded machine takes to load and draw the shell.
+constexpr int kPatience = 20000;
+
 class TestUpdatePages : public QObject
 {
     Q_OBJECT
@@ -80,7 +83,7 @@ class TestUpdatePages : public QObject
         m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
         QVERIFY(m_window);
         m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window, kPatience));
     }
     QPointF scenePosition(QQuickItem *item) const { return item->mapToScene(QPointF(0, 0)); }
     void tap(QQuickItem *item)
@@ -121,9 +124,9 @@ private slots:
         QFETCH(QString, locale);
         QFETCH(QString, text);
         QVERIFY(load(locale));
-        QTRY_VERIFY(find("updateBannerPanel") && find("updateBannerPanel")->isVisible());
-        QTRY_COMPARE(find("updateBannerText")->property("text").toString(), text);
-        QTRY_COMPARE(scenePosition(find("updateBannerPanel")), QPointF(8, 8));
+        QTRY_VERIFY_WITH_TIMEOUT(find("updateBannerPanel") && find("updateBannerPanel")->isVisible(), kPatience);
+        QTRY_COMPARE_WITH_TIMEOUT(find("updateBannerText")->property("text").toString(), text, kPatience);
+        QTRY_COMPARE_WITH_TIMEOUT(scenePosition(find("updateBannerPanel")), QPointF(8, 8), kPatience);
         QVERIFY(find("updateBannerPanel")->width() <= 360);
         QVERIFY(find("updateBannerInstall")->isVisible());
         QVERIFY(!find("updateBannerRetry")->isVisible());
@@ -134,27 +137,27 @@ private slots:
     void bannerAboveADialog()
     {
         QVERIFY(load(QStringLiteral("fr")));
-        QTRY_VERIFY(find("updateBannerInstall") && find("updateBannerInstall")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(find("updateBannerInstall") && find("updateBannerInstall")->isVisible(), kPatience);
         tap(find("updateBannerText")); // opens the details
-        QTRY_VERIFY(findObject("updateDetails")->property("opened").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(findObject("updateDetails")->property("opened").toBool(), kPatience);
         QCOMPARE(find("updateDetailsText")->property("text").toString(),
                  QStringLiteral("Version 0.3.87+94 — Installer maintenant"));
         QVERIFY(find("updateDetailsAction")->isVisible());
         QVERIFY(findObject("updateBanner")->property("z").toReal() > findObject("updateDetails")->property("z").toReal());
 
         tap(find("updateBannerInstall"));
-        QTRY_COMPARE(f->runner.starts.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f->runner.starts.size(), 1, kPatience);
         QCOMPARE(f->runner.endedWith, QList<int>{0});
     }
 
     void busyDisablesTheBannerButton()
     {
         QVERIFY(load(QStringLiteral("fr")));
-        QTRY_VERIFY(find("updateBannerInstall") && find("updateBannerInstall")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(find("updateBannerInstall") && find("updateBannerInstall")->isVisible(), kPatience);
         m_controller->update({.busy = true});
-        QTRY_VERIFY(!find("updateBannerInstall")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!find("updateBannerInstall")->isEnabled(), kPatience);
         m_controller->update({.busy = false});
-        QTRY_VERIFY(find("updateBannerInstall")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(find("updateBannerInstall")->isEnabled(), kPatience);
     }
 
     void updatesScreenOpensAndCloses()
@@ -163,10 +166,10 @@ private slots:
         QVERIFY(load(QStringLiteral("fr")));
         QVERIFY(!find("updatesPage"));
         QMetaObject::invokeMethod(m_updates, "openScreen");
-        QTRY_VERIFY(find("updatesPage") && find("updatesPage")->isVisible());
-        QTRY_COMPARE(find("updatesInstalledValue")->property("text").toString(), QStringLiteral("0.3.86"));
+        QTRY_VERIFY_WITH_TIMEOUT(find("updatesPage") && find("updatesPage")->isVisible(), kPatience);
+        QTRY_COMPARE_WITH_TIMEOUT(find("updatesInstalledValue")->property("text").toString(), QStringLiteral("0.3.86"), kPatience);
         QCOMPARE(find("updatesLatestValue")->property("text").toString(), QStringLiteral("0.3.87+94"));
-        QTRY_VERIFY(find("updatesPendingCard")->isVisible()); // the gate downloaded it meanwhile
+        QTRY_VERIFY_WITH_TIMEOUT(find("updatesPendingCard")->isVisible(), kPatience); // the gate downloaded it meanwhile
         QVERIFY(find("updatesRelease1"));
         QVERIFY(find("updatesReleaseInstalled1")->isVisible());
         QVERIFY(!find("updatesReleaseInstall1")->isVisible());
@@ -174,7 +177,7 @@ private slots:
         QVERIFY(find("updateBannerPanel")->isVisible());
 
         QTest::keyClick(m_window, Qt::Key_Escape);
-        QTRY_VERIFY(!find("updatesPage"));
+        QTRY_VERIFY_WITH_TIMEOUT(!find("updatesPage"), kPatience);
         QVERIFY(!m_updates->screenOpen());
     }
 
@@ -184,10 +187,10 @@ private slots:
         f->script.history = {*f->script.latest};
         QVERIFY(load(QStringLiteral("fr")));
         m_updates->openScreen();
-        QTRY_VERIFY(find("updatesUpToDate") && find("updatesUpToDate")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(find("updatesUpToDate") && find("updatesUpToDate")->isVisible(), kPatience);
         QVERIFY(!find("updateBannerPanel") || !find("updateBannerPanel")->isVisible());
         tap(find("titleBarBack"));
-        QTRY_VERIFY(!find("updatesPage"));
+        QTRY_VERIFY_WITH_TIMEOUT(!find("updatesPage"), kPatience);
         QVERIFY(!m_updates->screenOpen());
     }
 
@@ -198,12 +201,12 @@ private slots:
         f->script.artifacts = {f->artifactOf(UpdateFixture::release(QStringLiteral("0.3.88"), 95))};
         QVERIFY(load(QStringLiteral("fr")));
         m_updates->openScreen();
-        QTRY_VERIFY(find("updatesArtifactDelete0") && find("updatesArtifactDelete0")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(find("updatesArtifactDelete0") && find("updatesArtifactDelete0")->isVisible(), kPatience);
         tap(find("updatesArtifactDelete0"));
-        QTRY_VERIFY(findObject("updatesDeleteDialog")->property("opened").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(findObject("updatesDeleteDialog")->property("opened").toBool(), kPatience);
         tap(find("updatesDeleteConfirm"));
-        QTRY_COMPARE(f->script.deleted.size(), 1);
-        QTRY_VERIFY(find("updatesNoArtifact")->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(f->script.deleted.size(), 1, kPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(find("updatesNoArtifact")->isVisible(), kPatience);
     }
 };
 

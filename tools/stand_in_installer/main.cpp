@@ -2,7 +2,8 @@
 // was started and exits at once, so that a whole update can be gone through without a real
 // installer. Publish this program as a release file; when the terminal starts it, it writes
 // a JSON record {"program", "arguments", "working_directory", "pid"} to the file named by
-// TAVELO_STAND_IN_RECORD (appending one line per start), and always one line to stderr.
+// TAVELO_STAND_IN_RECORD (appending one line per start), then one line to stderr (which the
+// terminal points at the null device).
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -21,15 +22,13 @@ int main(int argc, char *argv[])
         {QStringLiteral("working_directory"), QDir::currentPath()},
         {QStringLiteral("pid"), QCoreApplication::applicationPid()},
     };
-    QTextStream(stderr) << "stand-in installer started with: " << arguments.join(QLatin1Char(' ')) << Qt::endl;
     const QString target = qEnvironmentVariable("TAVELO_STAND_IN_RECORD");
-    if (target.isEmpty())
-        return 0;
-    QFile file(target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        QTextStream(stderr) << "stand-in installer: cannot write " << target << Qt::endl;
-        return 1;
+    bool recorded = true;
+    if (!target.isEmpty()) {
+        QFile file(target);
+        recorded = file.open(QIODevice::WriteOnly | QIODevice::Append)
+                   && file.write(QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n') > 0 && file.flush();
     }
-    file.write(QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n');
-    return file.flush() ? 0 : 1;
+    QTextStream(stderr) << "stand-in installer started with: " << arguments.join(QLatin1Char(' ')) << Qt::endl;
+    return recorded ? 0 : 1;
 }

@@ -10,8 +10,11 @@ bool SystemProcessRunner::startDetached(const QString &program, const QStringLis
     process.setProgram(program);
     process.setArguments(arguments);
     process.setWorkingDirectory(QFileInfo(program).absolutePath());
-    // No standard streams are handed on: the installer lives on after this program.
+    // No standard streams are handed on: the installer lives on after this program, and a write
+    // into a pipe whose reader has gone would kill it.
     process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
     return process.startDetached();
 }
 
