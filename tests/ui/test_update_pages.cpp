@@ -86,6 +86,7 @@ class TestUpdatePages : public QObject
         QVERIFY(QTest::qWaitForWindowExposed(m_window, kPatience));
     }
     QPointF scenePosition(QQuickItem *item) const { return item->mapToScene(QPointF(0, 0)); }
+    QRectF sceneRect(QQuickItem *item) const { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
     void tap(QQuickItem *item)
     {
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
@@ -181,17 +182,39 @@ private slots:
         QVERIFY(!m_updates->screenOpen());
     }
 
+    // The back button of the updates screen can be reached also while the banner is shown:
+    // pages start below the banner, which would otherwise cover the top-left corner.
+    void backButtonCloses_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("banner");
+        QTest::newRow("fr, no banner") << "fr" << false;
+        QTest::newRow("fr, banner") << "fr" << true;
+        QTest::newRow("ar, banner") << "ar" << true;
+    }
     void backButtonCloses()
     {
-        f->script.latest = UpdateFixture::release(QStringLiteral("0.3.86"), 93); // nothing newer: no banner
-        f->script.history = {*f->script.latest};
-        QVERIFY(load(QStringLiteral("fr")));
+        QFETCH(QString, locale);
+        QFETCH(bool, banner);
+        if (!banner) {
+            f->script.latest = UpdateFixture::release(QStringLiteral("0.3.86"), 93); // nothing newer
+            f->script.history = {*f->script.latest};
+        }
+        QVERIFY(load(locale));
         m_updates->openScreen();
-        QTRY_VERIFY_WITH_TIMEOUT(find("updatesUpToDate") && find("updatesUpToDate")->isVisible(), kPatience);
-        QVERIFY(!find("updateBannerPanel") || !find("updateBannerPanel")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(find("updatesPage") && find("updatesPage")->isVisible(), kPatience);
+        if (banner) {
+            QTRY_VERIFY_WITH_TIMEOUT(find("updateBannerPanel") && find("updateBannerPanel")->isVisible(), kPatience);
+            QTRY_VERIFY_WITH_TIMEOUT(!sceneRect(find("titleBarBack")).intersects(sceneRect(find("updateBannerPanel"))),
+                                     kPatience);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(find("updatesUpToDate") && find("updatesUpToDate")->isVisible(), kPatience);
+            QVERIFY(!find("updateBannerPanel") || !find("updateBannerPanel")->isVisible());
+        }
         tap(find("titleBarBack"));
         QTRY_VERIFY_WITH_TIMEOUT(!find("updatesPage"), kPatience);
         QVERIFY(!m_updates->screenOpen());
+        QVERIFY(!findObject("updateDetails")->property("opened").toBool());
     }
 
     void deleteAsksForConfirmation()

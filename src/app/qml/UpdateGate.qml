@@ -4,7 +4,8 @@ import Tavelo
 
 // Wraps every page: the page itself, the updates screen when it is open (updates.openScreen()),
 // and the update banner, which floats above every screen and dialog in the top-left corner,
-// also in right-to-left layouts.
+// also in right-to-left layouts. While the banner is shown the pages start below it, so it never
+// hides what stands in that corner (the back button of a left-to-right page).
 Item {
     id: gate
     property string baseUrl
@@ -22,15 +23,20 @@ Item {
         locale: gate.labelsLocale
     }
 
+    // Room kept free above the pages for the banner, while it is shown.
+    readonly property real bannerInset: banner.visible ? banner.y + banner.height + 8 : 0
+
     Item {
         id: pageSlot
         anchors.fill: parent
+        anchors.topMargin: gate.bannerInset
     }
 
     Loader {
         id: screenLoader
         objectName: "updatesScreenLoader"
         anchors.fill: parent
+        anchors.topMargin: gate.bannerInset
         active: updates !== null && updates.screenOpen
         sourceComponent: UpdatesPage {
             services: updates
@@ -41,6 +47,7 @@ Item {
     }
 
     UpdateBanner {
+        id: banner
         model: gateModel
         onDetailsRequested: details.open()
     }
