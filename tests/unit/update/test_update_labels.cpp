@@ -4,7 +4,9 @@
 #include "update/update_labels.h"
 #include "update/update_texts.h"
 
+#include <QFont>
 #include <QTest>
+#include <QTextLayout>
 
 class TestUpdateLabels : public QObject
 {
@@ -103,6 +105,39 @@ private slots:
         QCOMPARE(UpdateLabels::forLocale(code).urgentBody(42), body);
     }
 
+    // A version set in an Arabic sentence keeps its own order on screen: 0.3.88+95, never
+    // 95+0.3.88 (the Arabic text around it would otherwise reorder the pieces around "+").
+    void versionStaysLeftToRightInArabic_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::newRow("with build") << "0.3.88+95";
+        QTest::newRow("without build") << "0.3.88";
+        QTest::newRow("pre-release") << "2.0-rc1+7";
+    }
+    void versionStaysLeftToRightInArabic()
+    {
+        QFETCH(QString, version);
+        const UpdateLabels labels = UpdateLabels::forLocale(QStringLiteral("ar"));
+        const QString text = labels.downloadedFile() + QStringLiteral(" · ") + labels.embedded(version);
+        QTextLayout layout(text, QFont(QStringLiteral("Noto Sans")));
+        QTextOption option;
+        option.setTextDirection(Qt::RightToLeft);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(2000);
+        layout.endLayout();
+        // Between two characters of the version the cursor moves right as the text goes on.
+        const qsizetype start = text.indexOf(version);
+        QVERIFY(start > 0);
+        for (qsizetype i = 1; i + 1 < version.size(); ++i) {
+            const qreal here = line.cursorToX(int(start + i));
+            const qreal next = line.cursorToX(int(start + i + 1));
+            if (next <= here)
+                QFAIL(qPrintable(QStringLiteral("the version is reordered after \"%1\"").arg(version.left(i + 1))));
+        }
+    }
+
     void pendingOrdersNamesTheCount()
     {
         for (const QString code : {QStringLiteral("fr"), QStringLiteral("ar"), QStringLiteral("en"), QStringLiteral("es")})
@@ -166,5 +201,5 @@ private slots:
     }
 };
 
-TAVELO_TEST_GUILESS_MAIN(TestUpdateLabels)
+TAVELO_TEST_MAIN(TestUpdateLabels)
 #include "test_update_labels.moc"
