@@ -6,6 +6,8 @@
 #include "core/durable_file_win32.h"
 #include "update/sha256_cng_win32.h"
 
+#include "win32_check.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -17,15 +19,9 @@
 
 namespace {
 
-int g_failures = 0;
-
-void check(bool condition, const std::string &what)
-{
-    if (!condition) {
-        ++g_failures;
-        std::cerr << "FAIL: " << what << '\n';
-    }
-}
+using win32check::check;
+using win32check::overwriteFile;
+using win32check::readFile;
 
 std::string hex(const std::array<unsigned char, 32> &digest)
 {
@@ -72,42 +68,13 @@ void knownDigests()
     check(hex(reused.finish()) == "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad", "hash used again");
 }
 
-std::wstring scratchFolder()
-{
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::wstring folder = std::wstring(temp) + L"tavelo-update-test-" + std::to_wstring(GetCurrentProcessId());
-    CreateDirectoryW(folder.c_str(), nullptr);
-    return folder;
-}
-
-void writeFile(const std::wstring &path, const std::string &bytes)
-{
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-}
-
-std::string readFile(const std::wstring &path)
-{
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return "<missing>";
-    char buffer[256];
-    DWORD read = 0;
-    ReadFile(file, buffer, sizeof buffer, &read, nullptr);
-    CloseHandle(file);
-    return std::string(buffer, read);
-}
-
 void movesOverTheArtifact()
 {
-    const std::wstring folder = scratchFolder();
+    const std::wstring folder = win32check::scratchFolder(L"update-test");
     const std::wstring partial = folder + L"\\tavelo-1.0.exe.part";
     const std::wstring artifact = folder + L"\\tavelo-1.0.exe";
-    writeFile(artifact, "old");
-    writeFile(partial, "new release");
+    overwriteFile(artifact, "old");
+    overwriteFile(partial, "new release");
     moveFileDurablyWin32(partial, artifact);
     check(readFile(artifact) == "new release", "the artifact holds the moved file");
     check(GetFileAttributesW(partial.c_str()) == INVALID_FILE_ATTRIBUTES, "the partial file is gone");
@@ -128,9 +95,8 @@ void movesOverTheArtifact()
 
 int main()
 {
-    knownDigests();
-    movesOverTheArtifact();
-    if (g_failures == 0)
-        std::cout << "test_update_files_win32: all passed\n";
-    return g_failures == 0 ? 0 : 1;
+    return win32check::runChecks("update files", [] {
+        knownDigests();
+        movesOverTheArtifact();
+    });
 }
