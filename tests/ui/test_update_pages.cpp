@@ -2,47 +2,25 @@
 // scripted update services: the banner stands in the top-left corner in both directions and
 // above dialogs, taps reach its buttons and its details, and the updates screen opens with
 // updates.openScreen() and closes with its back button.
-#include "application.h"
 #include "coroutine_helpers.h"
-#include "exposed_controller.h"
-#include "fake_waiter_api.h"
 #include "guarded_test_main.h"
 #include "run_sync.h"
-#include "core/memory_secure_store.h"
-#include "core/offline_store.h"
-#include "core/paths.h"
-#include "core/session_store.h"
-#include "ui/screen_services.h"
-#include "ui/shell_view_model.h"
+#include "shell_test_base.h"
 #include "ui/update_services.h"
 #include "update_fakes.h"
 
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTest>
 
 // Far above what a loaded machine takes to load and draw the shell.
 constexpr int kPatience = 20000;
 
-class TestUpdatePages : public QObject
+class TestUpdatePages : public ShellTestBase
 {
     Q_OBJECT
 
-    MemorySecureStore m_store;
-    QTemporaryDir m_documents;
-    FixedPaths m_paths{m_documents.path(), m_documents.path()};
-    OfflineStore m_offline{m_paths};
-    SystemClock m_clock;
-    std::unique_ptr<SessionStore> m_session;
-    std::unique_ptr<FakeWaiterApi> m_api;
-    std::unique_ptr<ExposedController> m_controller;
-    std::unique_ptr<ShellViewModel> m_shell;
     std::unique_ptr<UpdateFixture> f;
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
     UpdateServices *m_updates = nullptr;
-    QQuickWindow *m_window = nullptr;
 
     // Items by object name: QObject children first, then the visual tree (a Repeater's
     // delegates are not QObject children of the page).
@@ -67,23 +45,9 @@ class TestUpdatePages : public QObject
     // False (with the test failed) when the shell could not be loaded.
     bool load(const QString &locale)
     {
-        loadShell(locale);
-        return m_window != nullptr && !QTest::currentTestFailed();
-    }
-    void loadShell(const QString &locale)
-    {
-        m_window = nullptr;
         m_controller->update({.phase = AppPhase::Login, .locale = locale});
-        m_engine = std::make_unique<QQmlApplicationEngine>();
-        TaveloApplication::prepareEngine(*m_engine, *m_shell);
-        ScreenServices::install(*m_engine, *m_controller, *m_api);
-        m_updates = UpdateServices::install(*m_engine, f->environment);
-        m_engine->load(QUrl(QStringLiteral("qrc:/Tavelo/Main.qml")));
-        QVERIFY(!m_engine->rootObjects().isEmpty());
-        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
-        QVERIFY(m_window);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window, kPatience));
+        loadShell([this](QQmlApplicationEngine &engine) { m_updates = UpdateServices::install(engine, f->environment); });
+        return m_window != nullptr && !QTest::currentTestFailed();
     }
     QPointF scenePosition(QQuickItem *item) const { return item->mapToScene(QPointF(0, 0)); }
     QRectF sceneRect(QQuickItem *item) const { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
@@ -96,21 +60,15 @@ class TestUpdatePages : public QObject
 private slots:
     void init()
     {
-        m_session = std::make_unique<SessionStore>(m_store);
-        m_api = std::make_unique<FakeWaiterApi>(*m_session);
-        m_controller = std::make_unique<ExposedController>(*m_session, *m_api, m_offline, m_clock);
-        m_shell = std::make_unique<ShellViewModel>(*m_controller, QStringLiteral("https://backend.test"));
+        createShell();
         f = std::make_unique<UpdateFixture>();
         f->script.latest = UpdateFixture::release();
     }
     void cleanup()
     {
-        m_engine.reset();
+        m_engine.reset(); // before the update services it uses
         f.reset();
-        m_shell.reset();
-        m_controller.reset();
-        m_api.reset();
-        m_session.reset();
+        destroyShell();
     }
 
     void bannerStandsTopLeftInBothDirections_data()
