@@ -164,6 +164,16 @@ QList<UpdateScene> updateScenes()
              settleAndDraw();
              invoke(window, "updatesScreenModel", "installLatest");
          }},
+        {QStringLiteral("updates_screen_finishing_work"), AppPhase::Ready,
+         [screenScript](UpdateFixture &f) {
+             screenScript(f);
+             f.guard.holding = true;
+         },
+         [invoke](QQuickWindow &window, UpdateServices &updates, UpdateFixture &) {
+             updates.openScreen();
+             settleAndDraw();
+             invoke(window, "updatesScreenModel", "installPending");
+         }},
         {QStringLiteral("updates_screen_offline"), AppPhase::Ready,
          [release](UpdateFixture &f) {
              f.script.checkFailure = QStringLiteral("offline");

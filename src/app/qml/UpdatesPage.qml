@@ -122,6 +122,27 @@ Page {
                 }
             }
 
+            // While an installation started here runs: what it is doing (sending the queued
+            // work first, then opening the installer).
+            RowLayout {
+                objectName: "updatesInstallStep"
+                visible: screen.installStep.length > 0
+                Layout.fillWidth: true
+                spacing: Theme.smallSpacing
+                BusyIndicator {
+                    running: parent.visible
+                    Layout.preferredWidth: 24
+                    Layout.preferredHeight: 24
+                }
+                Label {
+                    objectName: "updatesInstallStepText"
+                    text: screen.installStep
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignLeft
+                    Layout.fillWidth: true
+                }
+            }
+
             // 3. The status block.
             AppCard {
                 objectName: "updatesAvailableCard"

@@ -95,6 +95,11 @@ QString UpdatesScreenViewModel::message() const
     return m_message ? m_message->render(m_labels) : QString();
 }
 
+QString UpdatesScreenViewModel::installStep() const
+{
+    return m_installStep ? m_installStep->render(m_labels) : QString();
+}
+
 QString UpdatesScreenViewModel::installedText() const
 {
     return m_installed ? m_installed->version : QStringLiteral("—");
@@ -458,17 +463,24 @@ QCoro::Task<> UpdatesScreenViewModel::_installFile(QString file, AppRelease rele
     UpdateLauncher &launcher = m_services->environment()->launcher();
     m_busy = true;
     m_message.reset();
+    m_installStep = UpdateMessage::label(QStringLiteral("finishingWork"));
     emit changed();
     LaunchResult result;
-    std::function<void()> noStep;
+    std::function<void()> onWorkFinished = [self] {
+        if (!self || !self->shown())
+            return;
+        self->m_installStep = UpdateMessage::label(QStringLiteral("openingInstaller"));
+        emit self->changed();
+    };
     try {
-        result = co_await launcher.launch(*service, file, release, std::move(noStep));
+        result = co_await launcher.launch(*service, file, release, std::move(onWorkFinished));
     } catch (const std::exception &) {
         result.kind = LaunchResult::Kind::unsupported;
     }
     if (!self || !shown() || result.kind == LaunchResult::Kind::started)
         co_return; // started: the program is ending, the screen stays busy
     m_busy = false;
+    m_installStep.reset();
     m_message = UpdateMessage::of(result);
     if (result.kind == LaunchResult::Kind::corrupt) {
         const QList<DownloadedArtifact> listed = co_await listQuietly(*service);

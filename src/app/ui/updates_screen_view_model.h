@@ -38,6 +38,9 @@ class UpdatesScreenViewModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(bool refreshEnabled READ refreshEnabled NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)
+    // While an installation started here runs: the queued work being sent, then the installer
+    // being opened (empty otherwise).
+    Q_PROPERTY(QString installStep READ installStep NOTIFY changed)
     Q_PROPERTY(QString installedText READ installedText NOTIFY changed)
     Q_PROPERTY(QString latestText READ latestText NOTIFY changed)
     Q_PROPERTY(bool latestHighlighted READ hasUpdate NOTIFY changed)
@@ -66,6 +69,7 @@ public:
     [[nodiscard]] bool busy() const { return m_busy; }
     [[nodiscard]] bool refreshEnabled() const { return !m_loading && !m_busy; }
     [[nodiscard]] QString message() const;
+    [[nodiscard]] QString installStep() const;
     [[nodiscard]] QString installedText() const;
     [[nodiscard]] QString latestText() const;
     // Installed and newest version are known and the newest is newer.
@@ -135,6 +139,7 @@ private:
     std::optional<QString> m_downloadingVersion;
     double m_progress = 0;
     std::optional<UpdateMessage> m_message;
+    std::optional<UpdateMessage> m_installStep;
     std::optional<DownloadedArtifact> m_pendingDeletion;
     bool m_closed = false;
 };

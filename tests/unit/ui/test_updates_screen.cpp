@@ -240,6 +240,37 @@ private slots:
         QVERIFY(f->runner.endedWith.isEmpty());
     }
 
+    // An installation started here says what it waits for: the queued orders and prints first,
+    // then the installer; one that comes back clears the step.
+    void installationSaysWhatItWaitsFor_data()
+    {
+        QTest::addColumn<bool>("canStart");
+        QTest::addColumn<QString>("after"); // the step once the installer was asked to start
+        QTest::newRow("started") << true << QStringLiteral("Ouverture de l’installateur…");
+        QTest::newRow("came back") << false << QString();
+    }
+    void installationSaysWhatItWaitsFor()
+    {
+        QFETCH(bool, canStart);
+        QFETCH(QString, after);
+        f->script.artifacts = {f->artifactOf(UpdateFixture::release(QStringLiteral("0.3.88"), 95))};
+        f->runner.canStart = canStart;
+        f->guard.holding = true;
+        open();
+        QCOMPARE(screen().installStep(), QString());
+        screen().installArtifact(0);
+        settleUpdates();
+        QCOMPARE(screen().installStep(), QStringLiteral("Envoi des commandes et impressions en attente…"));
+        QVERIFY(screen().busy());
+        QVERIFY(f->runner.starts.isEmpty());
+
+        f->guard.release();
+        settleUpdates();
+        QCOMPARE(f->runner.starts.size(), 1);
+        QCOMPARE(screen().installStep(), after);
+        QCOMPARE(screen().busy(), canStart);
+    }
+
     // A file that fails verification is deleted, reported, and downloaded again from its URL.
     void corruptFileIsDownloadedAgain()
     {
