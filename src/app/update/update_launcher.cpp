@@ -31,6 +31,11 @@ QCoro::Task<LaunchResult> UpdateLauncher::launch(UpdateService &service, QString
         result.kind = LaunchResult::Kind::unverifiable;
         co_return result;
     }
+    const AsyncMutex::Lock lock = co_await m_oneAtATime.lock();
+    if (m_started) {
+        result.kind = LaunchResult::Kind::started; // an installer runs already; the program ends
+        co_return result;
+    }
     const HeldWork held = co_await m_guard.finishWork();
     if (!held.isClear()) {
         result.kind = held.unsentOrders > 0 ? LaunchResult::Kind::unsentOrders : LaunchResult::Kind::printing;
@@ -49,6 +54,7 @@ QCoro::Task<LaunchResult> UpdateLauncher::launch(UpdateService &service, QString
     }
     UpdateInstaller installer(m_runner);
     const bool started = installer.install(file) == UpdateInstallOutcome::started;
+    m_started = started;
     result.kind = started ? LaunchResult::Kind::started : LaunchResult::Kind::unsupported;
     co_return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async_mutex.h"
 #include "update/app_release.h"
 #include "update/update_installer.h"
 
@@ -36,7 +37,9 @@ struct LaunchResult
 // The one way from a downloaded file to a running installer, shared by the gate and the
 // updates screen. The file is started only when the release has a published digest, the
 // terminal holds no unsent order and no running print (queued work is sent first, within a
-// bounded time), and the file's digest still matches right before the start.
+// bounded time), and the file's digest still matches right before the start. Launches run one
+// after the other (the gate's banner and the updates screen may both ask), and once one has
+// started an installer no other starts: the program is ending.
 class UpdateLauncher
 {
 public:
@@ -50,4 +53,6 @@ public:
 private:
     UpdateWorkGuard &m_guard;
     ProcessRunner &m_runner;
+    AsyncMutex m_oneAtATime;
+    bool m_started = false;
 };

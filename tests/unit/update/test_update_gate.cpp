@@ -444,6 +444,39 @@ private slots:
         QCOMPARE(f->script.downloads.size(), 2);
     }
 
+    // The banner and the updates screen may both ask to install while the queued work is being
+    // sent: the installer starts once, and the second request learns that it runs.
+    void twoRequestsStartOneInstaller()
+    {
+        f->script.latest = UpdateFixture::release();
+        startGate();
+        const QString file = model().gate()->state().file.value_or(QString());
+        QVERIFY(!file.isEmpty());
+        f->guard.holding = true;
+        model().install(); // the banner's request waits for the queued work
+
+        ScriptedUpdateService service(f->script, f->setup());
+        auto second = std::make_shared<std::optional<LaunchResult>>();
+        const std::function<void()> noStep;
+        QCoro::Task<> screenRequest = [](UpdateLauncher &launcher, UpdateService &updates, QString path, AppRelease release,
+                                         std::function<void()> step,
+                                         std::shared_ptr<std::optional<LaunchResult>> out) -> QCoro::Task<> {
+            const LaunchResult result = co_await launcher.launch(updates, path, release, step);
+            *out = result;
+        }(f->launcher, service, file, UpdateFixture::release(), noStep, second);
+        settleUpdates();
+        QVERIFY(!second->has_value());
+
+        f->guard.release();
+        settleUpdates();
+        runSync(std::move(screenRequest));
+        QCOMPARE(f->runner.starts.size(), 1);
+        QCOMPARE(f->runner.endedWith, QList<int>{0});
+        QCOMPARE(f->guard.calls, 1);
+        QVERIFY(second->has_value());
+        QCOMPARE((*second)->kind, LaunchResult::Kind::started);
+    }
+
     void installButtonWaitsWhileBusyButTheDialogDoesNot()
     {
         f->script.latest = UpdateFixture::release();
