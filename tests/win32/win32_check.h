@@ -1,0 +1,80 @@
+#pragma once
+
+// Shared pieces of the Qt-free Windows unit tests: a check that counts failures, a scratch
+// folder, whole-file reads and writes, and a main body that turns an escaping exception into a
+// failure (reported, so a test binary never dies of one).
+
+#include <windows.h>
+
+#include <exception>
+#include <iostream>
+#include <string>
+
+namespace win32check {
+
+inline int &failures()
+{
+    static int count = 0;
+    return count;
+}
+
+inline void check(bool condition, const std::string &what)
+{
+    if (!condition) {
+        ++failures();
+        std::cerr << "FAIL: " << what << '\n';
+    }
+}
+
+// A new folder under the temporary folder, named after the test and this process.
+inline std::wstring scratchFolder(const std::wstring &name)
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring folder = std::wstring(temp) + L"tavelo-" + name + L"-" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(folder.c_str(), nullptr);
+    return folder;
+}
+
+// The whole file, or "<missing>" when it cannot be opened.
+inline std::string readFile(const std::wstring &path)
+{
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "<missing>";
+    std::string content;
+    char buffer[65536];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
+        content.append(buffer, read);
+    CloseHandle(file);
+    return content;
+}
+
+inline void overwriteFile(const std::wstring &path, const std::string &bytes)
+{
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+// Runs the test's checks; an exception that escapes them counts as one failure.
+template <typename Checks>
+int runChecks(const char *name, Checks checks)
+{
+    try {
+        checks();
+    } catch (const std::exception &error) {
+        ++failures();
+        std::cerr << "FAIL: unexpected exception: " << error.what() << '\n';
+    }
+    if (failures() != 0) {
+        std::cerr << name << ": " << failures() << " check(s) failed\n";
+        return 1;
+    }
+    std::cout << name << ": all checks passed\n";
+    return 0;
+}
+
+} // namespace win32check
