@@ -1,30 +1,18 @@
 #pragma once
 
-// Shared pieces of the Qt-free Windows unit tests: a check that counts failures, a scratch
-// folder, whole-file reads and writes, and a main body that turns an escaping exception into a
-// failure (reported, so a test binary never dies of one).
+// File helpers of the Qt-free Windows unit tests (a scratch folder, whole-file reads and writes)
+// over the harness of win32_test.h.
+
+#include "win32_test.h"
 
 #include <windows.h>
 
-#include <exception>
-#include <iostream>
 #include <string>
 
 namespace win32check {
 
-inline int &failures()
-{
-    static int count = 0;
-    return count;
-}
-
-inline void check(bool condition, const std::string &what)
-{
-    if (!condition) {
-        ++failures();
-        std::cerr << "FAIL: " << what << '\n';
-    }
-}
+using win32test::check;
+using win32test::failures;
 
 // A new folder under the temporary folder, named after the test and this process.
 inline std::wstring scratchFolder(const std::wstring &name)
@@ -63,18 +51,7 @@ inline void overwriteFile(const std::wstring &path, const std::string &bytes)
 template <typename Checks>
 int runChecks(const char *name, Checks checks)
 {
-    try {
-        checks();
-    } catch (const std::exception &error) {
-        ++failures();
-        std::cerr << "FAIL: unexpected exception: " << error.what() << '\n';
-    }
-    if (failures() != 0) {
-        std::cerr << name << ": " << failures() << " check(s) failed\n";
-        return 1;
-    }
-    std::cout << name << ": all checks passed\n";
-    return 0;
+    return win32test::run(name, checks);
 }
 
 } // namespace win32check
