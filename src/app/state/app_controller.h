@@ -67,7 +67,8 @@ public:
                                        std::optional<QString> serviceMode = std::nullopt,
                                        std::optional<qint64> tableId = std::nullopt);
     // Records the payment of an order that is still queued; the next flush sends it.
-    QCoro::Task<PendingPaymentOutcome> payPendingOrder(WaiterOrder order, QString paymentMethod);
+    // Virtual so that tests of the payment sheet can answer every outcome.
+    virtual QCoro::Task<PendingPaymentOutcome> payPendingOrder(WaiterOrder order, QString paymentMethod);
     // The backend's order list, or, without an answer, the queued and then the cached orders.
     QCoro::Task<QList<WaiterOrder>> fetchOrders(QString scope, std::optional<qint64> waiterId = std::nullopt);
     QCoro::Task<QList<WaiterOrder>> fetchKioskOrders();
