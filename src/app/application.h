@@ -9,6 +9,7 @@ class AppController;
 class Clock;
 class OfflineStore;
 class Paths;
+class PictureCacheFactory;
 class QQmlApplicationEngine;
 class SecureStore;
 class SessionStore;
@@ -44,5 +45,7 @@ private:
     std::unique_ptr<Clock> m_clock;
     std::unique_ptr<AppController> m_controller;
     std::unique_ptr<ShellViewModel> m_shell;
+    // Outlives the engine, which uses it.
+    std::unique_ptr<PictureCacheFactory> m_pictures;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
 };
