@@ -220,6 +220,48 @@ private slots:
         QCOMPARE(m_order->categoriesVisible(), search.trimmed().isEmpty());
     }
 
+    void searchLetterByLetterMatchesAFreshSearch()
+    {
+        open();
+        const QString query = QStringLiteral("eau min");
+        QList<QStringList> typed;
+        for (qsizetype length = 1; length <= query.size(); ++length) {
+            m_order->setSearch(query.left(length));
+            typed.append(shownLabels(m_order->products()));
+        }
+        for (qsizetype length = query.size() - 1; length >= 1; --length) {
+            m_order->setSearch(query.left(length));
+            QCOMPARE(shownLabels(m_order->products()), typed.at(length - 1));
+        }
+        // The same answers as a screen that searches each query at once.
+        for (qsizetype length = 1; length <= query.size(); ++length) {
+            OrderViewModel fresh;
+            fresh.setServices(&m_fixture->services);
+            fresh.start(QVariant(), QString());
+            fresh.setSearch(query.left(length));
+            QCOMPARE(shownLabels(fresh.products()), typed.at(length - 1));
+        }
+        QCOMPARE(typed.last(), QStringList{"Eau minérale"});
+    }
+
+    void searchAfterLettersThatGrowInLowerCase()
+    {
+        // "İ" lower-cases to two characters: the items after it must still be found as
+        // themselves.
+        const QJsonArray items{QJsonObject{{"id", 1}, {"name", QString::fromUtf8("İSKENDER İNCİ")}, {"price", 5}},
+                               QJsonObject{{"id", 2}, {"name", QString::fromUtf8("Çay")}, {"price", 3}},
+                               QJsonObject{{"id", 3}, {"name", QString::fromUtf8("Ayran\x1e")}, {"price", 4}}};
+        const QJsonObject menu{{"id", 9}, {"categories", QJsonArray{QJsonObject{{"id", 90}, {"items", items}}}}};
+        m_controller->update({.menus = QList<WaiterMenu>{WaiterMenu::fromJson(menu)}});
+        open();
+        m_order->setSearch(QString::fromUtf8("ÇAY"));
+        QCOMPARE(shownLabels(m_order->products()), QStringList{QString::fromUtf8("Çay")});
+        m_order->setSearch(QStringLiteral("ayran"));
+        QCOMPARE(shownLabels(m_order->products()).size(), 1);
+        m_order->setSearch(QStringLiteral("a"));
+        QCOMPARE(m_order->products()->rowCount(), 2);
+    }
+
     void categoryChips()
     {
         open();
