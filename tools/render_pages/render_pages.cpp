@@ -147,6 +147,14 @@ private:
     int m_written = 0;
 };
 
+// "Ajouter" on the options sheet, as its button does it; the sheet is left to slide away.
+void answerOptions(const Renderer &renderer, OrderViewModel &order)
+{
+    order.confirmOptions();
+    QMetaObject::invokeMethod(renderer.find("optionsSheet"), "close");
+    settle(600);
+}
+
 // The order screen and its sheets, for table 3.
 bool renderOrderScreens(Renderer &renderer, const QString &locale)
 {
@@ -170,16 +178,14 @@ bool renderOrderScreens(Renderer &renderer, const QString &locale)
     settle(600);
     if (!renderer.grab(QStringLiteral("options"), locale))
         return false;
-    QMetaObject::invokeMethod(renderer.find("optionsSheet"), "close");
-    order->confirmOptions();
-    settle();
+    answerOptions(renderer, *order);
     order->selectCategory(12);
     order->addProduct(0); // Tajine de poulet aux olives
-    order->confirmOptions();
+    answerOptions(renderer, *order);
     order->addProduct(1); // Couscous royal
     order->addProduct(1);
     order->selectCategory(QVariant());
-    settle();
+    settle(600);
     if (!renderer.grab(QStringLiteral("order_cart"), locale))
         return false;
 
