@@ -193,9 +193,19 @@ bool ProductCatalog::holds(int place, const QString &needle) const
 
 void ProductCatalog::remember(const QString &needle, const QList<int> &places)
 {
-    // A bounded memory: about four full answers of the largest menus.
-    constexpr qsizetype kMostPlaces = 100000;
-    if (m_recentSize + places.size() > kMostPlaces) {
+    // When the memory is full, the answers to the beginnings of this query stay, since
+    // erasing it comes back to them.
+    if (m_recentSize + places.size() > kMostRememberedPlaces) {
+        for (auto known = m_recent.begin(); known != m_recent.end();) {
+            if (needle.startsWith(known.key())) {
+                ++known;
+                continue;
+            }
+            m_recentSize -= known->size();
+            known = m_recent.erase(known);
+        }
+    }
+    if (m_recentSize + places.size() > kMostRememberedPlaces) {
         m_recent.clear();
         m_recentSize = 0;
     }

@@ -23,6 +23,11 @@ public:
         bool operator==(const Entry &) const = default;
     };
 
+    // How many item places the answers to recent queries may hold together (1.6 MB): twenty
+    // answers listing every item of a 20,000-item menu, so that erasing a long query finds
+    // its earlier answers again.
+    static constexpr qsizetype kMostRememberedPlaces = 400000;
+
     // Takes the menu; the same menu and language again cost nothing. The search index is
     // built on the first search, or earlier through prepareSearch().
     void setMenu(const WaiterMenu &menu, const QString &language);
