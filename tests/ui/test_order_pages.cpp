@@ -206,6 +206,8 @@ private slots:
         QCOMPARE(text("optionsTitle"), QStringLiteral("Café"));
         click("optionRow_7");
         click("optionsAdd");
+        // The sheet keeps its rows while it slides away; the line is added once it is gone.
+        QCOMPARE(text("optionsTitle"), QStringLiteral("Café"));
         QTRY_VERIFY(closed("optionsSheet"));
         QCOMPARE(text("cartButton"), QStringLiteral("Panier (2)"));
         QCOMPARE(text("orderTotal"), QString::fromUtf8("19,50\u00a0MAD"));

@@ -148,10 +148,11 @@ private:
 };
 
 // "Ajouter" on the options sheet, as its button does it; the sheet is left to slide away.
-void answerOptions(const Renderer &renderer, OrderViewModel &order)
+void answerOptions(const Renderer &renderer)
 {
-    order.confirmOptions();
-    QMetaObject::invokeMethod(renderer.find("optionsSheet"), "close");
+    QObject *sheet = renderer.find("optionsSheet");
+    sheet->setProperty("confirmed", true);
+    QMetaObject::invokeMethod(sheet, "close");
     settle(600);
 }
 
@@ -178,10 +179,10 @@ bool renderOrderScreens(Renderer &renderer, const QString &locale)
     settle(600);
     if (!renderer.grab(QStringLiteral("options"), locale))
         return false;
-    answerOptions(renderer, *order);
+    answerOptions(renderer);
     order->selectCategory(12);
     order->addProduct(0); // Tajine de poulet aux olives
-    answerOptions(renderer, *order);
+    answerOptions(renderer);
     order->addProduct(1); // Couscous royal
     order->addProduct(1);
     order->selectCategory(QVariant());
