@@ -9,6 +9,7 @@
 #include "core/session_store.h"
 #include "core/waiter_api.h"
 #include "state/app_controller.h"
+#include "ui/picture_cache.h"
 #include "ui/screen_services.h"
 #include "ui/shell_view_model.h"
 #include "ui/terminal_work_guard.h"
@@ -79,8 +80,11 @@ bool TaveloApplication::start()
 {
     m_engine = std::make_unique<QQmlApplicationEngine>();
     prepareEngine(*m_engine, *m_shell);
-    ScreenServices::install(*m_engine, *m_controller, *m_api);
+    ScreenServices::install(*m_engine, *m_controller, *m_api, *m_session);
     UpdateServices::install(*m_engine, *m_updates);
+    // Product pictures stay on disk, so they also show while the backend cannot be reached.
+    m_pictures = std::make_unique<PictureCacheFactory>(m_paths->appSupportDir() + QStringLiteral("/pictures"));
+    m_engine->setNetworkAccessManagerFactory(m_pictures.get());
     m_engine->load(QUrl(QStringLiteral("qrc:/Tavelo/Main.qml")));
     auto *window = m_engine->rootObjects().isEmpty()
                        ? nullptr

@@ -9,6 +9,7 @@ class AppController;
 class Clock;
 class OfflineStore;
 class Paths;
+class PictureCacheFactory;
 class ProcessRunner;
 class QNetworkAccessManager;
 class QQmlApplicationEngine;
@@ -57,5 +58,7 @@ private:
     std::unique_ptr<UpdateWorkGuard> m_workGuard;
     std::unique_ptr<UpdateLauncher> m_launcher;
     std::unique_ptr<UpdateEnvironment> m_updates;
+    // Outlives the engine, which uses it.
+    std::unique_ptr<PictureCacheFactory> m_pictures;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
 };

@@ -153,6 +153,7 @@ public:
     [[nodiscard]] ExposedController &controller() { return *m_controller; }
     [[nodiscard]] const AppState &state() const { return m_controller->state(); }
     [[nodiscard]] WaiterApi &api() { return m_api; }
+    [[nodiscard]] SessionStore &session() { return m_session; }
     [[nodiscard]] OfflineStore &offline() { return m_offline; }
     [[nodiscard]] ManualClock &clock() { return m_clock; }
 

@@ -4,6 +4,7 @@
 
 #include "guarded_test_main.h"
 #include "../unit/printing/flush_waiting.h"
+#include "printed_tickets.h"
 #include "run_sync.h"
 #include "virtual_printer_server.h"
 
@@ -34,33 +35,8 @@ constexpr std::chrono::milliseconds kConnectTimeout{2000};
 constexpr std::chrono::milliseconds kWriteTimeout{2000};
 const QString kUnreachable = QStringLiteral("Imprimante inaccessible.");
 
-// Runs the event loop until the condition holds; the printers decode a job when its
-// connection ends, a little after the transport is done with it.
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    QTimer wakeUp;
-    wakeUp.start(20);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
-// The order lines a preparation ticket printed: "2x Tajine", in order.
-QStringList ticketLines(const PrintedJob &job)
-{
-    static const QRegularExpression itemLine(QStringLiteral("^\\[L\\]\\[B\\]\\[2x\\] (\\d+x .+)$"));
-    QStringList result;
-    for (const QString &line : job.transcript().split(u'\n')) {
-        const QRegularExpressionMatch match = itemLine.match(line);
-        if (match.hasMatch())
-            result.append(match.captured(1));
-    }
-    return result;
-}
+using printedtickets::ticketLines;
+using printedtickets::waitUntil;
 
 AppState restaurantState()
 {

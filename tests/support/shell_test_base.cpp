@@ -25,7 +25,7 @@ void ShellTestBase::loadShell(const std::function<void(QQmlApplicationEngine &)>
     m_window = nullptr;
     m_engine = std::make_unique<QQmlApplicationEngine>();
     TaveloApplication::prepareEngine(*m_engine, *m_shell);
-    ScreenServices::install(*m_engine, *m_controller, *m_api);
+    ScreenServices::install(*m_engine, *m_controller, *m_api, *m_session);
     if (installServices)
         installServices(*m_engine);
     m_engine->load(QUrl(QStringLiteral("qrc:/Tavelo/Main.qml")));

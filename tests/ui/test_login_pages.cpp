@@ -1,10 +1,8 @@
-// The view-models' fixture: scripted backend and controller, timers advanced by hand.
+// The sign-in and pairing pages in the app shell, driven through their objectNames, the mouse and the keys.
 #include "guarded_test_main.h"
-#include "../unit/ui/screen_fixture.h"
-#include "application.h"
-#include "ui/shell_view_model.h"
+#include "page_driver.h"
+#include "shell_under_test.h"
 
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -15,36 +13,8 @@ namespace {
 
 const QString kLogin = QStringLiteral("login");
 
-// Looks through object children and visual children, so items of popups and repeated
-// rows are found as well.
-QQuickItem *findItem(QObject *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    auto *item = qobject_cast<QQuickItem *>(root);
-    if (item && root->objectName() == name)
-        return item;
-    for (QObject *child : root->children()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    if (item) {
-        for (QQuickItem *child : item->childItems()) {
-            if (child->parent() == root)
-                continue; // already searched as an object child
-            if (QQuickItem *found = findItem(child, name))
-                return found;
-        }
-    }
-    return nullptr;
-}
-
-// Types each character as one key press into the window's focused item.
-void typeText(QWindow *window, const char *text)
-{
-    for (const char *c = text; *c; ++c)
-        QTest::keyClick(window, *c);
-}
+using pagedriver::findItem;
+using pagedriver::typeText;
 
 } // namespace
 
@@ -52,12 +22,10 @@ class TestLoginPages : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<ScreenFixture<>> m_fixture;
+    std::unique_ptr<ShellUnderTest> m_app;
     FakeWaiterApi *m_api = nullptr;
     MemorySecureStore *m_store = nullptr;
     ScriptedController *m_controller = nullptr;
-    std::unique_ptr<ShellViewModel> m_shell;
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow *m_window = nullptr;
 
     QQuickItem *find(const char *name) const { return findItem(m_window->contentItem(), QString::fromLatin1(name)); }
@@ -71,15 +39,7 @@ class TestLoginPages : public QObject
         QQuickItem *column = find(field);
         return column ? column->property("input").value<QQuickItem *>() : nullptr;
     }
-    // Presses the middle of a visible, enabled item.
-    static void click(QQuickWindow *window, QQuickItem *item)
-    {
-        QVERIFY(item);
-        QVERIFY(item->isVisible());
-        QVERIFY(item->isEnabled());
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    }
+    static void click(QQuickWindow *window, QQuickItem *item) { pagedriver::click(window, item); }
     void showLogin(const QString &locale = QStringLiteral("fr"))
     {
         m_controller->update({.phase = AppPhase::Login, .locale = locale});
@@ -93,27 +53,17 @@ class TestLoginPages : public QObject
 private slots:
     void init()
     {
-        m_fixture = std::make_unique<ScreenFixture<>>();
-        m_api = &m_fixture->api;
-        m_store = &m_fixture->store;
-        m_controller = &m_fixture->controller;
+        m_app = std::make_unique<ShellUnderTest>();
+        m_api = &m_app->fixture.api;
+        m_store = &m_app->fixture.store;
+        m_controller = &m_app->fixture.controller;
         m_api->fail(kLogin, ApiException(QStringLiteral("PIN incorrect."), QStringLiteral("invalid_credentials"), 401));
-        m_shell = std::make_unique<ShellViewModel>(*m_controller, QStringLiteral("https://backend.test"));
-        m_engine = std::make_unique<QQmlApplicationEngine>();
-        TaveloApplication::prepareEngine(*m_engine, *m_shell);
-        m_fixture->driveTimers(*ScreenServices::install(*m_engine, *m_controller, *m_api));
-        m_engine->load(QUrl(QStringLiteral("qrc:/Tavelo/Main.qml")));
-        QVERIFY(!m_engine->rootObjects().isEmpty());
-        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+        m_window = m_app->load();
         QVERIFY(m_window);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
     }
     void cleanup()
     {
-        m_engine.reset();
-        m_shell.reset();
-        m_fixture.reset();
+        m_app.reset();
     }
 
     void typedPinSignsIn()
@@ -265,12 +215,12 @@ private slots:
         QVERIFY(!find("pairingError")->isVisible());
         QCOMPARE(find("pairingTitle")->property("text").toString(), QStringLiteral("Associer ce téléphone"));
 
-        QVERIFY(m_fixture->timer);
-        m_fixture->timer->elapse();
+        QVERIFY(m_app->fixture.timer);
+        m_app->fixture.timer->elapse();
         QCOMPARE(m_api->calls().count("pairStatus"), 1);
         m_api->answer("pairStatus", QJsonObject{{"status", "paired"}});
         m_api->answer("pairClaim", QJsonObject{{"token", "terminal-token"}});
-        m_fixture->timer->elapse();
+        m_app->fixture.timer->elapse();
         QTRY_COMPARE(shownPage(), QStringLiteral("loginPage"));
         QCOMPARE(m_store->value(SessionStore::kTerminalToken), std::optional<QString>("terminal-token"));
     }
@@ -281,7 +231,7 @@ private slots:
         m_api->fail("pairStatus", ApiException(QStringLiteral("Code expiré."), std::nullopt, 410));
         m_controller->update({.phase = AppPhase::Pairing});
         QTRY_VERIFY(find("pairingCodeBox") && find("pairingCodeBox")->isVisible());
-        m_fixture->timer->elapse();
+        m_app->fixture.timer->elapse();
         QTRY_VERIFY(find("pairingError")->isVisible());
         QCOMPARE(find("pairingError")->property("text").toString(), QStringLiteral("Code expiré."));
         QVERIFY(find("pairingCodeBox")->isVisible());
@@ -297,10 +247,10 @@ private slots:
     {
         m_api->answer("pairStart", QJsonObject{{"uuid", "p-7"}, {"code", "7Q4K2M"}});
         m_controller->update({.phase = AppPhase::Pairing});
-        QTRY_VERIFY(m_fixture->timer && m_fixture->timer->isActive());
+        QTRY_VERIFY(m_app->fixture.timer && m_app->fixture.timer->isActive());
         m_controller->update({.phase = AppPhase::Login});
         QTRY_COMPARE(shownPage(), QStringLiteral("loginPage"));
-        QTRY_VERIFY(!m_fixture->timer);
+        QTRY_VERIFY(!m_app->fixture.timer);
     }
 
     void arabicPairingPageIsMirrored()

@@ -1,5 +1,7 @@
-// Writes a PNG of every page of the app shell, in French and in Arabic, for review; then the
-// update banner in each of its states and the updates screen, over scripted update services.
+// Writes a PNG of every page of the app shell, in French and in Arabic, for review: the
+// sign-in pages, the home screen, the order screen and its options, cart and payment sheets;
+// then the update banner in each of its states and the updates screen, over scripted update
+// services.
 // Usage: render_pages <out-dir>
 #include "application.h"
 #include "core/app_config.h"
@@ -10,6 +12,8 @@
 #include "core/session_store.h"
 #include "core/waiter_api.h"
 #include "state/app_controller.h"
+#include "ui/order_handle.h"
+#include "ui/order_view_model.h"
 #include "ui/screen_services.h"
 #include "ui/shell_view_model.h"
 #ifdef TAVELO_RENDER_UPDATES
@@ -17,10 +21,16 @@
 #include "update_fakes.h"
 #endif
 
+#ifdef TAVELO_HAVE_DEMO_RESTAURANT
+#include "restaurant_seed.h"
+#endif
+
 #include <QDir>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,7 +46,8 @@ public:
     using AppController::update;
 };
 
-// A backend that hands out a pairing code and keeps it waiting for confirmation.
+// A backend that hands out a pairing code and keeps it waiting for confirmation, and never
+// answers anything else (the pages stay as the tool sets them).
 class DemoWaiterApi : public WaiterApi
 {
 public:
@@ -56,24 +67,146 @@ public:
 
 RestaurantInfo demoRestaurant()
 {
-    return RestaurantInfo::fromJson(QJsonDocument::fromJson(R"({"name": "Café Atlas", "currency": "MAD"})").object());
+    return RestaurantInfo::fromJson(QJsonDocument::fromJson(R"({"name": "Café Atlas", "currency": "MAD",
+        "payment_methods": [{"key": "cash", "name": "Espèces"}, {"key": "card", "name": "Carte"},
+                            {"key": "online", "name": "En ligne"},
+                            {"key": "ticket_restaurant", "name": "Ticket restaurant",
+                             "names": {"fr": "Ticket restaurant", "ar": "تذكرة مطعم"}}]})").object());
 }
 
-void settleAndDraw()
+// The demo restaurant's floor plan and menus, with a few tables taken and reserved.
+struct DemoFloor
 {
-    // Let bindings settle, scripted steps run and a frame render.
-    for (int i = 0; i < 20; ++i)
+    QList<WaiterTable> tables;
+    QList<WaiterMenu> menus;
+};
+
+DemoFloor demoFloor()
+{
+    DemoFloor floor;
+#ifdef TAVELO_HAVE_DEMO_RESTAURANT
+    const RestaurantSeed seed = RestaurantSeed::fromFile(RestaurantSeed::demoPath());
+    for (const QJsonValue value : seed.menus())
+        floor.menus.append(WaiterMenu::fromJson(value.toObject()));
+    for (const QJsonValue value : seed.tables()) {
+        QJsonObject table = value.toObject();
+        const qint64 id = table.value("id").toInteger();
+        if (id == 2 || id == 5 || id == 11) {
+            table.insert("status", "occupied");
+            table.insert("open_orders", QJsonArray{QJsonObject{{"id", 100 + id}, {"items_count", int(id) + 1}}});
+        } else if (table.contains("reservation")) {
+            table.insert("status", "reserved");
+        }
+        floor.tables.append(WaiterTable::fromJson(table));
+    }
+#endif
+    return floor;
+}
+
+WaiterProfile demoManager()
+{
+    return WaiterProfile::fromJson(QJsonDocument::fromJson(R"({"id": 1, "name": "Salma Bennani",
+        "role": "manager", "can_accept_payment": true,
+        "permissions": ["take_orders", "view_all_orders", "close_session", "print_labels"]})").object());
+}
+
+WaiterOrder demoOrder()
+{
+    return WaiterOrder::fromJson(QJsonDocument::fromJson(R"({"id": 12, "reference": "CMD-0012",
+        "total": 109, "table": {"name": "Table 3"}, "payment_status": "unpaid"})").object());
+}
+
+// Lets bindings settle, animations end and a frame render.
+void settle(int ms = 300)
+{
+    for (int waited = 0; waited < ms; waited += 15)
         QTest::qWait(15);
 }
 
-bool save(QQuickWindow *window, const QString &path)
+class Renderer
 {
-    if (!window->grabWindow().save(path)) {
-        QTextStream(stderr) << "render_pages: cannot write " << path << "\n";
-        return false;
+public:
+    Renderer(QQuickWindow &window, QString outDir) : m_window(window), m_outDir(std::move(outDir)) {}
+
+    bool grab(const QString &name, const QString &locale)
+    {
+        const QString path = QStringLiteral("%1/%2_%3.png").arg(m_outDir, name, locale);
+        if (!m_window.grabWindow().save(path)) {
+            QTextStream(stderr) << "render_pages: cannot write " << path << "\n";
+            return false;
+        }
+        ++m_written;
+        QTextStream(stdout) << path << "\n";
+        return true;
     }
-    QTextStream(stdout) << path << "\n";
-    return true;
+    [[nodiscard]] int written() const { return m_written; }
+
+    template <typename T = QObject>
+    T *find(const char *name) const
+    {
+        return m_window.findChild<T *>(QString::fromLatin1(name));
+    }
+
+private:
+    QQuickWindow &m_window;
+    QString m_outDir;
+    int m_written = 0;
+};
+
+// "Ajouter" on the options sheet, as its button does it; the sheet is left to slide away.
+void answerOptions(const Renderer &renderer)
+{
+    QObject *sheet = renderer.find("optionsSheet");
+    sheet->setProperty("confirmed", true);
+    QMetaObject::invokeMethod(sheet, "close");
+    settle(600);
+}
+
+// The order screen and its sheets, for table 3.
+bool renderOrderScreens(Renderer &renderer, const QString &locale)
+{
+    QObject *home = renderer.find("homePage");
+    if (!home)
+        return false;
+    QMetaObject::invokeMethod(home, "openOrder", Q_ARG(QVariant, QVariant(3)), Q_ARG(QVariant, QString()));
+    settle(600);
+    auto *order = renderer.find<OrderViewModel>("orderViewModel");
+    if (!order)
+        return false;
+    if (!renderer.grab(QStringLiteral("order"), locale))
+        return false;
+
+    // Products are tapped by their place in the list: their labels differ between languages.
+    order->selectCategory(10);
+    settle();
+    order->addProduct(1); // Café au lait
+    order->toggleOption(0);
+    order->toggleOption(1);
+    settle(600);
+    if (!renderer.grab(QStringLiteral("options"), locale))
+        return false;
+    answerOptions(renderer);
+    order->selectCategory(12);
+    order->addProduct(0); // Tajine de poulet aux olives
+    answerOptions(renderer);
+    order->addProduct(1); // Couscous royal
+    order->addProduct(1);
+    order->selectCategory(QVariant());
+    settle(600);
+    if (!renderer.grab(QStringLiteral("order_cart"), locale))
+        return false;
+
+    order->openCart();
+    settle(600);
+    if (!renderer.grab(QStringLiteral("cart"), locale))
+        return false;
+    QMetaObject::invokeMethod(renderer.find("cartSheet"), "close");
+    settle(600);
+
+    QMetaObject::invokeMethod(renderer.find("paymentSheet"), "openFor",
+                              Q_ARG(QVariant, QVariant::fromValue(demoOrder())));
+    settle(600);
+    return renderer.grab(QStringLiteral("payment"), locale);
 }
 
 #ifdef TAVELO_RENDER_UPDATES
@@ -161,7 +294,7 @@ QList<UpdateScene> updateScenes()
          },
          [invoke](QQuickWindow &window, UpdateServices &updates, UpdateFixture &) {
              updates.openScreen();
-             settleAndDraw();
+             settle();
              invoke(window, "updatesScreenModel", "installLatest");
          }},
         {QStringLiteral("updates_screen_finishing_work"), AppPhase::Ready,
@@ -171,7 +304,7 @@ QList<UpdateScene> updateScenes()
          },
          [invoke](QQuickWindow &window, UpdateServices &updates, UpdateFixture &) {
              updates.openScreen();
-             settleAndDraw();
+             settle();
              invoke(window, "updatesScreenModel", "installPending");
          }},
         {QStringLiteral("updates_screen_offline"), AppPhase::Ready,
@@ -184,7 +317,7 @@ QList<UpdateScene> updateScenes()
         {QStringLiteral("updates_screen_delete"), AppPhase::Ready, screenScript,
          [](QQuickWindow &window, UpdateServices &updates, UpdateFixture &) {
              updates.openScreen();
-             settleAndDraw();
+             settle();
              QMetaObject::invokeMethod(window.findChild<QObject *>(QStringLiteral("updatesScreenModel")), "requestDelete",
                                        Q_ARG(int, 0));
          }},
@@ -192,7 +325,8 @@ QList<UpdateScene> updateScenes()
 }
 
 // Writes the update pictures; returns how many, or -1 on failure.
-int renderUpdateScenes(const QString &outDir, ScriptedController &controller, ShellViewModel &shell, WaiterApi &api)
+int renderUpdateScenes(const QString &outDir, ScriptedController &controller, ShellViewModel &shell, WaiterApi &api,
+                       SessionStore &session)
 {
     int written = 0;
     for (const QString locale : {QStringLiteral("fr"), QStringLiteral("ar")}) {
@@ -207,7 +341,7 @@ int renderUpdateScenes(const QString &outDir, ScriptedController &controller, Sh
                                .updates = automatic ? QJsonObject() : settings});
             QQmlApplicationEngine engine;
             TaveloApplication::prepareEngine(engine, shell);
-            ScreenServices::install(engine, controller, api);
+            ScreenServices::install(engine, controller, api, session);
             UpdateServices *updates = UpdateServices::install(engine, fixture.environment);
             engine.load(QUrl(QStringLiteral("qrc:/Tavelo/Main.qml")));
             auto *window = engine.rootObjects().isEmpty() ? nullptr
@@ -215,16 +349,16 @@ int renderUpdateScenes(const QString &outDir, ScriptedController &controller, Sh
             if (!window)
                 return -1;
             window->show();
-            settleAndDraw();
+            settle();
             scene.act(*window, *updates, fixture);
-            settleAndDraw();
-            if (!save(window, QStringLiteral("%1/%2_%3.png").arg(outDir, scene.name, locale)))
+            settle();
+            if (!Renderer(*window, outDir).grab(scene.name, locale))
                 return -1;
             ++written;
             // Whatever the scene left waiting ends before the scripted services go away.
             fixture.guard.release();
             fixture.script.finishDownloads();
-            settleAndDraw();
+            settle();
         }
     }
     return written;
@@ -252,7 +386,7 @@ int main(int argc, char *argv[])
     ShellViewModel shell(controller, QStringLiteral("http://127.0.0.1:9"));
     QQmlApplicationEngine engine;
     TaveloApplication::prepareEngine(engine, shell);
-    ScreenServices::install(engine, controller, api);
+    ScreenServices::install(engine, controller, api, session);
     engine.load(QUrl(QStringLiteral("qrc:/Tavelo/Main.qml")));
     auto *window = engine.rootObjects().isEmpty() ? nullptr
                                                   : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
@@ -261,23 +395,45 @@ int main(int argc, char *argv[])
         return 1;
     }
     window->show();
+    Renderer renderer(*window, outDir);
 
+    const DemoFloor floor = demoFloor();
     const QList<QPair<AppPhase, QString>> pages{{AppPhase::Loading, QStringLiteral("loading")},
                                                 {AppPhase::Pairing, QStringLiteral("pairing")},
                                                 {AppPhase::Login, QStringLiteral("login")},
                                                 {AppPhase::Ready, QStringLiteral("home")}};
-    int written = 0;
     for (const QString locale : {QStringLiteral("fr"), QStringLiteral("ar")}) {
         for (const auto &[phase, name] : pages) {
-            controller.update({.phase = phase, .restaurant = demoRestaurant(), .locale = locale});
-            settleAndDraw();
-            if (!save(window, QStringLiteral("%1/%2_%3.png").arg(outDir, name, locale)))
+            controller.update({.phase = phase,
+                               .waiter = demoManager(),
+                               .restaurant = demoRestaurant(),
+                               .tables = floor.tables,
+                               .menus = floor.menus,
+                               .locale = locale,
+                               .waiterShowOrderSentConfirmation = true,
+                               .waiterConfirmCartLeave = true,
+                               .online = true});
+            settle();
+            if (!renderer.grab(name, locale))
                 return 1;
-            ++written;
         }
+        // Offline with two orders waiting: the status row and the banner.
+        controller.update({.online = false, .pendingCount = 2});
+        settle();
+        if (!renderer.grab(QStringLiteral("home_offline"), locale))
+            return 1;
+        controller.update({.online = true, .pendingCount = 0});
+        if (!floor.menus.isEmpty() && !renderOrderScreens(renderer, locale)) {
+            QTextStream(stderr) << "render_pages: the order screens could not be drawn\n";
+            return 1;
+        }
+        // Back to a fresh home screen for the next language.
+        controller.update({.phase = AppPhase::Login});
+        settle();
     }
+    int written = renderer.written();
 #ifdef TAVELO_RENDER_UPDATES
-    const int updatePictures = renderUpdateScenes(outDir, controller, shell, api);
+    const int updatePictures = renderUpdateScenes(outDir, controller, shell, api, session);
     if (updatePictures < 0) {
         QTextStream(stderr) << "render_pages: the update pictures could not be made\n";
         return 1;

@@ -679,6 +679,11 @@ constexpr Row kRows[] = {
      u"فشلت",
      u"Failed",
      u"Con error"},
+    {u"paymentAlreadySent",
+     u"Cette commande a déjà été envoyée au serveur : encaissez-la depuis la liste des commandes.",
+     u"أُرسل هذا الطلب إلى الخادم بالفعل: حصّله من قائمة الطلبات.",
+     u"This order has already been sent to the server: take its payment from the order list.",
+     u"Este pedido ya se envió al servidor: cóbrelo desde la lista de pedidos."},
 };
 
 struct Language

@@ -163,6 +163,7 @@ public:
     TAVELO_APP_STRING(statusPending)
     TAVELO_APP_STRING(statusPrinting)
     TAVELO_APP_STRING(statusFailed)
+    TAVELO_APP_STRING(paymentAlreadySent)
 #undef TAVELO_APP_STRING
     // The "language" text ("Langue"); language() already names the value's code.
     [[nodiscard]] QString languageLabel() const { return t(QStringLiteral("language")); }

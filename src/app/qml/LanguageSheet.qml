@@ -7,6 +7,8 @@ import QtQuick.Layouts
 Drawer {
     id: sheet
     property var languages: []
+    // The login screen shows each language's code before its name; the profile tab does not.
+    property bool showCodes: true
     signal chosen(string code)
 
     parent: Overlay.overlay
@@ -15,6 +17,7 @@ Drawer {
     height: rows.implicitHeight + 2 * Theme.smallSpacing
     dragMargin: 0
     modal: true
+    focus: true
     background: Rectangle {
         color: Theme.surface
         Rectangle {
@@ -48,7 +51,8 @@ Drawer {
                 contentItem: RowLayout {
                     spacing: Theme.spacing
                     Label {
-                        text: modelData.label
+                        visible: sheet.showCodes
+                        text: modelData.label || ""
                         font.bold: true
                         color: Theme.primary
                         horizontalAlignment: Text.AlignLeft

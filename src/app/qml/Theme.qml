@@ -20,6 +20,19 @@ QtObject {
     readonly property color error: "#BA1A1A"
     readonly property color success: "#2E7D32"
     readonly property color warning: "#B26A00"
+    readonly property color errorContainer: "#FFDAD6"
+    readonly property color textOnErrorContainer: "#410002"
+    readonly property color warningContainer: "#FFF1DE"
+    // Status colours: online and free tables green, offline and occupied tables orange,
+    // reserved tables blue.
+    readonly property color statusGreen: "#2E7D32"
+    readonly property color statusOrange: "#E8710A"
+    readonly property color statusBlue: "#1565C0"
+    readonly property var tableStatusColors: ({
+        "occupied": statusOrange,
+        "reserved": statusBlue,
+        "free": statusGreen
+    })
 
     readonly property int radius: 0
     readonly property int buttonHeight: 50

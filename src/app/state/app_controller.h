@@ -81,7 +81,8 @@ public:
     // Records the payment of an order that is still queued; the next flush sends it. When a
     // flush has already sent the order, nothing is recorded and the outcome says so, with the
     // backend's id of the order when this terminal learnt it.
-    QCoro::Task<PendingPaymentOutcome> payPendingOrder(WaiterOrder order, QString paymentMethod);
+    // Virtual so that tests of the payment sheet can answer every outcome.
+    virtual QCoro::Task<PendingPaymentOutcome> payPendingOrder(WaiterOrder order, QString paymentMethod);
     // The backend's order list, or, without an answer, the queued and then the cached orders.
     QCoro::Task<QList<WaiterOrder>> fetchOrders(QString scope, std::optional<qint64> waiterId = std::nullopt);
     QCoro::Task<QList<WaiterOrder>> fetchKioskOrders();

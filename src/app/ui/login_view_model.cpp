@@ -5,34 +5,7 @@
 
 #include <QVariantMap>
 
-LoginViewModel::LoginViewModel(QObject *parent) : QObject(parent) {}
-
-void LoginViewModel::setServices(ScreenServices *services)
-{
-    if (m_services == services)
-        return;
-    disconnect(m_stateConnection);
-    m_services = services;
-    if (AppController *observed = controller()) {
-        m_stateConnection = connect(observed, &AppController::stateChanged, this, [this] {
-            emit appStateChanged();
-            emit messagesChanged();
-        });
-    }
-    emit servicesChanged();
-    emit appStateChanged();
-    emit messagesChanged();
-}
-
-AppController *LoginViewModel::controller() const
-{
-    return m_services ? m_services->controller() : nullptr;
-}
-
-AppStrings LoginViewModel::strings() const
-{
-    return AppStrings::of(locale());
-}
+LoginViewModel::LoginViewModel(QObject *parent) : ScreenViewModel(parent) {}
 
 void LoginViewModel::setPinMode(bool pinMode)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/screen_services.h"
+#include "ui/screen_view_model.h"
 
 #include <QObject>
 #include <QPointer>
@@ -16,11 +16,10 @@ class AppStrings;
 // The login screen: the PIN and e-mail forms with their local check, the messages of the
 // application state, the language chooser and the change of terminal. Its mode and inputs
 // live as long as the screen, across changes of the state.
-class LoginViewModel : public QObject
+class LoginViewModel : public ScreenViewModel
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ScreenServices *services READ services WRITE setServices NOTIFY servicesChanged)
     Q_PROPERTY(bool pinMode READ pinMode WRITE setPinMode NOTIFY formChanged)
     Q_PROPERTY(QString pin READ pin WRITE setPin NOTIFY formChanged)
     Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY formChanged)
@@ -43,9 +42,6 @@ public:
     static constexpr int kPinMaxLength = 6;
 
     explicit LoginViewModel(QObject *parent = nullptr);
-
-    [[nodiscard]] ScreenServices *services() const { return m_services; }
-    void setServices(ScreenServices *services);
 
     [[nodiscard]] bool pinMode() const { return m_pinMode; }
     // Switching the form clears the local error; the inputs of both forms are kept.
@@ -84,19 +80,16 @@ public:
     Q_INVOKABLE void changeTerminal();
 
 signals:
-    void servicesChanged();
     void formChanged();
     void messagesChanged();
-    // Anything read from the application state (busy, language, restaurant).
-    void appStateChanged();
+
+protected:
+    // The state's notice and error are messages of this screen too.
+    void stateChanged() override { emit messagesChanged(); }
 
 private:
-    [[nodiscard]] AppController *controller() const;
-    [[nodiscard]] AppStrings strings() const;
     void setLocalError(std::optional<QString> error);
 
-    QPointer<ScreenServices> m_services;
-    QMetaObject::Connection m_stateConnection;
     bool m_pinMode = true;
     QString m_pin;
     QString m_email;

@@ -7,8 +7,9 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 
-ScreenServices::ScreenServices(AppController &controller, WaiterApi &api, QObject *parent)
-    : QObject(parent), m_controller(&controller), m_api(&api)
+ScreenServices::ScreenServices(AppController &controller, WaiterApi &api, SessionStore &session, QObject *parent)
+    : QObject(parent), m_controller(&controller), m_api(&api), m_session(&session),
+      m_printers(PrintQueuePrinters::system())
 {
 }
 
@@ -22,6 +23,11 @@ WaiterApi *ScreenServices::api() const
     return m_api;
 }
 
+PrintQueueRouting ScreenServices::routing(PrintQueueRouting::MessageSink showMessage) const
+{
+    return PrintQueueRouting(*m_session, m_printers, std::move(showMessage));
+}
+
 IntervalTimer *ScreenServices::createTimer(QObject *parent) const
 {
     if (m_timerFactory)
@@ -29,9 +35,10 @@ IntervalTimer *ScreenServices::createTimer(QObject *parent) const
     return new IntervalTimer(parent);
 }
 
-ScreenServices *ScreenServices::install(QQmlEngine &engine, AppController &controller, WaiterApi &api)
+ScreenServices *ScreenServices::install(QQmlEngine &engine, AppController &controller, WaiterApi &api,
+                                        SessionStore &session)
 {
-    auto *services = new ScreenServices(controller, api, &engine);
+    auto *services = new ScreenServices(controller, api, session, &engine);
     engine.rootContext()->setContextProperty(QStringLiteral("screens"), services);
     return services;
 }

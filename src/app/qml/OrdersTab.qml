@@ -1,0 +1,5 @@
+import QtQuick
+
+// The orders tab: an empty page for now.
+Item {
+}

@@ -1,0 +1,126 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// A product: with pictures, the picture (or a cup on a neutral background), the label on at
+// most two lines, the price and an add icon; without, one row with the label and the price.
+AbstractButton {
+    id: tile
+    property string label
+    property string price
+    property string imageUrl
+    property bool showImage: true
+
+    focusPolicy: Qt.StrongFocus
+    Accessible.name: label
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+    padding: 0
+
+    background: Rectangle {
+        color: tile.down ? Theme.primaryContainer : Theme.surface
+        radius: Theme.radius
+        border.width: tile.visualFocus ? 2 : 1
+        border.color: tile.visualFocus ? Theme.primary
+                                       : Qt.rgba(Theme.outlineVariant.r, Theme.outlineVariant.g, Theme.outlineVariant.b, 0.7)
+    }
+
+    contentItem: Item {
+        clip: true
+
+        ColumnLayout {
+            visible: tile.showImage
+            anchors.fill: parent
+            anchors.margins: 1
+            spacing: 0
+
+            Rectangle {
+                objectName: "productPicture"
+                color: "#EFE8E3"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                AppIcon {
+                    anchors.centerIn: parent
+                    visible: picture.status !== Image.Ready
+                    name: "cup"
+                    size: Math.min(40, parent.height * 0.5)
+                    color: Theme.outline
+                }
+                Image {
+                    id: picture
+                    anchors.fill: parent
+                    source: tile.showImage ? tile.imageUrl : ""
+                    visible: status === Image.Ready
+                    asynchronous: true
+                    cache: true
+                    fillMode: Image.PreserveAspectCrop
+                    sourceSize.width: Math.ceil(width)
+                    sourceSize.height: Math.ceil(height)
+                }
+            }
+            ColumnLayout {
+                spacing: 2
+                Layout.fillWidth: true
+                Layout.margins: 8
+                Label {
+                    objectName: "productLabel"
+                    text: tile.label
+                    font.bold: true
+                    color: Theme.textColor
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    horizontalAlignment: Text.AlignLeft
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 2 * fontMetrics.lineSpacing
+                    verticalAlignment: Text.AlignTop
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    Label {
+                        objectName: "productPrice"
+                        text: tile.price
+                        color: Theme.primary
+                        font.bold: true
+                        horizontalAlignment: Text.AlignLeft
+                        Layout.fillWidth: true
+                    }
+                    AppIcon {
+                        name: "addCircle"
+                        color: Theme.primary
+                    }
+                }
+            }
+        }
+
+        RowLayout {
+            visible: !tile.showImage
+            anchors.fill: parent
+            anchors.leftMargin: 10
+            anchors.rightMargin: 10
+            spacing: Theme.smallSpacing
+            Label {
+                objectName: "productRowLabel"
+                text: tile.label
+                color: Theme.textColor
+                font.bold: true
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignLeft
+                Layout.fillWidth: true
+            }
+            Label {
+                objectName: "productRowPrice"
+                text: tile.price
+                color: Theme.primary
+                font.bold: true
+            }
+        }
+    }
+
+    FontMetrics {
+        id: fontMetrics
+        font.bold: true
+    }
+}
