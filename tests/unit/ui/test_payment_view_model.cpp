@@ -269,6 +269,10 @@ private slots:
 
     void queuedOrderIsRecordedLocally()
     {
+        // The order waits in the offline queue under the client uuid the sheet pays.
+        runSync(m_fixture->offline.enqueueOrder(QJsonObject{{"client_uuid", "uuid-12"},
+                                                            {"local_id", qint64(-1714557600000000)},
+                                                            {"items", QJsonArray{QJsonObject{{"item_id", 3}, {"quantity", 1}}}}}));
         openFor(order(-1714557600000000, 25));
         m_payment->selectMethod(QStringLiteral("card"));
         QSignalSpy finished(m_payment.get(), &PaymentViewModel::finished);
@@ -278,6 +282,9 @@ private slots:
         QCOMPARE(m_controller->calls.size(), 1);
         QCOMPARE(m_controller->calls.first().second, QStringLiteral("card"));
         QCOMPARE(payments(), 0);
+        const std::optional<QJsonObject> queued = runSync(m_fixture->offline.pendingOrder(QStringLiteral("uuid-12")));
+        QVERIFY(queued);
+        QCOMPARE(queued->value("payment_method").toString(), QStringLiteral("card"));
     }
 
     void queuedOrderAlreadySentIsPaidByItsServerId()
