@@ -55,7 +55,7 @@ bool TaveloApplication::start()
 {
     m_engine = std::make_unique<QQmlApplicationEngine>();
     prepareEngine(*m_engine, *m_shell);
-    ScreenServices::install(*m_engine, *m_controller, *m_api);
+    ScreenServices::install(*m_engine, *m_controller, *m_api, *m_session);
     m_engine->load(QUrl(QStringLiteral("qrc:/Tavelo/Main.qml")));
     auto *window = m_engine->rootObjects().isEmpty()
                        ? nullptr

@@ -2,6 +2,7 @@
 #include "guarded_test_main.h"
 #include "../unit/ui/screen_fixture.h"
 #include "application.h"
+#include "quick_item_search.h"
 #include "ui/shell_view_model.h"
 
 #include <QQmlApplicationEngine>
@@ -14,37 +15,6 @@
 namespace {
 
 const QString kLogin = QStringLiteral("login");
-
-// Looks through object children and visual children, so items of popups and repeated
-// rows are found as well.
-QQuickItem *findItem(QObject *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    auto *item = qobject_cast<QQuickItem *>(root);
-    if (item && root->objectName() == name)
-        return item;
-    for (QObject *child : root->children()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    if (item) {
-        for (QQuickItem *child : item->childItems()) {
-            if (child->parent() == root)
-                continue; // already searched as an object child
-            if (QQuickItem *found = findItem(child, name))
-                return found;
-        }
-    }
-    return nullptr;
-}
-
-// Types each character as one key press into the window's focused item.
-void typeText(QWindow *window, const char *text)
-{
-    for (const char *c = text; *c; ++c)
-        QTest::keyClick(window, *c);
-}
 
 } // namespace
 
@@ -71,15 +41,7 @@ class TestLoginPages : public QObject
         QQuickItem *column = find(field);
         return column ? column->property("input").value<QQuickItem *>() : nullptr;
     }
-    // Presses the middle of a visible, enabled item.
-    static void click(QQuickWindow *window, QQuickItem *item)
-    {
-        QVERIFY(item);
-        QVERIFY(item->isVisible());
-        QVERIFY(item->isEnabled());
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    }
+    static void click(QQuickWindow *window, QQuickItem *item) { clickItem(window, item); }
     void showLogin(const QString &locale = QStringLiteral("fr"))
     {
         m_controller->update({.phase = AppPhase::Login, .locale = locale});
@@ -101,7 +63,7 @@ private slots:
         m_shell = std::make_unique<ShellViewModel>(*m_controller, QStringLiteral("https://backend.test"));
         m_engine = std::make_unique<QQmlApplicationEngine>();
         TaveloApplication::prepareEngine(*m_engine, *m_shell);
-        m_fixture->driveTimers(*ScreenServices::install(*m_engine, *m_controller, *m_api));
+        m_fixture->driveTimers(*ScreenServices::install(*m_engine, *m_controller, *m_api, m_fixture->session));
         m_engine->load(QUrl(QStringLiteral("qrc:/Tavelo/Main.qml")));
         QVERIFY(!m_engine->rootObjects().isEmpty());
         m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());

@@ -52,7 +52,7 @@ private slots:
         m_shell = std::make_unique<ShellViewModel>(*m_controller, QStringLiteral("https://backend.test"));
         m_engine = std::make_unique<QQmlApplicationEngine>();
         TaveloApplication::prepareEngine(*m_engine, *m_shell);
-        ScreenServices::install(*m_engine, *m_controller, *m_api);
+        ScreenServices::install(*m_engine, *m_controller, *m_api, *m_session);
         m_engine->load(QUrl(QStringLiteral("qrc:/Tavelo/Main.qml")));
         QVERIFY(!m_engine->rootObjects().isEmpty());
         m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());

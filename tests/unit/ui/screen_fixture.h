@@ -41,6 +41,6 @@ struct ScreenFixture
     OfflineStore offline{paths};
     ManualClock clock;
     ScriptedController controller{session, api, offline, clock};
-    ScreenServices services{controller, api};
+    ScreenServices services{controller, api, session};
     QPointer<ManualIntervalTimer> timer;
 };
