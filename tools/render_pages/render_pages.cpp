@@ -1,4 +1,5 @@
-// Writes a PNG of every page of the app shell, in French and in Arabic, for review.
+// Writes a PNG of every page of the app shell, in French and in Arabic, for review, then the
+// printing and settings pages (printing_pages.h).
 // Usage: render_pages <out-dir>
 #include "application.h"
 #include "core/app_config.h"
@@ -8,6 +9,7 @@
 #include "core/paths.h"
 #include "core/session_store.h"
 #include "core/waiter_api.h"
+#include "printing_pages.h"
 #include "state/app_controller.h"
 #include "ui/screen_services.h"
 #include "ui/shell_view_model.h"
@@ -74,7 +76,7 @@ int main(int argc, char *argv[])
     ShellViewModel shell(controller, QStringLiteral("http://127.0.0.1:9"));
     QQmlApplicationEngine engine;
     TaveloApplication::prepareEngine(engine, shell);
-    ScreenServices::install(engine, controller, api, session);
+    ScreenServices *services = ScreenServices::install(engine, controller, api, session);
     engine.load(QUrl(QStringLiteral("qrc:/Tavelo/Main.qml")));
     auto *window = engine.rootObjects().isEmpty() ? nullptr
                                                   : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
@@ -104,6 +106,12 @@ int main(int argc, char *argv[])
             QTextStream(stdout) << path << "\n";
         }
     }
+    const int printing = renderPrintingPages(engine, *services, store, [&controller](const QString &locale) {
+        controller.update({.phase = AppPhase::Ready, .restaurant = demoRestaurant(), .locale = locale});
+    }, outDir);
+    if (printing < 0)
+        return 1;
+    written += printing;
     QTextStream(stdout) << written << " pages written\n";
     return 0;
 }
