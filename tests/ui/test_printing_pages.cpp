@@ -228,7 +228,7 @@ private slots:
         QTRY_VERIFY(find("scanProgressRow")->isVisible());
         QVERIFY(!find("scanButton")->isEnabled());
         QVERIFY(find("scanButtonBusy")->isVisible());
-        QCOMPARE(find("scanProgressText")->property("text").toString(), QStringLiteral("\u20660 / 253\u2069"));
+        QCOMPARE(find("scanProgressText")->property("text").toString(), QStringLiteral("\u200E0 / 253"));
         click("scanCancel");
         m_scanHeld = false;
         QTRY_VERIFY(!find("scanProgressRow")->isVisible());
@@ -237,7 +237,7 @@ private slots:
 
         click("scanButton");
         QTRY_VERIFY(findInPopups("discoveredRow_0") && findInPopups("discoveredRow_0")->isVisible());
-        QCOMPARE(findInPopups("discoveredRow_0")->property("text").toString(), QStringLiteral("\u2066127.0.9.40 :9100\u2069"));
+        QCOMPARE(findInPopups("discoveredRow_0")->property("text").toString(), QStringLiteral("127.0.9.40 :9100"));
         click("discoveredRow_0");
         QTRY_COMPARE(input("hostField")->property("text").toString(), QStringLiteral("127.0.9.40"));
         QTRY_VERIFY(!popupShown("discoveredDialog"));

@@ -38,10 +38,12 @@ ColumnLayout {
 
         Label {
             objectName: box.objectName + "Hint"
-            anchors.fill: parent
-            // The arrow stands at the end of the line, on the left in right-to-left pages.
-            leftPadding: combo.mirrored ? combo.rightPadding + combo.indicator.width : combo.leftPadding
-            rightPadding: combo.mirrored ? combo.leftPadding : combo.rightPadding + combo.indicator.width
+            // Where the chosen text stands: over the combo's text field, inset as its text is.
+            x: combo.contentItem ? combo.contentItem.x : 0
+            width: combo.contentItem ? combo.contentItem.width : combo.width
+            height: combo.height
+            leftPadding: 12
+            rightPadding: 12
             visible: combo.currentIndex < 0 && box.hint.length > 0
             text: box.hint
             color: Theme.textMuted

@@ -40,8 +40,9 @@ Dialog {
             color: Theme.textColor
             elide: Text.ElideRight
             horizontalAlignment: Text.AlignLeft
-            leftPadding: Theme.spacing * 1.5
             topPadding: Theme.spacing
+            // A layout margin, not a padding: it moves to the right in right-to-left pages.
+            Layout.leftMargin: Theme.spacing * 1.5
             Layout.fillWidth: true
         }
         ToolButton {

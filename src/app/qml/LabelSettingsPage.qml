@@ -256,9 +256,8 @@ Page {
                     }
                     Label {
                         objectName: "scanProgressText"
-                        // Kept left to right in Arabic lines.
-                        text: String.fromCodePoint(0x2066) + settings.scanDone + " / " + settings.scanTotal
-                              + String.fromCodePoint(0x2069)
+                        // A left-to-right mark first: digits and slashes keep their order in Arabic.
+                        text: String.fromCodePoint(0x200E) + settings.scanDone + " / " + settings.scanTotal
                         color: Theme.textMuted
                     }
                     Button {
@@ -438,9 +437,18 @@ Page {
                     required property var modelData
                     required property int index
                     objectName: "discoveredRow_" + index
-                    // "192.168.1.60 :9100" reads left to right in every language.
-                    text: String.fromCodePoint(0x2066) + modelData.text + String.fromCodePoint(0x2069)
+                    text: modelData.text
                     Layout.fillWidth: true
+                    contentItem: Label {
+                        // "192.168.1.60 :9100" reads left to right in every language (a left-to-right
+                        // mark first: Qt 6.4 lays out a line made only of an isolate right to left).
+                        text: String.fromCodePoint(0x200E) + modelData.text
+                        color: Theme.textColor
+                        font.pixelSize: Theme.bodySize
+                        horizontalAlignment: Text.AlignLeft
+                        verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideRight
+                    }
                     onClicked: {
                         discoveredDialog.close()
                         settings.chooseDiscovered(index)

@@ -40,8 +40,8 @@ ItemDelegate {
             }
             Label {
                 objectName: row.objectName + "Subtitle"
-                // Addresses read left to right in every language.
-                text: String.fromCodePoint(0x2066) + row.subtitle + String.fromCodePoint(0x2069)
+                // Addresses read left to right in every language (a left-to-right mark first).
+                text: String.fromCodePoint(0x200E) + row.subtitle
                 color: Theme.textMuted
                 elide: Text.ElideRight
                 horizontalAlignment: Text.AlignLeft
