@@ -9,6 +9,7 @@
 #include "core/paths.h"
 #include "core/session_store.h"
 #include "core/waiter_api.h"
+#include "printing_pages.h"
 #include "state/app_controller.h"
 #include "ui/order_handle.h"
 #include "ui/order_view_model.h"
@@ -216,7 +217,7 @@ int main(int argc, char *argv[])
     ShellViewModel shell(controller, QStringLiteral("http://127.0.0.1:9"));
     QQmlApplicationEngine engine;
     TaveloApplication::prepareEngine(engine, shell);
-    ScreenServices::install(engine, controller, api, session);
+    ScreenServices *services = ScreenServices::install(engine, controller, api, session);
     engine.load(QUrl(QStringLiteral("qrc:/Tavelo/Main.qml")));
     auto *window = engine.rootObjects().isEmpty() ? nullptr
                                                   : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
@@ -261,6 +262,11 @@ int main(int argc, char *argv[])
         controller.update({.phase = AppPhase::Login});
         settle();
     }
-    QTextStream(stdout) << renderer.written() << " pages written\n";
+    const int printing = renderPrintingPages(engine, *services, store, [&controller](const QString &locale) {
+        controller.update({.phase = AppPhase::Ready, .restaurant = demoRestaurant(), .locale = locale});
+    }, outDir);
+    if (printing < 0)
+        return 1;
+    QTextStream(stdout) << renderer.written() + printing << " pages written\n";
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "models/waiter_order.h"
 #include "printing/cash_receipt_printer.h"
 #include "printing/preparation_printer.h"
+#include "printing/print_queue_events.h"
 #include "printing/printer_transport.h"
 #include "printing/usb_printer_device.h"
 
@@ -28,7 +29,11 @@ class FlushFlag
 {
 public:
     FlushFlag() { flushRunning = true; }
-    ~FlushFlag() { flushRunning = false; }
+    ~FlushFlag()
+    {
+        flushRunning = false;
+        PrintQueueEvents::instance().notifyChanged();
+    }
     FlushFlag(const FlushFlag &) = delete;
     FlushFlag &operator=(const FlushFlag &) = delete;
 };
@@ -145,6 +150,7 @@ QCoro::Task<> PrintQueueService::writeJobs(QList<PrintJob> jobs)
     const QString text = QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
     const QString queueKey = key(kQueueKey);
     co_await m_session->store().write(queueKey, text);
+    PrintQueueEvents::instance().notifyChanged();
 }
 
 QCoro::Task<> PrintQueueService::enqueue(PrintJob job)
@@ -285,6 +291,12 @@ QCoro::Task<> PrintQueueService::setPaused(bool paused)
     const QString pausedKey = key(kPausedKey);
     const QString value = paused ? QStringLiteral("1") : QStringLiteral("0");
     co_await m_session->store().write(pausedKey, value);
+    PrintQueueEvents::instance().notifyChanged();
+}
+
+QCoro::Task<> PrintQueueService::printDirect(PrintJob job)
+{
+    co_await _print(std::move(job));
 }
 
 void PrintQueueService::startFlush() const

@@ -10,6 +10,9 @@ ToolBar {
     default property alias actions: actionRow.data
     // Raised to elevation 1 only while content scrolls under it.
     property bool scrolledUnder: false
+    // A back arrow before the title, for pages opened over another one.
+    property bool backVisible: false
+    signal back()
     height: 64
     background: Rectangle {
         color: Theme.background
@@ -25,6 +28,12 @@ ToolBar {
         anchors.leftMargin: Theme.spacing
         anchors.rightMargin: Theme.spacing
         spacing: Theme.spacing
+        ToolButton {
+            objectName: "titleBarBack"
+            visible: bar.backVisible
+            onClicked: bar.back()
+            contentItem: AppIcon { name: "back"; mirrorInRtl: true; size: 22 }
+        }
         ColumnLayout {
             spacing: 0
             Layout.fillWidth: true

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "print_alignment.h"
-#include "text_style.h"
+#include "printing/print_alignment.h"
+#include "printing/text_style.h"
 
 #include <QList>
 #include <QString>

@@ -1,9 +1,12 @@
 #pragma once
 
-#include "print_alignment.h"
+#include "printing/print_alignment.h"
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
+
+#include <limits>
 
 // A raster image received as GS v 0: rows of bytesPerRow bytes, the most significant bit of
 // each byte being the leftmost dot, a set bit printing black.
@@ -19,8 +22,13 @@ struct PrintedImage
     [[nodiscard]] int width() const { return bytesPerRow * 8; }
     // Whether the dot at column x, row y of the data prints black (false outside).
     [[nodiscard]] bool isBlack(int x, int y) const;
-    // The image as printed, one pixel per printer dot, with the mode's scaling applied.
-    [[nodiscard]] QImage toImage() const;
+    // The size on paper, with the mode's scaling applied (may exceed what a QImage holds).
+    [[nodiscard]] QSize printedSize() const;
+    // The image as printed, one pixel per printer dot, with the mode's scaling applied; only
+    // its top-left part of at most maxWidth x maxHeight dots, so that a raster far larger than
+    // the paper costs no more than the paper.
+    [[nodiscard]] QImage toImage(int maxWidth = std::numeric_limits<int>::max(),
+                                 int maxHeight = std::numeric_limits<int>::max()) const;
 
     bool operator==(const PrintedImage &) const = default;
 };

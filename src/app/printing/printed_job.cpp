@@ -1,10 +1,19 @@
-#include "printed_job.h"
+#include "printing/printed_job.h"
 
-#include "job_renderer.h"
+#include "printing/job_renderer.h"
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
 constexpr qsizetype kMaxDumpedBytes = 16;
+
+int saturatedSum(int a, int b)
+{
+    const qint64 sum = qint64(a) + b;
+    return int(std::clamp<qint64>(sum, 0, std::numeric_limits<int>::max()));
+}
 
 QString hexDump(const QByteArray &bytes)
 {
@@ -90,7 +99,7 @@ int PrintedJob::feedLines() const
 {
     int total = 0;
     for (const Feed &feed : itemsOfType<Feed>(m_items))
-        total += feed.lines;
+        total = saturatedSum(total, feed.lines);
     return total;
 }
 
@@ -121,8 +130,9 @@ void PrintedJob::appendItem(Item item)
         const auto *next = std::get_if<Feed>(&item);
         if (previous && next && (previous->dots > 0) == (next->dots > 0)
             && previous->lineSpacing == next->lineSpacing) {
-            previous->lines += next->lines;
-            previous->dots += next->dots;
+            // Saturated: a stream of millions of feeds must not wrap around to a negative count.
+            previous->lines = saturatedSum(previous->lines, next->lines);
+            previous->dots = saturatedSum(previous->dots, next->dots);
             return;
         }
     }

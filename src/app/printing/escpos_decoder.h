@@ -1,9 +1,9 @@
 #pragma once
 
-#include "escpos_code_page.h"
-#include "printed_job.h"
-#include "print_alignment.h"
-#include "text_style.h"
+#include "printing/escpos_code_page.h"
+#include "printing/printed_job.h"
+#include "printing/print_alignment.h"
+#include "printing/text_style.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -59,6 +59,7 @@ private:
 
     void resetState();
     void appendCharacter(QChar character);
+    void appendCharacters(QChar character, qsizetype count);
     void horizontalTab();
     void endLine();
     void feedLines(int lines);
@@ -74,6 +75,8 @@ private:
 
     PrintedLine m_line;
     bool m_lineStarted = false;
+    // Characters in m_line, kept as they come so that a tab does not measure the line again.
+    qsizetype m_lineColumns = 0;
     PrintedJob m_job;
     QList<PrintedJob> m_jobs;
     QByteArray m_pending; // the start of a command not yet complete

@@ -1,4 +1,4 @@
-#include "escpos_decoder.h"
+#include "printing/escpos_decoder.h"
 
 #include <algorithm>
 #include <optional>
@@ -480,20 +480,27 @@ void EscPosDecoder::resetState()
 
 void EscPosDecoder::appendCharacter(QChar character)
 {
+    appendCharacters(character, 1);
+}
+
+void EscPosDecoder::appendCharacters(QChar character, qsizetype count)
+{
     if (!m_lineStarted) {
         m_line = {};
         m_line.alignment = m_alignment;
         m_lineStarted = true;
+        m_lineColumns = 0;
     }
     if (m_line.runs.isEmpty() || m_line.runs.last().style != m_style)
         m_line.runs.append(PrintedLine::Run{QString(), m_style});
-    m_line.runs.last().text += character;
+    m_line.runs.last().text.append(QString(count, character));
+    m_lineColumns += count;
 }
 
 void EscPosDecoder::horizontalTab()
 {
-    const int column = m_lineStarted ? int(m_line.text().size()) : 0;
-    int next = -1;
+    const qsizetype column = m_lineStarted ? m_lineColumns : 0;
+    qsizetype next = -1;
     if (m_tabStops.isEmpty()) {
         next = (column / kDefaultTabWidth + 1) * kDefaultTabWidth;
     } else {
@@ -503,8 +510,8 @@ void EscPosDecoder::horizontalTab()
             next = *found;
     }
     // Without a further tab stop the printer ignores HT.
-    for (int i = column; i < next; ++i)
-        appendCharacter(u' ');
+    if (next > column)
+        appendCharacters(u' ', next - column);
 }
 
 void EscPosDecoder::endLine()

@@ -1,4 +1,4 @@
-#include "printed_line.h"
+#include "printing/printed_line.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "text_style.h"
+#include "printing/text_style.h"
 
 #include <QStringList>
 

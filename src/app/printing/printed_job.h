@@ -1,7 +1,7 @@
 #pragma once
 
-#include "printed_image.h"
-#include "printed_line.h"
+#include "printing/printed_image.h"
+#include "printing/printed_line.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,7 +1,7 @@
 #include "guarded_test_main.h"
-#include "escpos_decoder.h"
-#include "job_renderer.h"
-#include "printed_job.h"
+#include "printing/escpos_decoder.h"
+#include "printing/job_renderer.h"
+#include "printing/printed_job.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -82,6 +82,11 @@ private slots:
     void renderRasterDotForDot();
     void renderSizes();
     void renderWrapsAtPaperEdge();
+    void tabsAfterAStyleChangeKeepTheirColumns();
+    void feedsBeyondAnyPaperStopAtTheLimit_data();
+    void feedsBeyondAnyPaperStopAtTheLimit();
+    void lineLongerThanThePaperIsCutOff();
+    void rasterLargerThanThePaperIsCropped();
 };
 
 void TestEscPosDecoder::transcript_data()
@@ -568,6 +573,98 @@ void TestEscPosDecoder::renderWrapsAtPaperEdge()
     const QRect secondRow = inkBox(wraps.render(384).copy(0, JobRenderer::kMargin + 30, 384, 30));
     QVERIFY(!secondRow.isEmpty());
     QVERIFY(secondRow.right() < 12);
+}
+
+// Each tab used to measure the whole line again: 40,000 tabs after a style change took minutes.
+void TestEscPosDecoder::tabsAfterAStyleChangeKeepTheirColumns()
+{
+    constexpr int kTabs = 40000;
+    const QByteArray stream = "A" + kEsc + "E" + bytes({1}) + QByteArray(kTabs, '\t') + "B" + kEsc + "E"
+        + bytes({0}) + "\tC\n";
+    const PrintedLine line = onlyJob(stream).lines().value(0);
+    QCOMPARE(line.runs.size(), 3);
+    QCOMPARE(line.runs.at(0).text, QStringLiteral("A"));
+    // Every tab moves to the next multiple of 8, counted from the start of the line.
+    QCOMPARE(line.runs.at(1).text, QString(8 * kTabs - 1, u' ') + u'B');
+    QVERIFY(line.runs.at(1).style.bold);
+    QCOMPARE(line.runs.at(2).text, QString(7, u' ') + u'C');
+    QCOMPARE(line.text().size(), 8 * kTabs + 9);
+
+    // Tab stops set by ESC D count from the start of the line as well, across style changes.
+    const QByteArray stops = kEsc + "D" + bytes({4, 10, 0}) + "x" + kEsc + "E" + bytes({1}) + "\t\t\t\ty\n";
+    QCOMPARE(onlyJob(stops).lines().value(0).text(), QStringLiteral("x         y"));
+}
+
+void TestEscPosDecoder::feedsBeyondAnyPaperStopAtTheLimit_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<qint64>("paperLength");
+
+    // 34,000 feeds of 255 lines of 255 dots: over 2^31 dots of paper, which an int cannot hold.
+    QByteArray feeds = kEsc + "3" + bytes({255});
+    for (int i = 0; i < 34000; ++i)
+        feeds += kEsc + "d" + bytes({255});
+    // The closing line keeps the spacing of 255 dots.
+    QTest::newRow("ESC d 255 with ESC 3 255") << feeds << qint64(34000) * 255 * 255 + 255 + 2 * JobRenderer::kMargin;
+
+    QByteArray lines;
+    for (int i = 0; i < 33000; ++i)
+        lines += "x\n";
+    QTest::newRow("33,000 printed lines") << lines << qint64(33001) * 30 + 2 * JobRenderer::kMargin;
+
+    // Empty lines feed by the line spacing; the closing line is 192 dots high at 8 x 8.
+    const QByteArray tall = kGs + "!" + bytes({0x77}) + QByteArray(100000, '\n');
+    QTest::newRow("100,000 feeds at 8x size") << tall << qint64(100000) * 30 + 192 + 2 * JobRenderer::kMargin;
+}
+
+void TestEscPosDecoder::feedsBeyondAnyPaperStopAtTheLimit()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(qint64, paperLength);
+    const PrintedJob job = onlyJob(stream + "end\n");
+    const JobRenderer renderer(384);
+    QCOMPARE(renderer.fullHeight(job), paperLength);
+    const QImage paper = renderer.render(job);
+    QVERIFY(!paper.isNull());
+    QCOMPARE(paper.height(), JobRenderer::kMaxHeight);
+    QCOMPARE(paper.width(), 384);
+}
+
+void TestEscPosDecoder::lineLongerThanThePaperIsCutOff()
+{
+    // Two million characters at 8 x 8: 83,334 rows of 192 dots, far past the end of the paper.
+    const QByteArray stream = kGs + "!" + bytes({0x77}) + QByteArray(2000000, 'W') + "\n";
+    const PrintedJob job = onlyJob(stream);
+    const JobRenderer renderer(384, 4000);
+    QCOMPARE(renderer.fullHeight(job), qint64(2000000 / 4) * 192 + 2 * JobRenderer::kMargin);
+    const QImage paper = renderer.render(job);
+    QCOMPARE(paper.size(), QSize(384, 4000));
+    // The rows that fit are drawn: characters all the way down to the cut.
+    QVERIFY(!inkBox(paper.copy(0, 3700, 384, 200)).isEmpty());
+}
+
+void TestEscPosDecoder::rasterLargerThanThePaperIsCropped()
+{
+    // 65,528 dots wide and 2,000 rows at double width and height: 16 MB of data for 384 dots.
+    constexpr int kBytesPerRow = 8191;
+    constexpr int kRows = 2000;
+    QByteArray data(qsizetype(kBytesPerRow) * kRows, '\0');
+    data[0] = char(0x80); // the first dot of the first row
+    data[qsizetype(kBytesPerRow) * (kRows - 1)] = char(0x80); // and of the last row
+    const PrintedJob job = onlyJob(raster(kBytesPerRow, kRows, data, 3));
+    QCOMPARE(job.images().value(0).printedSize(), QSize(kBytesPerRow * 16, kRows * 2));
+
+    const QImage paper = JobRenderer(384).render(job);
+    QCOMPARE(paper.height(), 2 * JobRenderer::kMargin + 2 * kRows);
+    const int top = JobRenderer::kMargin;
+    QCOMPARE(inkBox(paper), QRect(0, top, 2, 2 * kRows));
+    QVERIFY(qGray(paper.pixel(1, top + 1)) < 128);
+    QVERIFY(qGray(paper.pixel(0, top + 2 * kRows - 1)) < 128);
+    QVERIFY(qGray(paper.pixel(0, top + 2)) >= 128);
+
+    // Only the part on the paper is made into an image.
+    const QImage dots = job.images().value(0).toImage(384, 100);
+    QCOMPARE(dots.size(), QSize(384, 100));
 }
 
 TAVELO_TEST_MAIN(TestEscPosDecoder)

@@ -1,4 +1,4 @@
-#include "escpos_code_page.h"
+#include "printing/escpos_code_page.h"
 
 #include <array>
 
