@@ -1,7 +1,9 @@
-// Queues 1,000 orders offline through the controller, then flushes them to a backend on
-// loopback, and prints the time per order at several queue lengths. Every change of the queue
-// rewrites the whole file durably, so the cost per order grows with the queue's length.
-// Usage: bench_offline_queue [orders]   (default 1000, at most 5000)
+// The offline queue against the reference backend on loopback, side by side with the same
+// number of bare POSTs of the same orders through one QNetworkAccessManager to the same server:
+// queues N orders offline through the controller, flushes them between two bare loops, and
+// prints the flush time, the bare loops' mean time and their ratio. With --load, it also times applying a bootstrap while a
+// queue of that many entries waits (the floor plan overlay and the reading of the queue).
+// Usage: bench_offline_queue [orders] [--load entries]   (orders: default 1000, 10 to 5000)
 #include "core/app_config.h"
 #include "core/clock.h"
 #include "core/memory_secure_store.h"
@@ -10,48 +12,146 @@
 #include "core/session_store.h"
 #include "core/waiter_api.h"
 #include "exposed_controller.h"
-#include "http_recorder_server.h"
+#include "reference_backend.h"
+#include "restaurant_seed.h"
 #include "run_sync.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QUuid>
+
+#include <QCoro/QCoroNetworkReply>
 
 #include <algorithm>
+#include <utility>
+#include <stdexcept>
 
 namespace {
 
-// Milliseconds spent on each order, in the order they were handled.
-QCoro::Task<QList<double>> queueOrders(ExposedController &controller, int count)
+constexpr qint64 kTable = 3; // a table of the demo restaurant's day menu
+
+QList<QJsonObject> orderItems()
 {
-    const QList<QJsonObject> items{QJsonObject{{"item_id", 1}, {"quantity", 2}, {"options", QJsonArray{3, 4}}},
-                                   QJsonObject{{"item_id", 2}, {"quantity", 1}}};
+    return {QJsonObject{{"item_id", 102}, {"quantity", 2}, {"options", QJsonArray{1, 2}}},
+            QJsonObject{{"item_id", 101}, {"quantity", 1}, {"options", QJsonArray()}}};
+}
+
+double msSince(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// Pairs a terminal (the backend confirms pairings at once) and signs the manager in; stores
+// both credentials in the session.
+QCoro::Task<> signIn(WaiterApi &api, MemorySecureStore &store)
+{
+    const QJsonObject started = co_await api.pairStart();
+    const QJsonObject claimed = co_await api.pairClaim(started.value("uuid").toString());
+    store.setValue(QString::fromLatin1(SessionStore::kTerminalToken), claimed.value("token").toString());
+    const std::optional<QString> pin = QStringLiteral("1111");
+    const QJsonObject login = co_await api.login(std::nullopt, std::nullopt, pin);
+    store.setValue(QString::fromLatin1(SessionStore::kApiToken), login.value("token").toString());
+}
+
+QCoro::Task<> queueOrders(ExposedController &controller, int count)
+{
+    const QList<QJsonObject> items = orderItems();
     const QString note = QStringLiteral("Sans sel, bien cuit");
     const QString printMode = QStringLiteral("local");
     const std::optional<QString> serviceMode = QStringLiteral("dine_in");
-    const std::optional<qint64> table = 12;
-    QList<double> durations;
-    QElapsedTimer timer;
-    for (int i = 0; i < count; ++i) {
-        timer.start();
+    const std::optional<qint64> table = kTable;
+    for (int i = 0; i < count; ++i)
         co_await controller.sendOrder(items, note, printMode, serviceMode, table);
-        durations.append(double(timer.nsecsElapsed()) / 1e6);
-    }
-    co_return durations;
 }
 
-// The mean of the `window` values that end at position `end` (1-based).
-double meanBefore(const QList<double> &values, qsizetype end, qsizetype window)
+// The same orders as the queue sends them, each under a fresh client uuid, posted one after the
+// other (the flush sends one at a time too) with one QNetworkAccessManager.
+QCoro::Task<int> postBare(QNetworkAccessManager *network, QString url, QString token, QList<QJsonObject> entries)
 {
-    const qsizetype first = std::max<qsizetype>(0, end - window);
-    double sum = 0;
-    for (qsizetype i = first; i < end; ++i)
-        sum += values.at(i);
-    return sum / double(end - first);
+    int created = 0;
+    for (const QJsonObject &entry : entries) {
+        QJsonObject body{{"client_uuid", QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                         {"table_id", entry.value("table_id")},
+                         {"service_mode", entry.value("service_mode")},
+                         {"note", entry.value("note")},
+                         {"items", entry.value("items")},
+                         {"local_reference", entry.value("reference")},
+                         {"preparation_print_mode", entry.value("preparation_print_mode")},
+                         {"occurred_at", entry.value("created_at")}};
+        QNetworkRequest request{QUrl(url)};
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+        request.setRawHeader("Content-Type", "application/json");
+        request.setRawHeader("Accept", "application/json");
+        QNetworkReply *reply = network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+        co_await reply;
+        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 201)
+            ++created;
+        reply->deleteLater();
+    }
+    co_return created;
+}
+
+// A queue file of `count` entries spread over the tables of the demo restaurant.
+void writeQueueFile(const QString &path, int count)
+{
+    QByteArray text = "{\"orders\":[";
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            text += ',';
+        const QJsonObject entry{{"client_uuid", QStringLiteral("load-%1").arg(i)},
+                                {"waiter_id", 1},
+                                {"local_id", -1000000 - i},
+                                {"reference", QStringLiteral("SWAIT-%1").arg(i + 1)},
+                                {"table_id", 1 + i % 14},
+                                {"service_mode", QJsonValue::Null},
+                                {"note", ""},
+                                {"items", QJsonArray{QJsonObject{{"item_id", 101}, {"quantity", 1}}}},
+                                {"preparation_print_mode", "local"},
+                                {"created_at", "2024-05-01T11:00:00.000Z"},
+                                {"total", 12.0},
+                                {"items_count", 1}};
+        text += QJsonDocument(entry).toJson(QJsonDocument::Compact);
+    }
+    text += "]}";
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        throw std::runtime_error("cannot write the queue file");
+}
+
+int benchLoad(QTextStream &out, const QJsonObject &bootstrap, int entries)
+{
+    QTemporaryDir documents;
+    MemorySecureStore store;
+    SessionStore session(store);
+    WaiterApi api(AppConfig(QStringLiteral("http://127.0.0.1:9")), session);
+    const FixedPaths paths(documents.path(), documents.path());
+    OfflineStore offline(paths);
+    QDir().mkpath(offline.folder());
+    writeQueueFile(offline.filePath(OfflineStore::kPendingFile), entries);
+    const SystemClock clock;
+    ExposedController controller(session, api, offline, clock);
+
+    QElapsedTimer timer;
+    timer.start();
+    runSync(controller._applyBootstrap(bootstrap, false), 3600000);
+    const double loadMs = msSince(timer);
+    qsizetype shown = 0;
+    for (const WaiterTable &table : controller.state().tables)
+        shown += table.openOrders.size();
+    out << "load: a queue of " << entries << " entries ("
+        << QFileInfo(offline.filePath(OfflineStore::kPendingFile)).size() / (1024 * 1024) << " MiB), bootstrap applied in "
+        << QString::number(loadMs / 1000, 'f', 2) << " s, " << controller.state().pendingCount << " pending, " << shown
+        << " open orders on the floor plan\n";
+    return controller.state().pendingCount == entries ? 0 : 1;
 }
 
 } // namespace
@@ -59,65 +159,83 @@ double meanBefore(const QList<double> &values, qsizetype end, qsizetype window)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const int count = std::clamp(argc > 1 ? QByteArray(argv[1]).toInt() : 1000, 10, 5000);
+    QStringList arguments = app.arguments().mid(1);
+    int loadEntries = 0;
+    const qsizetype loadFlag = arguments.indexOf(QStringLiteral("--load"));
+    if (loadFlag >= 0) {
+        loadEntries = arguments.value(loadFlag + 1).toInt();
+        arguments.remove(loadFlag, 2);
+    }
+    const int count = std::clamp(arguments.isEmpty() ? 1000 : arguments.first().toInt(), 10, 5000);
     QTextStream out(stdout);
 
+    BackendOptions options;
+    options.autoConfirmPairing = true;
+    ReferenceBackend backend(RestaurantSeed::fromFile(RestaurantSeed::demoPath()), options);
+    if (!backend.listen(0)) {
+        out << "the backend does not listen: " << backend.errorString() << "\n";
+        return 1;
+    }
     QTemporaryDir documents;
     MemorySecureStore store;
-    store.setValue(QString::fromLatin1(SessionStore::kApiToken), QStringLiteral("staff"));
     SessionStore session(store);
-
-    // Records the arrival of every order; the backend answers at once with a new id.
-    HttpRecorderServer backend;
-    QElapsedTimer clockOfArrivals;
-    QList<qint64> arrivals; // nanoseconds since the flush started
-    backend.setResponder([&arrivals, &clockOfArrivals](const HttpRecorderServer::Request &) {
-        arrivals.append(clockOfArrivals.nsecsElapsed());
-        const QJsonObject order{{"id", arrivals.size()}, {"status", "sent"}};
-        return HttpRecorderServer::Answer::json(201, QJsonDocument(QJsonObject{{"order", order}}).toJson());
-    });
     WaiterApi api(AppConfig(backend.baseUrl()), session);
+    runSync(signIn(api, store));
+    const QJsonObject bootstrap = runSync(api.bootstrap());
+
     const FixedPaths paths(documents.path(), documents.path());
     OfflineStore offline(paths);
     const SystemClock clock;
     ExposedController controller(session, api, offline, clock);
     controller.update({.online = false});
 
-    QElapsedTimer total;
-    total.start();
-    const QList<double> queueing = runSync(queueOrders(controller, count), 600000);
-    const double queueingMs = double(total.nsecsElapsed()) / 1e6;
+    QElapsedTimer timer;
+    timer.start();
+    runSync(queueOrders(controller, count), 3600000);
+    const double queueingMs = msSince(timer);
     const qint64 fileBytes = QFileInfo(offline.filePath(OfflineStore::kPendingFile)).size();
+    const QList<QJsonObject> entries = runSync(offline.pendingOrders());
 
-    clockOfArrivals.start();
-    runSync(controller._flushPendingOrders(), 600000);
-    const double flushMs = double(clockOfArrivals.nsecsElapsed()) / 1e6;
+    // A bare loop before and one after the flush, so that a change of the machine's load during
+    // the run weighs on both sides; the backend starts again from its seed before each, so every
+    // loop meets the same backend state.
+    QNetworkAccessManager network;
+    const QString ordersUrl = backend.baseUrl() + QLatin1String(WaiterApi::kApiPath) + QStringLiteral("/orders");
+    const auto bareLoop = [&]() -> std::pair<double, int> {
+        backend.state().reset();
+        runSync(signIn(api, store));
+        const QString token = store.value(QString::fromLatin1(SessionStore::kApiToken)).value_or(QString());
+        QElapsedTimer bare;
+        bare.start();
+        const int created = runSync(postBare(&network, ordersUrl, token, entries), 3600000);
+        return {msSince(bare), created};
+    };
+    const auto [bareBeforeMs, createdBefore] = bareLoop();
+    backend.state().reset();
+    runSync(signIn(api, store));
+    timer.restart();
+    runSync(controller._flushPendingOrders(), 3600000);
+    const double flushMs = msSince(timer);
     const int left = runSync(offline.pendingCount());
-    if (arrivals.size() != count || left != 0) {
-        out << "the flush sent " << arrivals.size() << " of " << count << " orders, " << left << " left\n";
+    const int sent = backend.state().orders().clientUuidCounts().size();
+    const auto [bareAfterMs, createdAfter] = bareLoop();
+    const double bareMs = (bareBeforeMs + bareAfterMs) / 2;
+    if (createdBefore != count || createdAfter != count || left != 0 || sent < count) {
+        out << "bare loops created " << createdBefore << " and " << createdAfter << ", the flush left " << left << " of "
+            << count << "\n";
         return 1;
     }
-    // The gap before each post is the cost of the previous entry (update, removal) plus this post.
-    QList<double> sending;
-    for (qsizetype i = 1; i < arrivals.size(); ++i)
-        sending.append(double(arrivals.at(i) - arrivals.at(i - 1)) / 1e6);
 
     out << "orders: " << count << ", queue file at its longest: " << fileBytes / 1024 << " KiB\n";
-    out << "queue length  queueing ms/order  flushing ms/order   (mean of the 10 orders around that length)\n";
-    QList<int> lengths{100, 250, 500, 1000, count};
-    lengths.erase(std::remove_if(lengths.begin(), lengths.end(), [count](int n) { return n > count; }), lengths.end());
-    lengths.erase(std::unique(lengths.begin(), lengths.end()), lengths.end());
-    for (const int length : lengths) {
-        // Queueing order n finds n - 1 entries; when the flush posts entry i, count - i + 1 remain.
-        const double queueingAt = meanBefore(queueing, length, 10);
-        const qsizetype postIndex = std::clamp<qsizetype>(count - length + 10, 10, sending.size());
-        const double flushingAt = meanBefore(sending, postIndex, 10);
-        out << QString::number(length).rightJustified(12) << QString::number(queueingAt, 'f', 2).rightJustified(19)
-            << QString::number(flushingAt, 'f', 2).rightJustified(19) << "\n";
-    }
-    out << "total: queueing " << QString::number(queueingMs / 1000, 'f', 2) << " s ("
-        << QString::number(queueingMs / count, 'f', 2) << " ms/order), flushing "
-        << QString::number(flushMs / 1000, 'f', 2) << " s (" << QString::number(flushMs / count, 'f', 2)
-        << " ms/order)\n";
+    out << "queueing offline: " << QString::number(queueingMs / 1000, 'f', 2) << " s ("
+        << QString::number(queueingMs / count, 'f', 2) << " ms/order)\n";
+    out << "flush of the queue: " << QString::number(flushMs, 'f', 0) << " ms ("
+        << QString::number(flushMs / count, 'f', 3) << " ms/order)\n";
+    out << "bare loop of the same POSTs: " << QString::number(bareMs, 'f', 0) << " ms ("
+        << QString::number(bareMs / count, 'f', 3) << " ms/order; " << QString::number(bareBeforeMs, 'f', 0)
+        << " ms before the flush, " << QString::number(bareAfterMs, 'f', 0) << " ms after)\n";
+    out << "ratio flush / bare loop: " << QString::number(flushMs / bareMs, 'f', 2) << "\n";
+    if (loadEntries > 0)
+        return benchLoad(out, bootstrap, loadEntries);
     return 0;
 }

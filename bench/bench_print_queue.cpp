@@ -1,13 +1,9 @@
 // Speed of the print queue: 100 preparation jobs are queued, then one flush prints them into a
-// virtual printer on 127.0.0.1 over raw TCP (one connection per job). A second line flushes
-// the same jobs into a transport that answers at once, which leaves the queue's own cost:
-// re-reading and rewriting the whole stored list three times per job.
+// virtual printer on 127.0.0.1 over raw TCP (one connection per job). Side by side, in the same
+// run, the same 100 byte streams are sent over plain TCP to the same printer (connect, write,
+// close, one connection each, without waiting for the printer), and the ratio of the two is
+// printed. A last line flushes into a transport that answers at once (the queue alone).
 // Run by hand: prints a table, asserts nothing but that every job arrived.
-//
-// Baseline (Debug build, two cores shared with other builds): a flush of the 100 jobs takes
-// 350-420 ms into the virtual printer (3.5-4.2 ms a job) and about 315 ms into the transport
-// that answers at once (3.1-3.2 ms a job); queueing them takes about 150 ms. The stored list
-// holds about 98 kB.
 
 #include "fake_printer_transport.h"
 #include "run_sync.h"
@@ -21,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QTcpSocket>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -28,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -104,6 +102,40 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
     return true;
 }
 
+// The byte streams the flush sends, as the renderer builds them.
+QList<QByteArray> renderedStreams(const std::shared_ptr<const Clock> &clock, quint16 port)
+{
+    const auto recorder = std::make_shared<FakePrinterTransport>(FakePrinterTransport::Completion::AtOnce);
+    const PrintQueuePrinters recording{[recorder]() -> std::shared_ptr<PrinterTransport> { return recorder; }, clock};
+    run(recording, port);
+    QList<QByteArray> streams;
+    for (const FakePrinterTransport::Delivery &delivery : recorder->deliveries())
+        streams.append(delivery.bytes);
+    return streams;
+}
+
+// Sends each stream over its own plain TCP connection: connect, write, close once written.
+double sendRaw(const QList<QByteArray> &streams, quint16 port)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (const QByteArray &bytes : streams) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        if (!waitUntil([&socket] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000)) {
+            std::fprintf(stderr, "raw TCP: no connection\n");
+            std::exit(1);
+        }
+        socket.write(bytes);
+        socket.disconnectFromHost(); // sends what is buffered, then closes
+        if (!waitUntil([&socket] { return socket.state() == QAbstractSocket::UnconnectedState; }, 5000)) {
+            std::fprintf(stderr, "raw TCP: the connection did not close\n");
+            std::exit(1);
+        }
+    }
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
 void report(const char *target, const Timing &timing)
 {
     std::printf("%-22s %10.1f %10.1f %12.3f %10.3f %9lld\n", target, timing.enqueueMs, timing.flushMs,
@@ -132,17 +164,32 @@ int main(int argc, char **argv)
     const auto atOnce = std::make_shared<FakePrinterTransport>(FakePrinterTransport::Completion::AtOnce);
     const PrintQueuePrinters queueOnly{[atOnce]() -> std::shared_ptr<PrinterTransport> { return atOnce; }, clock};
 
-    std::printf("%d preparation jobs of 6 lines, %d rounds\n", kJobs, kRounds);
+    const QList<QByteArray> streams = renderedStreams(clock, printer.port());
+    qsizetype streamBytes = 0;
+    for (const QByteArray &bytes : streams)
+        streamBytes += bytes.size();
+    std::printf("%d preparation jobs of 6 lines (%lld bytes each on average), %d rounds\n", kJobs,
+                static_cast<long long>(streamBytes / std::max<qsizetype>(streams.size(), 1)), kRounds);
     std::printf("%-22s %10s %10s %12s %10s %9s\n", "target", "queue ms", "flush ms", "flush ms/job",
                 "queue/job", "stored B");
     for (int round = 0; round < kRounds; ++round) {
         printer.clearJobs();
-        report("virtual printer (TCP)", run(overTcp, printer.port()));
+        const Timing queued = run(overTcp, printer.port());
+        report("virtual printer (TCP)", queued);
         if (!waitUntil([&printer] { return printer.jobs().size() == kJobs; }, 10000)) {
             std::fprintf(stderr, "the virtual printer decoded %lld of %d jobs\n",
                          static_cast<long long>(printer.jobs().size()), kJobs);
             return 1;
         }
+        printer.clearJobs();
+        const double rawMs = sendRaw(streams, printer.port());
+        if (!waitUntil([&printer] { return printer.jobs().size() == kJobs; }, 10000)) {
+            std::fprintf(stderr, "the virtual printer decoded %lld of %d raw streams\n",
+                         static_cast<long long>(printer.jobs().size()), kJobs);
+            return 1;
+        }
+        std::printf("%-22s %10s %10.1f %12.3f\n", "same bytes, plain TCP", "-", rawMs, rawMs / kJobs);
+        std::printf("%-22s %10s %10.2f\n", "ratio flush / plain", "-", queued.flushMs / rawMs);
         report("transport at once", run(queueOnly, printer.port()));
     }
     return 0;

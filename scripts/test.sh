@@ -1,11 +1,24 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds everything and runs every test headless.
+# Installs the dependencies, builds everything and runs every test headless; then builds the unit
+# tests again with AddressSanitizer and UndefinedBehaviorSanitizer and runs them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install_deps.sh
+jobs=$(nproc)
+
+# Memory errors and undefined behaviour (stored numbers out of range, use after free) fail the
+# run; the unit tests are enough to reach them and keep this second build short.
+sanitize=${TAVELO_SANITIZE_BUILD_DIR:-build-sanitize}
+cmake -S . -B "$sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVELO_BUILD_BENCH=OFF \
+    "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+cmake --build "$sanitize" -j "$jobs" --target unit_tests
+# The installer script check reads text files and needs the whole program staged: it runs below.
+(cd "$sanitize" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs" -L unit -E test_windows_installer)
+
 build=${TAVELO_BUILD_DIR:-build-test}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$jobs"
 cd "$build"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)"
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs"

@@ -16,7 +16,6 @@
 #include <QQmlContext>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QTextStream>
 
 extern void qml_register_types_Tavelo();
 
@@ -64,10 +63,8 @@ bool TaveloApplication::start()
     auto *window = m_engine->rootObjects().isEmpty()
                        ? nullptr
                        : qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
-    if (!window) {
-        QTextStream(stderr) << "Tavelo: the main view could not be created.\n";
-        return false;
-    }
+    if (!window)
+        return false; // the host reports it
     // The window stays transparent until its first frame is drawn, so nobody sees an empty
     // window while the scene renders for the first time.
     window->setOpacity(0.0);

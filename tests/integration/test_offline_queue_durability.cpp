@@ -66,15 +66,17 @@ QCoro::Task<> queueAndSend(ExposedController &controller, int count)
 int runWriter(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    if (argc != 5)
+    if (argc != 6)
         return 64;
     const QString documents = QString::fromLocal8Bit(argv[2]);
     const QString baseUrl = QString::fromLocal8Bit(argv[3]);
     const int count = QByteArray(argv[4]).toInt();
+    // Each writer signs its requests with a token of its own, so the backend can tell writers apart.
+    const QString token = QString::fromLocal8Bit(argv[5]);
 
     MemorySecureStore store;
     store.setValue(QString::fromLatin1(SessionStore::kTerminalToken), QStringLiteral("terminal"));
-    store.setValue(QString::fromLatin1(SessionStore::kApiToken), QStringLiteral("staff"));
+    store.setValue(QString::fromLatin1(SessionStore::kApiToken), token);
     SessionStore session(store);
     WaiterApi api(AppConfig(baseUrl), session,
                   WaiterApi::Timeouts{std::chrono::milliseconds(3000), std::chrono::milliseconds(3000)});
@@ -144,7 +146,7 @@ QueueFile readQueueFile(const QString &path)
 }
 
 // The backend's side: like the real one it keeps one order per client uuid, and it counts
-// how often each uuid was posted.
+// how often each uuid was posted, and by which writer.
 class RecordingBackend
 {
 public:
@@ -160,6 +162,8 @@ public:
     }
     // Posts of a uuid the backend already held.
     [[nodiscard]] int repeatedPosts() const { return m_posts - static_cast<int>(m_orders.size()); }
+    // Orders one writer posted more than once: only a crash may make an order go out again.
+    [[nodiscard]] QStringList postedTwiceByOneWriter() const { return m_postedTwiceByOneWriter; }
 
 private:
     HttpRecorderServer::Answer answer(const HttpRecorderServer::Request &request)
@@ -168,6 +172,11 @@ private:
             return HttpRecorderServer::Answer::json(404, R"({"message": "unexpected"})");
         const QString uuid = QJsonDocument::fromJson(request.body).object().value("client_uuid").toString();
         ++m_posts;
+        const QString writer = QString::fromUtf8(request.header("Authorization").value_or(QByteArray()));
+        const QString post = writer + QLatin1Char(' ') + uuid;
+        if (m_writerPosts.contains(post))
+            m_postedTwiceByOneWriter.append(post);
+        m_writerPosts.insert(post);
         if (!m_orders.contains(uuid))
             m_orders.insert(uuid, m_orders.size() + 1);
         const QJsonObject order{{"id", m_orders.value(uuid)}, {"client_uuid", uuid}, {"status", "sent"}};
@@ -177,6 +186,8 @@ private:
     HttpRecorderServer m_server;
     QHash<QString, qint64> m_orders;
     int m_posts = 0;
+    QSet<QString> m_writerPosts; // "<writer's credential> <uuid>"
+    QStringList m_postedTwiceByOneWriter;
 };
 
 } // namespace
@@ -194,10 +205,10 @@ class TestOfflineQueueDurability : public QObject
         return m_documents.filePath(QStringLiteral("waiter_offline/pending_orders.json"));
     }
 
-    void startWriter(QProcess &writer, int orders) const
+    void startWriter(QProcess &writer, int orders, const QString &name) const
     {
         const QStringList arguments{QString::fromLatin1(kWriterFlag), m_documents.path(), m_backend.baseUrl(),
-                                    QString::number(orders)};
+                                    QString::number(orders), QStringLiteral("writer-") + name};
         writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         writer.start(QCoreApplication::applicationFilePath(), arguments);
         QVERIFY2(writer.waitForStarted(5000), qPrintable(writer.errorString()));
@@ -235,7 +246,7 @@ private slots:
         int kills = 0;
         for (int round = 0; round < kRounds; ++round) {
             QProcess writer;
-            startWriter(writer, kOrdersPerWriter);
+            startWriter(writer, kOrdersPerWriter, QString::number(round));
             const int killAfter = QRandomGenerator::global()->bounded(1, kLatestKill + 1);
             int reported = 0;
             const bool reachedKillPoint = waitUntil(
@@ -258,7 +269,7 @@ private slots:
 
         // A last writer that is left alone sends everything that is queued.
         QProcess drain;
-        startWriter(drain, 0);
+        startWriter(drain, 0, QStringLiteral("drain"));
         QVERIFY(waitUntil([&drain] { return drain.state() == QProcess::NotRunning; }, kRoundTimeoutMs));
         QCOMPARE(drain.exitStatus(), QProcess::NormalExit);
         QCOMPARE(drain.exitCode(), 0);
@@ -269,10 +280,10 @@ private slots:
         const QSet<QString> onBackend = m_backend.orderUuids();
         QVERIFY(m_acknowledged.size() >= kRounds);
         QVERIFY(onBackend.contains(m_acknowledged));
-        // One order is in flight at a time, so each kill can make at most one order be posted
-        // again (posted, then killed before its entry was updated); the backend keeps it once.
-        QVERIFY2(m_backend.repeatedPosts() <= kills,
-                 qPrintable(QStringLiteral("%1 repeated posts for %2 kills").arg(m_backend.repeatedPosts()).arg(kills)));
+        // Sent entries leave the file in batches, so a kill may make the orders of the batch it
+        // interrupted go out again (the backend keeps each once); without a kill in between,
+        // nothing is posted twice.
+        QCOMPARE(m_backend.postedTwiceByOneWriter(), QStringList());
         qInfo("%d orders acknowledged, %d on the backend, %d posted again after %d kills",
               int(m_acknowledged.size()), int(onBackend.size()), m_backend.repeatedPosts(), kills);
     }

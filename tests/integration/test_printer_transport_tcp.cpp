@@ -49,7 +49,7 @@ quint16 closedPort()
 }
 
 // How a printer on loopback fails to take a job.
-enum Fault { RefusesConnections, NeverReads, DropsMidStream, NeverAnswers };
+enum Fault { RefusesConnections, NeverReads, DropsMidStream, NeverAnswers, ClosesAfter64Bytes, StallsThenDrops };
 
 class FaultyPrinter
 {
@@ -77,6 +77,30 @@ public:
             return m_server.serverPort();
         case NeverAnswers:
             return fillAcceptQueue();
+        case ClosesAfter64Bytes:
+            if (!m_server.listen(QHostAddress::LocalHost, 0))
+                return 0;
+            QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+                QTcpSocket *socket = m_server.nextPendingConnection();
+                // Takes 64 bytes from the kernel, no more, then drops the connection with the
+                // rest unread there, though the kernel acknowledged it.
+                socket->setReadBufferSize(64);
+                QObject::connect(socket, &QIODevice::readyRead, socket, [this, socket] {
+                    m_taken += socket->read(64 - m_taken.size());
+                    if (m_taken.size() == 64)
+                        socket->abort();
+                });
+            });
+            return m_server.serverPort();
+        case StallsThenDrops:
+            if (!m_server.listen(QHostAddress::LocalHost, 0))
+                return 0;
+            QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+                QTcpSocket *socket = m_server.nextPendingConnection();
+                socket->setReadBufferSize(1);
+                QTimer::singleShot(300, socket, [socket] { socket->abort(); });
+            });
+            return m_server.serverPort();
         }
         return 0;
     }
@@ -104,6 +128,7 @@ private:
     }
 
     std::vector<std::unique_ptr<QTcpSocket>> m_fillers;
+    QByteArray m_taken;
     QTcpServer m_server;
     QString m_skipReason = QStringLiteral("cannot listen on 127.0.0.1");
 };
@@ -293,6 +318,14 @@ private slots:
             << int(DropsMidStream) << 30000 << 30000 << large << 0 << 10000;
         QTest::newRow("unanswered handshake trips the connect time-out")
             << int(NeverAnswers) << 300 << 30000 << qsizetype(64) << 300 << 20000;
+        // A ticket of a few hundred bytes is acknowledged by the printer's kernel at once: only
+        // the printer's reset, or its silence at the end of the job, tells it was not taken.
+        QTest::newRow("ticket dropped after 64 bytes fails at the reset")
+            << int(ClosesAfter64Bytes) << 30000 << 30000 << qsizetype(300) << 0 << 10000;
+        QTest::newRow("ticket held, then dropped, fails at the drop")
+            << int(StallsThenDrops) << 30000 << 30000 << qsizetype(300) << 0 << 10000;
+        QTest::newRow("ticket to a printer that never reads trips the write time-out")
+            << int(NeverReads) << 30000 << 300 << qsizetype(300) << 300 << 20000;
     }
     void faultyPrintersAreUnreachable()
     {

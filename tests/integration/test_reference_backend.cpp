@@ -181,6 +181,8 @@ private slots:
     void releasePublicationRefusals();
     void unknownPathsAndMethods_data();
     void unknownPathsAndMethods();
+    void badBodiesAreRefused_data();
+    void badBodiesAreRefused();
     void listensOnLoopbackOnly_data();
     void listensOnLoopbackOnly();
     void brokenSeedsAreRefused_data();
@@ -344,6 +346,8 @@ void TestReferenceBackend::login_data()
     QTest::newRow("manager by e-mail") << "paired" << "" << kManagerEmail << kManagerPassword << 200 << "" << "Salma Bennani";
     QTest::newRow("e-mail in capitals") << "paired" << "" << kManagerEmail.toUpper() << kManagerPassword << 200 << ""
                                         << "Salma Bennani";
+    QTest::newRow("PIN, e-mail and password all right") << "paired" << kManagerPin << kManagerEmail << kManagerPassword
+                                                        << 200 << "" << "Salma Bennani";
     QTest::newRow("wrong PIN") << "paired" << "9999" << "" << "" << 422 << "invalid_credentials" << "";
     QTest::newRow("wrong password") << "paired" << "" << kManagerEmail << "atlas" << 422 << "invalid_credentials" << "";
     QTest::newRow("password of another case") << "paired" << "" << kManagerEmail << kManagerPassword.toUpper() << 422
@@ -540,20 +544,26 @@ void TestReferenceBackend::createdOrderIsPricedFromTheMenu_data()
     QTest::addColumn<int>("itemsCount");
     QTest::addColumn<double>("firstUnitPrice");
     QTest::addColumn<QStringList>("firstOptions");
+    QTest::addColumn<qint64>("tableId"); // a free table of the items' menu
+    QTest::addColumn<QString>("tableName");
 
-    QTest::newRow("one item") << itemsOf(R"([{"item_id":101,"quantity":1,"options":[]}])") << 12.0 << 1 << 12.0 << QStringList();
+    QTest::newRow("one item") << itemsOf(R"([{"item_id":101,"quantity":1,"options":[]}])") << 12.0 << 1 << 12.0
+                              << QStringList() << qint64(1) << "Table 1";
     QTest::newRow("options add their deltas to each unit")
         << itemsOf(R"([{"item_id":102,"quantity":2,"options":[1,2]}])") << 48.0 << 2 << 24.0
-        << QStringList{"Double", "Lait d’amande"};
+        << QStringList{"Double", "Lait d’amande"} << qint64(1) << "Table 1";
     QTest::newRow("several lines") << itemsOf(R"([{"item_id":121,"quantity":2,"options":[5]},{"item_id":112,"quantity":3,"options":[]}])")
-                                   << 174.0 << 5 << 75.0 << QStringList{"Frites"};
+                                   << 174.0 << 5 << 75.0 << QStringList{"Frites"} << qint64(1) << "Table 1";
     QTest::newRow("item without price costs its options") << itemsOf(R"([{"item_id":124,"quantity":3,"options":[5]}])")
-                                                          << 30.0 << 3 << 10.0 << QStringList{"Frites"};
+                                                          << 30.0 << 3 << 10.0 << QStringList{"Frites"} << qint64(1)
+                                                          << "Table 1";
     QTest::newRow("options of the second menu") << itemsOf(R"([{"item_id":201,"quantity":1,"options":[21,22]}])") << 61.0 << 1
-                                                << 61.0 << QStringList{"Œuf supplémentaire", "Jus d’orange"};
+                                                << 61.0 << QStringList{"Œuf supplémentaire", "Jus d’orange"} << qint64(13)
+                                                << "Terrasse 3";
     QTest::newRow("a free option") << itemsOf(R"([{"item_id":103,"quantity":4,"options":[3]}])") << 40.0 << 4 << 10.0
-                                   << QStringList{"Sans sucre"};
-    QTest::newRow("quantity and options absent") << itemsOf(R"([{"item_id":211}])") << 7.0 << 1 << 7.0 << QStringList();
+                                   << QStringList{"Sans sucre"} << qint64(1) << "Table 1";
+    QTest::newRow("quantity and options absent") << itemsOf(R"([{"item_id":211}])") << 7.0 << 1 << 7.0 << QStringList()
+                                                 << qint64(13) << "Terrasse 3";
 }
 
 void TestReferenceBackend::createdOrderIsPricedFromTheMenu()
@@ -563,14 +573,16 @@ void TestReferenceBackend::createdOrderIsPricedFromTheMenu()
     QFETCH(int, itemsCount);
     QFETCH(double, firstUnitPrice);
     QFETCH(QStringList, firstOptions);
+    QFETCH(qint64, tableId);
+    QFETCH(QString, tableName);
 
     std::unique_ptr<Terminal> terminal = signedIn(kManagerPin);
-    const WaiterOrder order = createOrder(*terminal, QStringLiteral("priced-1"), 1, items);
+    const WaiterOrder order = createOrder(*terminal, QStringLiteral("priced-1"), tableId, items);
     QVERIFY(order.id > 0);
     QVERIFY(order.reference.startsWith(QLatin1String("CMD-")));
     QCOMPARE(order.clientUuid, QStringLiteral("priced-1"));
     QCOMPARE(order.paymentStatus, QStringLiteral("unpaid"));
-    QCOMPARE(order.tableName, QStringLiteral("Table 1"));
+    QCOMPARE(order.tableName, tableName);
     QCOMPARE(order.waiterId, kManagerId);
     QCOMPARE(order.total, total);
     QCOMPARE(order.itemsCount, itemsCount);
@@ -587,7 +599,7 @@ void TestReferenceBackend::createdOrderIsPricedFromTheMenu()
     QCOMPARE(sum, total);
 
     // The table now shows the order.
-    const std::optional<WaiterTable> table = tableOf(runSync(terminal->api().tables()), 1);
+    const std::optional<WaiterTable> table = tableOf(runSync(terminal->api().tables()), tableId);
     QVERIFY(table);
     QCOMPARE(table->status, QStringLiteral("occupied"));
     QCOMPARE(table->openOrders.size(), 1);
@@ -1284,6 +1296,135 @@ void TestReferenceBackend::unknownPathsAndMethods_data()
     QTest::newRow("credentials checked before the order") << QByteArray("POST") << "/api/v1/waiter/orders/abc/pay" << 401
                                                            << "unauthenticated";
     QTest::newRow("body not JSON") << QByteArray("POST") << "/api/v1/waiter/pair" << 422 << "invalid_body";
+}
+
+// What a real backend refuses: each bad body gets its status and code, nothing is stored, and
+// the backend goes on serving.
+void TestReferenceBackend::badBodiesAreRefused_data()
+{
+    QTest::addColumn<QString>("credential"); // "staff", "terminal" or "none"
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path"); // "<order>" stands for an order of the manager's
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("code");
+
+    const auto order = [](const QJsonObject &fields) {
+        QJsonObject body{{"client_uuid", "bad-1"}, {"table_id", 1}, {"items", QJsonArray{QJsonObject{{"item_id", 101}}}}};
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            body.insert(it.key(), it.value());
+        return QJsonDocument(body).toJson(QJsonDocument::Compact);
+    };
+    const QString orders = QStringLiteral("/api/v1/waiter/orders");
+    QJsonArray manyLines;
+    for (int i = 0; i < 101; ++i)
+        manyLines.append(QJsonObject{{"item_id", 101}});
+    QByteArray hugeOrder = R"({"client_uuid":"bad-1","table_id":1,"items":[)";
+    for (int i = 0; i < 200000; ++i)
+        hugeOrder += i == 0 ? R"({"item_id":101})" : R"(,{"item_id":101})";
+    hugeOrder += "]}";
+
+    QTest::newRow("a 10.5 MB note") << "staff" << QByteArray("POST") << orders
+                                    << order({{"note", QString(10'500'000, QLatin1Char('x'))}}) << 413 << "body_too_large";
+    QTest::newRow("a 200,000-line order") << "staff" << QByteArray("POST") << orders << hugeOrder << 413 << "body_too_large";
+    QTest::newRow("101 lines") << "staff" << QByteArray("POST") << orders << order({{"items", manyLines}}) << 422
+                               << "too_many_items";
+    QTest::newRow("a note of 501 characters") << "staff" << QByteArray("POST") << orders
+                                              << order({{"note", QString(501, QLatin1Char('n'))}}) << 422 << "invalid_note";
+    QTest::newRow("a note that is a number") << "staff" << QByteArray("POST") << orders << order({{"note", 5}}) << 422
+                                             << "invalid_note";
+    QTest::newRow("a numeric client uuid") << "staff" << QByteArray("POST") << orders << order({{"client_uuid", 42}})
+                                           << 422 << "invalid_client_uuid";
+    QTest::newRow("a client uuid of 65 characters") << "staff" << QByteArray("POST") << orders
+                                                    << order({{"client_uuid", QString(65, QLatin1Char('u'))}}) << 422
+                                                    << "invalid_client_uuid";
+    QTest::newRow("service mode drone") << "staff" << QByteArray("POST") << orders << order({{"service_mode", "drone"}})
+                                        << 422 << "invalid_service_mode";
+    QTest::newRow("preparation print mode fax") << "staff" << QByteArray("POST") << orders
+                                                << order({{"preparation_print_mode", "fax"}}) << 422 << "invalid_print_mode";
+    QTest::newRow("a time that is no date") << "staff" << QByteArray("POST") << orders << order({{"occurred_at", "hier"}})
+                                            << 422 << "invalid_occurred_at";
+    QTest::newRow("a time that is a number") << "staff" << QByteArray("POST") << orders
+                                             << order({{"occurred_at", 1714560000}}) << 422 << "invalid_occurred_at";
+    QTest::newRow("a local reference that is a list") << "staff" << QByteArray("POST") << orders
+                                                      << order({{"local_reference", QJsonArray{1}}}) << 422
+                                                      << "invalid_local_reference";
+    // Table 1 serves the day's menu; item 201 is a breakfast.
+    QTest::newRow("an item of another menu than the table's")
+        << "staff" << QByteArray("POST") << orders << order({{"items", QJsonArray{QJsonObject{{"item_id", 201}}}}}) << 422
+        << "item_not_on_menu";
+    QTest::newRow("a quantity of 1e19") << "staff" << QByteArray("POST") << orders
+                                        << order({{"items", QJsonArray{QJsonObject{{"item_id", 101}, {"quantity", 1e19}}}}})
+                                        << 422 << "invalid_quantity";
+    QTest::newRow("a body that is a list") << "staff" << QByteArray("POST") << orders << QByteArray("[{}]") << 422
+                                           << "invalid_body";
+    QTest::newRow("receipt print mode fax") << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<order>/pay"
+                                            << QByteArray(R"({"payment_method":"cash","receipt_print_mode":"fax"})") << 422
+                                            << "invalid_print_mode";
+    QTest::newRow("a payment method that is a number") << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<order>/pay"
+                                                       << QByteArray(R"({"payment_method":1})") << 422
+                                                       << "invalid_payment_method";
+    QTest::newRow("labels in German") << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<order>/labels"
+                                      << QByteArray(R"({"language":"de","arabic_font_size":36})") << 422 << "invalid_language";
+    QTest::newRow("a font size of 1e19") << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<order>/labels"
+                                         << QByteArray(R"({"language":"ar","arabic_font_size":1e19})") << 422
+                                         << "invalid_font_size";
+    QTest::newRow("a font size in words") << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<order>/labels"
+                                          << QByteArray(R"({"language":"ar","arabic_font_size":"big"})") << 422
+                                          << "invalid_font_size";
+    QTest::newRow("a ticket numbering mode that is a number") << "staff" << QByteArray("PUT") << "/api/v1/waiter/settings"
+                                                              << QByteArray(R"({"ticket_number_mode":1})") << 422
+                                                              << "invalid_ticket_number_mode";
+    QTest::newRow("the right PIN with a wrong password")
+        << "terminal" << QByteArray("POST") << "/api/v1/waiter/login"
+        << QStringLiteral(R"({"pin":"1111","email":"%1","password":"wrong"})").arg(kManagerEmail).toUtf8() << 422
+        << "invalid_credentials";
+    QTest::newRow("the right PIN with another member's e-mail")
+        << "terminal" << QByteArray("POST") << "/api/v1/waiter/login"
+        << QStringLiteral(R"({"pin":"2222","email":"%1","password":"%2"})").arg(kManagerEmail, kManagerPassword).toUtf8()
+        << 422 << "invalid_credentials";
+    QTest::newRow("a PIN that is a number") << "terminal" << QByteArray("POST") << "/api/v1/waiter/login"
+                                            << QByteArray(R"({"pin":1111})") << 422 << "invalid_body";
+    QTest::newRow("a pairing name that is an object") << "none" << QByteArray("POST") << "/api/v1/waiter/pair"
+                                                      << QByteArray(R"({"name":{"a":1}})") << 422 << "invalid_body";
+    QTest::newRow("a fault delay of 1e19") << "none" << QByteArray("PUT") << "/admin/fault"
+                                           << QByteArray(R"({"mode":"slow","delay_ms":1e19})") << 422 << "invalid_fault";
+    QTest::newRow("a fault count of 1e19") << "none" << QByteArray("PUT") << "/admin/fault"
+                                           << QByteArray(R"({"mode":"html_500","times":1e19})") << 422 << "invalid_fault";
+}
+
+void TestReferenceBackend::badBodiesAreRefused()
+{
+    QFETCH(QString, credential);
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(QString, code);
+
+    std::unique_ptr<Terminal> terminal = signedIn(kManagerPin);
+    const WaiterOrder existing = createOrder(*terminal, QStringLiteral("existing-1"), 3, singleItem(101));
+    const QJsonObject before = adminOrders();
+    QList<QPair<QByteArray, QByteArray>> headers;
+    if (credential == "staff")
+        headers.append({"Authorization", "Bearer " + terminal->apiToken().toUtf8()});
+    else if (credential == "terminal")
+        headers.append({"Authorization", "Bearer " + terminal->terminalToken().toUtf8()});
+    const QString target = QString(path).replace(QStringLiteral("<order>"), QString::number(existing.id));
+
+    const HttpAnswer answer = http(method, target, body, headers);
+    QCOMPARE(answer.status, status);
+    QCOMPARE(answer.json().value(QLatin1String("code")).toString(), code);
+    QVERIFY(!answer.json().value(QLatin1String("message")).toString().isEmpty());
+
+    // Nothing changed, and the backend still serves.
+    const QJsonObject after = adminOrders();
+    QCOMPARE(after.value(QLatin1String("count")), before.value(QLatin1String("count")));
+    QCOMPARE(after.value(QLatin1String("label_requests")), before.value(QLatin1String("label_requests")));
+    QCOMPARE(WaiterOrder::fromJson(after.value(QLatin1String("orders")).toArray().last().toObject()).paymentStatus,
+             QStringLiteral("unpaid"));
+    QCOMPARE(admin("GET", QStringLiteral("/admin/fault")).json().value(QLatin1String("mode")).toString(), QStringLiteral("none"));
+    QVERIFY(runSync(terminal->api().tables()).value(QLatin1String("tables")).toArray().size() > 0);
 }
 
 void TestReferenceBackend::unknownPathsAndMethods()

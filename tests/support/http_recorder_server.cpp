@@ -15,6 +15,10 @@ QByteArray reasonPhrase(int status)
     case 200: return "OK";
     case 201: return "Created";
     case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 403: return "Forbidden";
@@ -33,6 +37,8 @@ QByteArray head(const HttpRecorderServer::Answer &answer)
     if (!answer.contentType.isEmpty())
         text += "Content-Type: " + answer.contentType + "\r\n";
     text += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+    for (const auto &[name, value] : answer.headers)
+        text += name + ": " + value + "\r\n";
     text += "Connection: close\r\n\r\n";
     return text;
 }
@@ -59,6 +65,13 @@ HttpRecorderServer::Answer HttpRecorderServer::Answer::text(int status, QByteArr
     answer.status = status;
     answer.body = std::move(body);
     answer.contentType = std::move(contentType);
+    return answer;
+}
+
+HttpRecorderServer::Answer HttpRecorderServer::Answer::redirect(int status, QByteArray location)
+{
+    Answer answer = text(status, QByteArray(), QByteArray());
+    answer.headers.append({"Location", std::move(location)});
     return answer;
 }
 

@@ -52,11 +52,14 @@ public:
         int status = 200;
         QByteArray body;
         QByteArray contentType = "application/json";
+        QList<QPair<QByteArray, QByteArray>> headers; // more header lines (Reply and SlowAnswer)
         // Time between reading the request and answering (Reply and SlowAnswer only).
         std::chrono::milliseconds delay{0};
 
         [[nodiscard]] static Answer json(int status, QByteArray body);
         [[nodiscard]] static Answer text(int status, QByteArray body, QByteArray contentType);
+        // A redirect (301, 302, 307, 308) to `location`, with an empty body.
+        [[nodiscard]] static Answer redirect(int status, QByteArray location);
         [[nodiscard]] static Answer noAnswer();
         [[nodiscard]] static Answer slowAnswer();
         [[nodiscard]] static Answer closeAtOnce();

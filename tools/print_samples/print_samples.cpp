@@ -1,6 +1,7 @@
-// Prints a sample preparation ticket, cash receipt, text label and Arabic label through the real
-// renderers and the TCP transport into virtual printers on 127.0.0.1, which write each job as a
-// PNG and a text transcript. Usage: print_samples <out-dir>
+// Prints a sample preparation ticket, cash receipts (French, and one with Arabic lines), a text
+// label and an Arabic label through the real renderers and the TCP transport into virtual
+// printers on 127.0.0.1, which write each job as a PNG and a text transcript.
+// Usage: print_samples <out-dir>
 #include "core/clock.h"
 #include "core/label_printer.h"
 #include "core/label_printer_settings.h"
@@ -38,12 +39,12 @@ WaiterOrder sampleOrder()
 WaiterOrder arabicOrder()
 {
     return WaiterOrder::fromJson(QJsonDocument::fromJson(R"({
-        "id": 413, "reference": "CMD-0413", "created_at": "2026-12-16T12:45:00Z",
+        "id": 413, "reference": "CMD-0413", "created_at": "2026-12-16T12:45:00Z", "total": 87,
         "table": {"name": "الطاولة 5"}, "waiter": {"name": "نادية"}, "note": "بدون سكر",
         "items": [
-            {"name": "طاجين دجاج بالليمون", "quantity": 1, "options": ["بطاطس مقلية"]},
-            {"name": "شاي بالنعناع", "quantity": 2, "options": []},
-            {"name": "Jus d’orange", "quantity": 1, "options": []}
+            {"name": "طاجين دجاج بالليمون", "quantity": 1, "line_total": 52, "options": ["بطاطس مقلية"]},
+            {"name": "شاي بالنعناع", "quantity": 2, "line_total": 24, "options": []},
+            {"name": "Jus d’orange", "quantity": 1, "line_total": 11, "options": []}
         ]})").object());
 }
 
@@ -94,6 +95,8 @@ QCoro::Task<int> printAll(const QString &outDir)
     const WaiterOrder arabic = arabicOrder();
     const QString arabicRestaurant = QStringLiteral("مقهى أطلس");
     co_await labelPrinter.printOrder(arabic, arabicRestaurant, settings);
+    // A receipt on a terminal in Arabic: the lines in Arabic are pictures, the rest is text.
+    co_await receipt.printOn(QStringLiteral("MAD"), arabic, QStringLiteral("cash"), tillEntry, arabicRestaurant);
 
     // Let the printers decode the last connections before the program ends.
     co_await QCoro::sleepFor(std::chrono::milliseconds(300));

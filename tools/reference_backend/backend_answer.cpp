@@ -27,6 +27,8 @@ QByteArray reasonPhrase(int status)
         return "Method Not Allowed";
     case 409:
         return "Conflict";
+    case 413:
+        return "Payload Too Large";
     case 416:
         return "Range Not Satisfiable";
     case 422:

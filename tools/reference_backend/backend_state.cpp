@@ -11,6 +11,11 @@
 namespace {
 
 const QString kTakeAway = QStringLiteral("takeaway");
+const QStringList kServiceModes{kTakeAway, QStringLiteral("dine_in")};
+const jsonfields::FieldRule kNoteRule{QStringLiteral("invalid_note"), QStringLiteral("Note invalide ou trop longue.")};
+const jsonfields::FieldRule kServiceModeRule{QStringLiteral("invalid_service_mode"),
+                                             QStringLiteral("Mode de service invalide.")};
+constexpr qsizetype kMaxNoteLength = 500;
 
 QString optionalText(const QJsonObject &json, const char *key)
 {
@@ -105,9 +110,18 @@ BackendOrder BackendState::draft(const QJsonObject &json) const
             throw BackendRefusal::invalid(QStringLiteral("Table inconnue."), QStringLiteral("unknown_table"));
         order.tableId = tableId;
         order.tableName = m_floorPlan.name(*tableId);
+        // A table serves one menu: an item of another one is not on its card.
+        const std::optional<qint64> menu = m_floorPlan.menuId(*tableId);
+        for (const QJsonValue line : std::as_const(order.lines)) {
+            const QJsonObject priced = line.toObject();
+            if (menu && m_catalog.menuOf(priced.value(QLatin1String("menu_item_id")).toInteger()) != menu)
+                throw BackendRefusal::invalid(QStringLiteral("%1 n’est pas à la carte de cette table.")
+                                                  .arg(priced.value(QLatin1String("name")).toString()),
+                                              QStringLiteral("item_not_on_menu"));
+        }
     }
-    order.note = optionalText(json, "note");
-    order.serviceMode = optionalText(json, "service_mode");
+    order.note = jsonfields::text(json, "note", kNoteRule, kMaxNoteLength);
+    order.serviceMode = jsonfields::oneOf(json, "service_mode", kServiceModes, kServiceModeRule);
     if (!order.tableId)
         order.placeLabel = order.serviceMode == kTakeAway ? QStringLiteral("À emporter") : QStringLiteral("Commande sur place");
     return order;

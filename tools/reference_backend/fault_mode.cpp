@@ -1,6 +1,7 @@
 #include "fault_mode.h"
 
 #include "backend_refusal.h"
+#include "json_fields.h"
 
 #include <QJsonValue>
 
@@ -8,6 +9,10 @@
 #include <utility>
 
 namespace {
+
+// An hour at most (a QTimer counts in int milliseconds), and a count that fits an int.
+constexpr qint64 kMaxDelayMs = 3600 * 1000;
+constexpr qint64 kMaxTimes = 1000000;
 
 constexpr std::array<std::pair<FaultMode::Kind, const char *>, 6> kKindNames{{
     {FaultMode::Kind::None, "none"},
@@ -43,15 +48,17 @@ QString optionalText(const QJsonObject &json, const char *key, const QString &fa
     return value.toString();
 }
 
-std::optional<qint64> optionalCount(const QJsonObject &json, const char *key)
+// A whole number from 0 to `maximum`; anything else (another type, a fraction, a number out of
+// range) is refused before any conversion.
+std::optional<qint64> optionalCount(const QJsonObject &json, const char *key, qint64 maximum)
 {
     const QJsonValue value = json.value(QLatin1String(key));
     if (value.isUndefined() || value.isNull())
         return std::nullopt;
-    const double number = value.toDouble(-1);
-    if (!value.isDouble() || number < 0 || number != static_cast<double>(static_cast<qint64>(number)))
+    const std::optional<qint64> number = jsonfields::integerOf(value);
+    if (!number || *number < 0 || *number > maximum)
         throw invalidFault(QLatin1String(key));
-    return static_cast<qint64>(number);
+    return number;
 }
 
 } // namespace
@@ -69,14 +76,14 @@ FaultMode FaultMode::fromJson(const QJsonObject &json, std::chrono::milliseconds
     }
     if (!known)
         throw invalidFault(QStringLiteral("mode"));
-    fault.m_delay = std::chrono::milliseconds(optionalCount(json, "delay_ms").value_or(defaultDelay.count()));
+    fault.m_delay = std::chrono::milliseconds(optionalCount(json, "delay_ms", kMaxDelayMs).value_or(defaultDelay.count()));
     const bool unauthorized = fault.m_kind == Kind::Unauthorized;
     fault.m_code = optionalText(json, "code", unauthorized ? QStringLiteral("unauthenticated") : QStringLiteral("refused"));
     fault.m_message = optionalText(json, "message",
                                    unauthorized ? QStringLiteral("Session expirée. Reconnectez-vous.")
                                                 : QStringLiteral("Requête refusée par le serveur."));
     fault.m_pathPrefix = optionalText(json, "path_prefix", QString());
-    const std::optional<qint64> times = optionalCount(json, "times");
+    const std::optional<qint64> times = optionalCount(json, "times", kMaxTimes);
     if (times) {
         if (*times < 1)
             throw invalidFault(QStringLiteral("times"));

@@ -32,6 +32,15 @@ bool FloorPlan::contains(qint64 tableId) const
     return std::any_of(m_tables.cbegin(), m_tables.cend(), [tableId](const Table &table) { return table.id == tableId; });
 }
 
+std::optional<qint64> FloorPlan::menuId(qint64 tableId) const
+{
+    for (const Table &table : m_tables) {
+        if (table.id == tableId)
+            return jsonfields::integerOf(table.record.value(QLatin1String("menu_id")));
+    }
+    return std::nullopt;
+}
+
 QString FloorPlan::name(qint64 tableId) const
 {
     for (const Table &table : m_tables) {

@@ -20,6 +20,8 @@ public:
 
     [[nodiscard]] bool contains(qint64 tableId) const;
     [[nodiscard]] QString name(qint64 tableId) const;
+    // The menu served at the table, or nothing when the table names none.
+    [[nodiscard]] std::optional<qint64> menuId(qint64 tableId) const;
     // Guests sit down: a reservation of the table has been honoured and is dropped.
     void seat(qint64 tableId);
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QJsonValue>
+#include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -13,5 +16,21 @@ namespace jsonfields {
 [[nodiscard]] double money(double amount);
 // The integer value, or JSON null when there is none.
 [[nodiscard]] QJsonValue integerOrNull(const std::optional<qint64> &value);
+
+// Readers of request body fields that refuse (422 with `code` and `message`) a value they cannot
+// take, as a real backend does, instead of reading it as something else.
+struct FieldRule
+{
+    QString code;    // the refusal's code
+    QString message; // the refusal's text for staff
+};
+// A text, trimmed: absent or null gives an empty text; any other type, or a text of more than
+// `maxLength` characters, is refused.
+[[nodiscard]] QString text(const QJsonObject &json, const char *key, const FieldRule &rule, qsizetype maxLength);
+// A text that is empty (absent or null) or one of `allowed`; anything else is refused.
+[[nodiscard]] QString oneOf(const QJsonObject &json, const char *key, const QStringList &allowed, const FieldRule &rule);
+// An integer from `minimum` to `maximum`, or nothing when absent or null; anything else is refused.
+[[nodiscard]] std::optional<qint64> integerIn(const QJsonObject &json, const char *key, qint64 minimum, qint64 maximum,
+                                              const FieldRule &rule);
 
 } // namespace jsonfields

@@ -68,6 +68,9 @@ MenuCatalog::Priced MenuCatalog::price(const QJsonValue &items) const
     const QJsonArray entries = items.toArray();
     if (entries.isEmpty())
         throw BackendRefusal::invalid(QStringLiteral("La commande ne contient aucun article."), QStringLiteral("empty_order"));
+    if (entries.size() > kMaxLines)
+        throw BackendRefusal::invalid(QStringLiteral("La commande contient trop de lignes (%1 au plus).").arg(kMaxLines),
+                                      QStringLiteral("too_many_items"));
     Priced priced;
     double total = 0;
     for (const QJsonValue entry : entries) {
@@ -78,6 +81,14 @@ MenuCatalog::Priced MenuCatalog::price(const QJsonValue &items) const
     }
     priced.total = jsonfields::money(total);
     return priced;
+}
+
+std::optional<qint64> MenuCatalog::menuOf(qint64 itemId) const
+{
+    const auto item = m_items.constFind(itemId);
+    if (item == m_items.constEnd())
+        return std::nullopt;
+    return item->menuId;
 }
 
 QJsonObject MenuCatalog::priceLine(const QJsonValue &entry) const

@@ -28,9 +28,13 @@ public:
 
     // Prices submitted items ({item_id, quantity, options}): unit price = item price (0 when the
     // item has none) + option deltas; line total = unit price × quantity. Refuses (422) a list
-    // that is missing or empty, an unknown item, an option the item does not offer and a
-    // quantity that is not a whole number from 1 to 999.
+    // that is missing, empty or longer than kMaxLines, an unknown item, an option the item does
+    // not offer and a quantity that is not a whole number from 1 to 999.
     [[nodiscard]] Priced price(const QJsonValue &items) const;
+    // The menu of an item, or nothing for an unknown item.
+    [[nodiscard]] std::optional<qint64> menuOf(qint64 itemId) const;
+
+    static constexpr qsizetype kMaxLines = 100;
 
 private:
     struct Option

@@ -72,6 +72,15 @@ void ReferenceBackend::serve(const QHttpServerRequest &httpRequest, QTcpSocket *
         send(socket, BackendAnswer::error(403, QStringLiteral("Administration réservée à cette machine."), QStringLiteral("forbidden")));
         return;
     }
+    // Like a real backend, the waiter interface takes bodies of a bounded size (the largest order
+    // a terminal sends is a few kilobytes); the admin endpoints take release files.
+    if (!admin && request.body.size() > kMaxBodyBytes) {
+        const BackendAnswer refused = BackendAnswer::error(413, QStringLiteral("Requête trop volumineuse."),
+                                                           QStringLiteral("body_too_large"));
+        log(request.method, request.path, QString::number(refused.status));
+        send(socket, refused);
+        return;
+    }
     // The admin endpoints never fail on purpose: they are how a test ends a fault.
     const std::optional<FaultMode> fault = admin ? std::nullopt : m_state.fault().take(request.path);
     if (!fault) {

@@ -37,6 +37,9 @@ public:
 
     [[nodiscard]] BackendState &state() { return m_state; }
 
+    // The largest request body the waiter interface takes (413 beyond).
+    static constexpr qsizetype kMaxBodyBytes = 64 * 1024;
+
 private:
     void serve(const QHttpServerRequest &request, QTcpSocket *socket);
     void log(const QByteArray &method, const QString &path, const QString &outcome) const;

@@ -10,15 +10,24 @@
 namespace {
 
 const QString kTakeAway = QStringLiteral("takeaway");
+const QStringList kPrintModes{QStringLiteral("auto"), QStringLiteral("local"), QStringLiteral("direct"), QStringLiteral("agent")};
+const QStringList kLabelLanguages{QStringLiteral("fr"), QStringLiteral("ar"), QStringLiteral("en")};
+constexpr qsizetype kMaxIdentifierLength = 64;
+
+using jsonfields::FieldRule;
+const FieldRule kInvalidBody{QStringLiteral("invalid_body"), QStringLiteral("Requête invalide.")};
+const FieldRule kInvalidClientUuid{QStringLiteral("invalid_client_uuid"), QStringLiteral("Identifiant de commande invalide.")};
+const FieldRule kInvalidLocalReference{QStringLiteral("invalid_local_reference"), QStringLiteral("Référence locale invalide.")};
+const FieldRule kInvalidPrintMode{QStringLiteral("invalid_print_mode"), QStringLiteral("Mode d’impression invalide.")};
+const FieldRule kInvalidOccurredAt{QStringLiteral("invalid_occurred_at"), QStringLiteral("Heure de commande invalide.")};
+const FieldRule kInvalidPaymentMethod{QStringLiteral("invalid_payment_method"), QStringLiteral("Moyen de paiement inconnu.")};
+const FieldRule kInvalidLanguage{QStringLiteral("invalid_language"), QStringLiteral("Langue d’impression invalide.")};
+const FieldRule kInvalidFontSize{QStringLiteral("invalid_font_size"), QStringLiteral("Taille de police invalide.")};
+const FieldRule kInvalidMode{QStringLiteral("invalid_ticket_number_mode"), QStringLiteral("Mode de numérotation invalide.")};
 
 QString path(const char *tail)
 {
     return QLatin1String(WaiterEndpoints::kPrefix) + QLatin1String(tail);
-}
-
-QString textField(const QJsonObject &json, const char *key)
-{
-    return json.value(QLatin1String(key)).toString().trimmed();
 }
 
 // Order ids in paths are decimal; anything else names no order.
@@ -69,7 +78,7 @@ void WaiterEndpoints::addRoutes(RouteTable &routes)
 
 BackendAnswer WaiterEndpoints::pairStart(const BackendRequest &request)
 {
-    QString name = textField(request.jsonBody(), "name");
+    QString name = jsonfields::text(request.jsonBody(), "name", kInvalidBody, kMaxIdentifierLength);
     if (name.isEmpty())
         name = QStringLiteral("Terminal");
     const PairingRegistry::Pairing pairing = m_state.pairings().start(name, m_state.options().autoConfirmPairing);
@@ -106,11 +115,22 @@ BackendAnswer WaiterEndpoints::login(const BackendRequest &request)
                              QStringLiteral("terminal_unpaired"));
 
     const QJsonObject body = request.jsonBody();
-    const QString pin = body.value(QLatin1String("pin")).toString();
-    const std::optional<StaffMember> staff =
-        pin.isEmpty() ? m_state.staffByCredentials(body.value(QLatin1String("email")).toString(),
-                                                   body.value(QLatin1String("password")).toString())
-                      : m_state.staffByPin(pin);
+    const QString pin = jsonfields::text(body, "pin", kInvalidBody, kMaxIdentifierLength);
+    const QJsonValue emailValue = body.value(QLatin1String("email"));
+    const QJsonValue passwordValue = body.value(QLatin1String("password"));
+    for (const QJsonValue &value : {emailValue, passwordValue}) {
+        if (!value.isUndefined() && !value.isNull() && !value.isString())
+            throw BackendRefusal::invalid(kInvalidBody.message, kInvalidBody.code);
+    }
+    const QString email = emailValue.toString();
+    const QString password = passwordValue.toString();
+    // Every credential given must be right: a right PIN does not excuse a wrong password.
+    const std::optional<StaffMember> byPin = pin.isEmpty() ? std::nullopt : m_state.staffByPin(pin);
+    const bool withEmail = !email.isEmpty() || !password.isEmpty();
+    const std::optional<StaffMember> byEmail = withEmail ? m_state.staffByCredentials(email, password) : std::nullopt;
+    std::optional<StaffMember> staff = pin.isEmpty() ? byEmail : byPin;
+    if (!pin.isEmpty() && withEmail && (!byEmail || !byPin || byEmail->id() != byPin->id()))
+        staff.reset();
     // A wrong PIN is a refused form (422), not rejected credentials of a session (401): the
     // terminal signs staff out on a 401.
     if (!staff)
@@ -202,7 +222,8 @@ BackendAnswer WaiterEndpoints::createOrder(const BackendRequest &request)
 {
     const StaffMember staff = signedIn(request);
     const QJsonObject body = request.jsonBody();
-    const QString clientUuid = textField(body, "client_uuid");
+    // A client uuid of another type would be stored as none and defeat the deduplication.
+    const QString clientUuid = jsonfields::text(body, "client_uuid", kInvalidClientUuid, kMaxIdentifierLength);
     // A submission seen before (the answer was lost, or the offline queue sends it again) gets
     // the order it created, never a second one.
     const std::optional<BackendOrder> known = m_state.orders().findByClientUuid(clientUuid);
@@ -218,10 +239,13 @@ BackendAnswer WaiterEndpoints::createOrder(const BackendRequest &request)
             throw BackendRefusal::forbidden();
     }
     order.clientUuid = clientUuid;
-    order.localReference = textField(body, "local_reference");
-    order.preparationPrintMode = textField(body, "preparation_print_mode");
+    order.localReference = jsonfields::text(body, "local_reference", kInvalidLocalReference, kMaxIdentifierLength);
+    order.preparationPrintMode = jsonfields::oneOf(body, "preparation_print_mode", kPrintModes, kInvalidPrintMode);
     // An order taken offline keeps the time it was taken.
-    const QDateTime occurredAt = QDateTime::fromString(textField(body, "occurred_at"), Qt::ISODateWithMs);
+    const QString occurredText = jsonfields::text(body, "occurred_at", kInvalidOccurredAt, kMaxIdentifierLength);
+    const QDateTime occurredAt = QDateTime::fromString(occurredText, Qt::ISODateWithMs);
+    if (!occurredText.isEmpty() && !occurredAt.isValid())
+        throw BackendRefusal::invalid(kInvalidOccurredAt.message, kInvalidOccurredAt.code);
     order.createdAt = occurredAt.isValid() ? occurredAt.toUTC() : QDateTime::currentDateTimeUtc();
     order.waiterId = staff.id();
     order.waiterName = staff.name();
@@ -235,10 +259,10 @@ BackendAnswer WaiterEndpoints::payOrder(const BackendRequest &request, const QSt
         throw BackendRefusal::forbidden();
     const qint64 id = orderIdOf(orderId);
     const QJsonObject body = request.jsonBody();
-    const QString method = textField(body, "payment_method");
+    const QString method = jsonfields::text(body, "payment_method", kInvalidPaymentMethod, kMaxIdentifierLength);
     m_state.requirePaymentMethod(method);
-    const BackendOrder paid = m_state.orders().pay(id, method, textField(body, "receipt_print_mode"),
-                                                   QDateTime::currentDateTimeUtc());
+    const QString receiptPrintMode = jsonfields::oneOf(body, "receipt_print_mode", kPrintModes, kInvalidPrintMode);
+    const BackendOrder paid = m_state.orders().pay(id, method, receiptPrintMode, QDateTime::currentDateTimeUtc());
     return orderAnswer(200, paid);
 }
 
@@ -270,13 +294,14 @@ BackendAnswer WaiterEndpoints::printLabels(const BackendRequest &request, const 
     if (!order)
         throw BackendRefusal::notFound(QStringLiteral("Commande introuvable."), QStringLiteral("order_not_found"));
     const QJsonObject body = request.jsonBody();
-    QString language = textField(body, "language");
+    QString language = jsonfields::oneOf(body, "language", kLabelLanguages, kInvalidLanguage);
     if (language.isEmpty())
         language = QStringLiteral("fr");
+    const std::optional<qint64> fontSize = jsonfields::integerIn(body, "arabic_font_size", 8, 72, kInvalidFontSize);
     m_state.orders().recordLabelRequest(QJsonObject{
         {QStringLiteral("order_id"), order->id},
         {QStringLiteral("language"), language},
-        {QStringLiteral("arabic_font_size"), jsonfields::integerOrNull(jsonfields::integerOf(body.value(QLatin1String("arabic_font_size"))))},
+        {QStringLiteral("arabic_font_size"), jsonfields::integerOrNull(fontSize)},
         {QStringLiteral("staff_id"), staff.id()},
     });
     return BackendAnswer::json(200, QJsonObject{{QStringLiteral("message"), QStringLiteral("Étiquettes envoyées.")},
@@ -288,7 +313,7 @@ BackendAnswer WaiterEndpoints::updateSettings(const BackendRequest &request)
     const StaffMember staff = signedIn(request);
     if (!staff.canAccessSettings())
         throw BackendRefusal::forbidden();
-    const QString mode = textField(request.jsonBody(), "ticket_number_mode");
+    const QString mode = jsonfields::text(request.jsonBody(), "ticket_number_mode", kInvalidMode, kMaxIdentifierLength);
     if (mode != QLatin1String("local") && mode != QLatin1String("server"))
         throw BackendRefusal::invalid(QStringLiteral("Mode de numérotation invalide."), QStringLiteral("invalid_ticket_number_mode"));
     m_state.setTicketNumberMode(mode);

@@ -70,6 +70,10 @@ std::optional<VirtualPrinterServer::Mode> parseMode(const QString &text)
         return VirtualPrinterServer::Mode::CloseAtOnce;
     if (text == u"stall")
         return VirtualPrinterServer::Mode::Stall;
+    if (text == u"close-after")
+        return VirtualPrinterServer::Mode::CloseAfterBytes;
+    if (text == u"stall-drop")
+        return VirtualPrinterServer::Mode::StallThenDrop;
     return std::nullopt;
 }
 
@@ -129,8 +133,16 @@ int main(int argc, char *argv[])
                                         QStringLiteral("Listening address: 127.0.0.1 only."),
                                         QStringLiteral("address"), QStringLiteral("127.0.0.1"));
     const QCommandLineOption modeOption(QStringLiteral("mode"),
-                                        QStringLiteral("accept, refuse, close or stall."),
+                                        QStringLiteral("accept, refuse, close, stall, close-after (reads "
+                                                       "--close-after bytes, then drops the connection) or "
+                                                       "stall-drop (never reads, drops after --drop-after ms)."),
                                         QStringLiteral("mode"), QStringLiteral("accept"));
+    const QCommandLineOption closeAfterOption(QStringLiteral("close-after"),
+                                              QStringLiteral("Bytes read in mode close-after."),
+                                              QStringLiteral("bytes"), QStringLiteral("64"));
+    const QCommandLineOption dropAfterOption(QStringLiteral("drop-after"),
+                                             QStringLiteral("Milliseconds before the drop in mode stall-drop."),
+                                             QStringLiteral("ms"), QStringLiteral("2000"));
     const QCommandLineOption codePageOption(
         QStringLiteral("codepage"),
         QStringLiteral("ESC t number in force at start: 0 PC437, 2 PC850, 16 WPC1252, 19 PC858."),
@@ -140,8 +152,8 @@ int main(int argc, char *argv[])
                                           QStringLiteral("file"));
     const QCommandLineOption transcriptOption(QStringLiteral("transcript"),
                                               QStringLiteral("Also print each job's transcript."));
-    parser.addOptions({portOption, widthOption, outOption, nameOption, bindOption, modeOption,
-                       codePageOption, decodeOption, transcriptOption});
+    parser.addOptions({portOption, widthOption, outOption, nameOption, bindOption, modeOption, closeAfterOption,
+                       dropAfterOption, codePageOption, decodeOption, transcriptOption});
     parser.process(app);
 
     bool ok = false;
@@ -167,11 +179,19 @@ int main(int argc, char *argv[])
         return usageError(QStringLiteral("--port must be 0..65535"));
     const auto mode = parseMode(parser.value(modeOption));
     if (!mode)
-        return usageError(QStringLiteral("--mode must be accept, refuse, close or stall"));
+        return usageError(QStringLiteral("--mode must be accept, refuse, close, stall, close-after or stall-drop"));
+    const qint64 closeAfter = parser.value(closeAfterOption).toLongLong(&ok);
+    if (!ok || closeAfter < 0)
+        return usageError(QStringLiteral("--close-after must be a number of bytes"));
+    const int dropAfter = parser.value(dropAfterOption).toInt(&ok);
+    if (!ok || dropAfter < 0)
+        return usageError(QStringLiteral("--drop-after must be a number of milliseconds"));
 
     VirtualPrinterServer server;
     server.setDefaultCodePage(codePage);
     server.setMode(*mode);
+    server.setCloseAfterBytes(closeAfter);
+    server.setDropAfter(std::chrono::milliseconds(dropAfter));
     std::optional<JobFileWriter> writer;
     if (!outDir.isEmpty())
         writer.emplace(outDir, width);

@@ -1,6 +1,9 @@
 #include "virtual_printer_server.h"
 
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
 
 VirtualPrinterServer::VirtualPrinterServer(QObject *parent)
     : QObject(parent)
@@ -34,6 +37,7 @@ void VirtualPrinterServer::close()
         socket->deleteLater();
     }
     m_decoders.clear();
+    m_readLimits.clear();
 }
 
 void VirtualPrinterServer::setMode(Mode mode)
@@ -63,18 +67,19 @@ void VirtualPrinterServer::acceptConnections()
         m_connections.append(socket);
         switch (m_mode) {
         case Mode::Accept:
-            m_decoders.insert(socket, EscPosDecoder(m_defaultCodePage));
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
-            connect(socket, &QTcpSocket::disconnected, this,
-                    [this, socket] { finishConnection(socket); });
-            // Bytes that came with the connection are read now, not on the next readyRead.
-            readFrom(socket);
+            decode(socket, -1);
+            break;
+        case Mode::CloseAfterBytes:
+            decode(socket, std::max<qint64>(m_closeAfterBytes, 0));
             break;
         case Mode::Stall:
+        case Mode::StallThenDrop:
             // Reading nothing, with buffers as small as the system allows, lets the client's
             // writes back up quickly.
             socket->setReadBufferSize(1);
             socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 1);
+            if (m_mode == Mode::StallThenDrop)
+                QTimer::singleShot(m_dropAfter, socket, [socket] { socket->abort(); });
             break;
         case Mode::CloseAtOnce:
         case Mode::Refuse: // accepted just before listening stopped
@@ -85,13 +90,40 @@ void VirtualPrinterServer::acceptConnections()
     }
 }
 
+void VirtualPrinterServer::decode(QTcpSocket *socket, qint64 limit)
+{
+    m_decoders.insert(socket, EscPosDecoder(m_defaultCodePage));
+    if (limit >= 0) {
+        // Qt reads no more than this from the kernel, so what follows stays unread there.
+        m_readLimits.insert(socket, limit);
+        socket->setReadBufferSize(std::max<qint64>(limit, 1));
+    }
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] { finishConnection(socket); });
+    // Bytes that came with the connection are read now, not on the next readyRead.
+    readFrom(socket);
+}
+
 void VirtualPrinterServer::readFrom(QTcpSocket *socket)
 {
     const auto decoder = m_decoders.find(socket);
-    if (decoder == m_decoders.end())
+    if (decoder == m_decoders.end() || !socket->isOpen())
+        return; // a connection this side dropped has nothing more to read
+    const auto limit = m_readLimits.find(socket);
+    if (limit == m_readLimits.end()) {
+        decoder->feed(socket->readAll());
+        publish(socket);
         return;
-    decoder->feed(socket->readAll());
+    }
+    const QByteArray taken = socket->read(*limit);
+    *limit -= taken.size();
+    decoder->feed(taken);
     publish(socket);
+    if (*limit > 0)
+        return;
+    // Read its share: drop the connection. The decoded part is printed as it stands.
+    m_readLimits.erase(limit);
+    socket->abort();
 }
 
 void VirtualPrinterServer::finishConnection(QTcpSocket *socket)
@@ -103,6 +135,7 @@ void VirtualPrinterServer::finishConnection(QTcpSocket *socket)
         publish(socket);
         m_decoders.remove(socket);
     }
+    m_readLimits.remove(socket);
     m_connections.removeAll(socket);
     socket->deleteLater();
 }

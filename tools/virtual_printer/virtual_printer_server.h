@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QTcpServer>
 
+#include <chrono>
 #include <optional>
 
 class QTcpSocket;
@@ -28,15 +29,21 @@ class QTcpSocket;
 // - Stall: accepts and never reads. The client connects, and its writes go on only while
 //   the socket buffers absorb them (on Linux loopback about 4 MB, mostly the client's own
 //   send buffer); past that bytesWritten stops coming and bytesToWrite() stays above 0 for
-//   good. A smaller job is absorbed whole, so a client that only waits for its bytes to be
-//   flushed sees success; one that waits for the printer to close waits in vain, since this
-//   side never closes until close().
+//   good. A smaller job is absorbed whole, and this side's kernel even acknowledges it, so a
+//   client that only waits for its bytes to be flushed or acknowledged sees success; one that
+//   waits for the printer to close waits in vain, since this side never closes until close().
+// - CloseAfterBytes: reads the first setCloseAfterBytes() bytes of each connection (decoding
+//   them as a partial job), then drops the connection with the rest unread, which resets it;
+//   a job no longer than that is read whole, then the connection is closed in order.
+// - StallThenDrop: accepts and never reads, then drops the connection after setDropAfter();
+//   with data unread the drop is a reset. The kernel has acknowledged a small job by then, as
+//   in Stall.
 class VirtualPrinterServer : public QObject
 {
     Q_OBJECT
 
 public:
-    enum class Mode { Accept, Refuse, CloseAtOnce, Stall };
+    enum class Mode { Accept, Refuse, CloseAtOnce, Stall, CloseAfterBytes, StallThenDrop };
     Q_ENUM(Mode)
 
     explicit VirtualPrinterServer(QObject *parent = nullptr);
@@ -56,6 +63,10 @@ public:
     // isListening() then says false and errorString() why.
     void setMode(Mode mode);
     [[nodiscard]] Mode mode() const { return m_mode; }
+
+    // How much CloseAfterBytes reads, and how long StallThenDrop waits before the drop.
+    void setCloseAfterBytes(qint64 bytes) { m_closeAfterBytes = bytes; }
+    void setDropAfter(std::chrono::milliseconds delay) { m_dropAfter = delay; }
 
     // The code page in force at the start of each connection and after ESC @.
     void setDefaultCodePage(int number) { m_defaultCodePage = number; }
@@ -77,6 +88,8 @@ signals:
 private:
     void acceptConnections();
     void readFrom(QTcpSocket *socket);
+    // Starts decoding a connection; `limit` bytes at most (-1: all).
+    void decode(QTcpSocket *socket, qint64 limit);
     void finishConnection(QTcpSocket *socket);
     void publish(QTcpSocket *socket);
 
@@ -85,6 +98,10 @@ private:
     quint16 m_port = 0;
     int m_defaultCodePage = EscPosCodePage::Pc437;
     int m_connectionCount = 0;
+    qint64 m_closeAfterBytes = 64;
+    std::chrono::milliseconds m_dropAfter{500};
+    // Bytes each connection may still deliver before CloseAfterBytes drops it.
+    QHash<QTcpSocket *, qint64> m_readLimits;
     QHash<QTcpSocket *, EscPosDecoder> m_decoders;
     QList<QPointer<QTcpSocket>> m_connections;
     QList<PrintedJob> m_jobs;

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutexLocker>
+#include <QRegularExpression>
 
 #ifdef Q_OS_WIN
 #include "core/durable_file_win32.h"
@@ -120,3 +122,34 @@ void writeFileDurably(const QString &path, const QByteArray &bytes, FileAccess a
 }
 
 #endif
+
+int removeStaleTemporaryFiles(const QString &path)
+{
+    const QFileInfo target(path);
+    const QDir folder = target.absoluteDir();
+    if (!folder.exists())
+        return 0;
+    // ".<name>.tmp-<16 hex digits>" here, "<name>.tmp-<process>-<ticks>-<attempt>" on Windows.
+    const QString name = QRegularExpression::escape(target.fileName());
+    const QRegularExpression temporary(QStringLiteral("^(\\.") + name + QStringLiteral("\\.tmp-[0-9a-f]{16}|") + name
+                                       + QStringLiteral("\\.tmp-[0-9]+-[0-9]+-[0-9]+)$"));
+    int removed = 0;
+    const QStringList candidates = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &candidate : candidates) {
+        if (temporary.match(candidate).hasMatch() && QFile::remove(folder.filePath(candidate)))
+            ++removed;
+    }
+    return removed;
+}
+
+void StaleTemporaryFileSweep::sweepOnce(const QString &path)
+{
+    const QString target = QFileInfo(path).absoluteFilePath();
+    {
+        const QMutexLocker locker(&m_mutex);
+        if (m_swept.contains(target))
+            return;
+        m_swept.insert(target);
+    }
+    removeStaleTemporaryFiles(target);
+}

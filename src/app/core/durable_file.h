@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMutex>
+#include <QSet>
 #include <QString>
 
 #include <stdexcept>
@@ -29,3 +31,23 @@ enum class FileAccess {
 // although the new content is then already in place.
 void writeFileDurably(const QString &path, const QByteArray &bytes,
                       FileAccess access = FileAccess::Default);
+
+// Removes the temporary files that writeFileDurably left beside `path` when the process died
+// between creating one and renaming it over the target. Only names of this target's temporary
+// form are touched (either platform's form); one that cannot be removed stays. A write of the
+// same target running at that moment would lose its temporary file: call it under the lock that
+// orders the writes of `path`. Returns how many were removed.
+int removeStaleTemporaryFiles(const QString &path);
+
+// Removes the stale temporary files of each target once, the first time its folder is opened by
+// the store that owns the target (see removeStaleTemporaryFiles). Thread-safe.
+class StaleTemporaryFileSweep
+{
+public:
+    // The first call for a path removes its stale temporary files; later calls do nothing.
+    void sweepOnce(const QString &path);
+
+private:
+    QMutex m_mutex;
+    QSet<QString> m_swept;
+};

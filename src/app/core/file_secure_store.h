@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/async_mutex.h"
+#include "core/durable_file.h"
 #include "core/secure_store.h"
 
 // The fallback where no Secret Service runs: one JSON object (key -> value) in a file readable by
 // its owner only (folder created 0700, file 0600), replaced durably on every change. A file that
 // cannot be parsed reads as empty and the next change replaces it. Disk work runs off the event
-// loop; every operation holds one mutex, so overlapping writes never lose a key.
+// loop; every operation holds one mutex, so overlapping writes never lose a key. Temporary files
+// that an interrupted write left beside the file are removed when the store first opens it.
 class FileSecureStore : public SecureStore
 {
 public:
@@ -21,4 +23,5 @@ public:
 private:
     QString m_filePath;
     AsyncMutex m_mutex;
+    StaleTemporaryFileSweep m_sweep;
 };

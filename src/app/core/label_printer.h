@@ -29,8 +29,9 @@ private:
 };
 
 // Prints one product label per order line on the terminal's own label printer. French and
-// English labels are ESC/POS text transliterated to ASCII; Arabic labels are drawn by Qt's
-// text engine and sent as GS v 0 raster images. Keeps no state between calls.
+// English labels are ESC/POS text transliterated to ASCII and wrapped at word boundaries to
+// the label's columns; Arabic labels are drawn by Qt's text engine and sent as GS v 0 raster
+// images. Keeps no state between calls.
 class LabelPrinter
 {
 public:
@@ -54,11 +55,10 @@ private:
     // One GS v 0 command holding `text` drawn `width` dots wide, or nothing when no pixels
     // could be drawn.
     QCoro::Task<QByteArray> _arabicRaster(QString text, int width);
-    // GS v 0 of an RGBA8888 image: a dot prints black when its alpha is above 128 and its
-    // luminance below 128. Rows are padded to whole bytes with white dots.
+    // RasterText::command: GS v 0 of an RGBA8888 image.
     [[nodiscard]] static QByteArray packRaster(const QImage &image);
-    // Transliterates accented Latin letters, typographic quotes and dashes; keeps the rest
-    // of 32..126 and drops everything else.
+    // TicketText::transliterated: accented Latin letters, typographic quotes and dashes in
+    // plain ASCII; keeps the rest of 32..126 and drops everything else.
     [[nodiscard]] static QString _ascii(const QString &text);
     // _ascii, one byte per character.
     [[nodiscard]] static EscPosBuilder _text(const QString &text);

@@ -5,6 +5,8 @@
 #include <QString>
 #include <optional>
 
+struct PrinterAddress;
+
 // The terminal's own printer configuration (label printer, and the local printer that
 // preparation tickets and receipts may use).
 struct LabelPrinterSettings
@@ -21,7 +23,16 @@ struct LabelPrinterSettings
     std::optional<UsbPrinterDevice> usbDevice;
     QString windowsPrinter;
 
+    // Paper widths a printer can have, in dots. A stored width outside them is damage, not a
+    // printer: it falls back to the default rather than asking for a raster of megabytes.
+    static constexpr int kMinWidthDots = 96;
+    static constexpr int kMaxWidthDots = 4096;
+    static constexpr int kDefaultWidthDots = 384;
+    [[nodiscard]] static int widthOrDefault(std::optional<qint64> dots);
+
     [[nodiscard]] bool isLocal() const { return mode == QLatin1String("local"); }
     [[nodiscard]] bool isConfigured() const;
+    // Where the transport reaches this printer.
+    [[nodiscard]] PrinterAddress address() const;
     bool operator==(const LabelPrinterSettings &) const = default;
 };

@@ -1,19 +1,42 @@
 #include "core/offline_store.h"
 
-#include "core/durable_file.h"
 #include "core/paths.h"
 #include "core/run_on_worker_thread.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+
+#include <utility>
 
 namespace {
 
 const QString kOrdersKey = QStringLiteral("orders");
 const QString kClientUuidKey = QStringLiteral("client_uuid");
+const QString kItemsKey = QStringLiteral("items");
+
+// The keys of a queued entry in the order they are written: the twelve written when an order is
+// queued, then those added later. Other keys follow in Qt's order.
+const QStringList kEntryKeys{QStringLiteral("client_uuid"),
+                             QStringLiteral("waiter_id"),
+                             QStringLiteral("local_id"),
+                             QStringLiteral("reference"),
+                             QStringLiteral("table_id"),
+                             QStringLiteral("service_mode"),
+                             QStringLiteral("note"),
+                             kItemsKey,
+                             QStringLiteral("preparation_print_mode"),
+                             QStringLiteral("created_at"),
+                             QStringLiteral("total"),
+                             QStringLiteral("items_count"),
+                             QStringLiteral("server_id"),
+                             QStringLiteral("payment_method"),
+                             QStringLiteral("error")};
+// The keys of a submitted item, as the order screen builds it.
+const QStringList kItemKeys{QStringLiteral("item_id"), QStringLiteral("quantity"), QStringLiteral("options")};
 
 // Everything below runs on a worker thread: plain functions of their arguments.
 
@@ -22,6 +45,52 @@ void ensureFolder(const QString &folder)
     if (!QDir().mkpath(folder))
         throw DurableFileException(QStringLiteral("Could not create the folder %1")
                                        .arg(QDir::toNativeSeparators(folder)));
+}
+
+// The object with the keys of `leading` first, in that order, then its other keys.
+OrderedJson withKeyOrder(const QJsonObject &object, const QStringList &leading,
+                         const std::function<OrderedJson(const QString &, const QJsonValue &)> &write)
+{
+    OrderedJson ordered = OrderedJson::object();
+    for (const QString &key : leading) {
+        const auto found = object.constFind(key);
+        if (found != object.constEnd())
+            ordered.append(key, write(key, found.value()));
+    }
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        if (!leading.contains(it.key()))
+            ordered.append(it.key(), write(it.key(), it.value()));
+    }
+    return ordered;
+}
+
+OrderedJson orderedItems(const QJsonValue &items)
+{
+    if (!items.isArray())
+        return items;
+    const QJsonArray array = items.toArray();
+    QList<OrderedJson> elements;
+    elements.reserve(array.size());
+    const auto plain = [](const QString &, const QJsonValue &value) { return OrderedJson(value); };
+    for (const QJsonValue &element : array)
+        elements.append(element.isObject() ? withKeyOrder(element.toObject(), kItemKeys, plain) : OrderedJson(element));
+    return OrderedJson::array(elements);
+}
+
+QByteArray entryText(const QJsonObject &entry)
+{
+    const auto write = [](const QString &key, const QJsonValue &value) {
+        return key == kItemsKey ? orderedItems(value) : OrderedJson(value);
+    };
+    return withKeyOrder(entry, kEntryKeys, write).toJson();
+}
+
+OfflineStore::FileStamp stampOf(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    return OfflineStore::FileStamp{true, info.size(), info.lastModified(), info.birthTime()};
 }
 
 // The JSON object in the file, or nothing for whatever else the file holds or cannot give.
@@ -63,18 +132,51 @@ QList<QJsonObject> readEntries(const QString &folder, const QString &path)
     return entriesOf(readObject(folder, path));
 }
 
-void writeObject(const QString &folder, const QString &path, const QJsonObject &object)
+void writeText(const QString &folder, const QString &path, const QByteArray &text)
 {
     ensureFolder(folder);
-    writeFileDurably(path, QJsonDocument(object).toJson(QJsonDocument::Compact));
+    writeFileDurably(path, text);
 }
 
-void writeEntries(const QString &folder, const QString &path, const QList<QJsonObject> &entries)
+// The queue as it was read, with the stamp of the file it came from.
+struct LoadedQueue
 {
-    QJsonArray array;
+    QList<OfflineStore::PendingEntry> entries;
+    OfflineStore::FileStamp stamp;
+};
+
+LoadedQueue loadQueue(const QString &folder, const QString &path)
+{
+    LoadedQueue loaded;
+    loaded.stamp = stampOf(path);
+    const QList<QJsonObject> entries = readEntries(folder, path);
+    loaded.entries.reserve(entries.size());
     for (const QJsonObject &entry : entries)
-        array.append(entry);
-    writeObject(folder, path, QJsonObject{{kOrdersKey, array}});
+        loaded.entries.append(OfflineStore::PendingEntry::of(entry));
+    return loaded;
+}
+
+// Writes the queue, each entry from its text (made for those that have none yet); returns the
+// entries with their texts and the stamp of the new file.
+LoadedQueue writeQueue(const QString &folder, const QString &path, QList<OfflineStore::PendingEntry> entries)
+{
+    qsizetype length = 16;
+    for (OfflineStore::PendingEntry &entry : entries) {
+        if (entry.text.isEmpty())
+            entry.text = entryText(entry.json);
+        length += entry.text.size() + 1;
+    }
+    QByteArray text;
+    text.reserve(length);
+    text += "{\"orders\":[";
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (i > 0)
+            text += ',';
+        text += entries.at(i).text;
+    }
+    text += "]}";
+    writeText(folder, path, text);
+    return LoadedQueue{std::move(entries), stampOf(path)};
 }
 
 QString clientUuidOf(const QJsonObject &entry)
@@ -83,6 +185,11 @@ QString clientUuidOf(const QJsonObject &entry)
 }
 
 } // namespace
+
+OfflineStore::PendingEntry OfflineStore::PendingEntry::of(const QJsonObject &json)
+{
+    return PendingEntry{json, clientUuidOf(json), QByteArray()};
+}
 
 OfflineStore::OfflineStore(const Paths &paths) : m_paths(paths) {}
 
@@ -100,8 +207,9 @@ QCoro::Task<> OfflineStore::saveBootstrap(QJsonObject document)
 {
     const AsyncMutex::Lock lock = co_await m_bootstrapMutex.lock();
     // Work lambdas are named: g++ 12 destroys a closure built inside a co_await operand twice.
-    auto write = [folder = folder(), path = filePath(kBootstrapFile), document] {
-        writeObject(folder, path, document);
+    auto write = [sweep = &m_sweep, folder = folder(), path = filePath(kBootstrapFile), document] {
+        sweep->sweepOnce(path);
+        writeText(folder, path, QJsonDocument(document).toJson(QJsonDocument::Compact));
     };
     co_await runOnWorkerThread(std::move(write));
 }
@@ -110,14 +218,22 @@ QCoro::Task<std::optional<QJsonObject>> OfflineStore::loadBootstrap()
 {
     // Reads wait for writes too: on Windows a file held open for reading cannot be replaced.
     const AsyncMutex::Lock lock = co_await m_bootstrapMutex.lock();
-    auto read = [folder = folder(), path = filePath(kBootstrapFile)] { return readObject(folder, path); };
+    auto read = [sweep = &m_sweep, folder = folder(), path = filePath(kBootstrapFile)] {
+        sweep->sweepOnce(path);
+        return readObject(folder, path);
+    };
     std::optional<QJsonObject> document = co_await runOnWorkerThread(std::move(read));
     co_return document;
 }
 
-QCoro::Task<> OfflineStore::cacheOrders(QList<QJsonObject> orders)
+QCoro::Task<> OfflineStore::cacheOrders(QList<OrderedJson> orders)
 {
-    co_await writeList(m_ordersMutex, kOrdersFile, std::move(orders));
+    const AsyncMutex::Lock lock = co_await m_ordersMutex.lock();
+    auto write = [sweep = &m_sweep, folder = folder(), path = filePath(kOrdersFile), orders] {
+        sweep->sweepOnce(path);
+        writeText(folder, path, OrderedJson::object({{kOrdersKey, OrderedJson::array(orders)}}).toJson());
+    };
+    co_await runOnWorkerThread(std::move(write));
 }
 
 QCoro::Task<QList<QJsonObject>> OfflineStore::cachedOrders()
@@ -128,52 +244,67 @@ QCoro::Task<QList<QJsonObject>> OfflineStore::cachedOrders()
 
 QCoro::Task<QList<QJsonObject>> OfflineStore::pendingOrders()
 {
-    QList<QJsonObject> entries = co_await readList(m_pendingMutex, kPendingFile);
+    const AsyncMutex::Lock lock = co_await m_pendingMutex.lock();
+    co_await loadPending();
+    QList<QJsonObject> entries;
+    entries.reserve(m_pending.entries.size());
+    for (const PendingEntry &entry : std::as_const(m_pending.entries))
+        entries.append(entry.json);
     co_return entries;
 }
 
 QCoro::Task<int> OfflineStore::pendingCount()
 {
-    const QList<QJsonObject> entries = co_await pendingOrders();
-    co_return static_cast<int>(entries.size());
+    const AsyncMutex::Lock lock = co_await m_pendingMutex.lock();
+    co_await loadPending();
+    co_return static_cast<int>(m_pending.entries.size());
+}
+
+QCoro::Task<std::optional<QJsonObject>> OfflineStore::pendingOrder(QString clientUuid)
+{
+    const AsyncMutex::Lock lock = co_await m_pendingMutex.lock();
+    co_await loadPending();
+    const qsizetype index = findPending(clientUuid);
+    if (index < 0)
+        co_return std::nullopt;
+    co_return m_pending.entries.at(index).json;
 }
 
 QCoro::Task<> OfflineStore::enqueueOrder(QJsonObject entry)
 {
     const AsyncMutex::Lock lock = co_await m_pendingMutex.lock();
-    auto update = [folder = folder(), path = filePath(kPendingFile), entry] {
-        QList<QJsonObject> entries = readEntries(folder, path);
-        const QString uuid = clientUuidOf(entry);
-        bool replaced = false;
-        for (QJsonObject &existing : entries) {
-            if (clientUuidOf(existing) == uuid) {
-                existing = entry;
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced)
-            entries.append(entry);
-        writeEntries(folder, path, entries);
-    };
-    co_await runOnWorkerThread(std::move(update));
+    co_await loadPending();
+    QList<PendingEntry> entries = m_pending.entries;
+    const qsizetype index = findPending(clientUuidOf(entry));
+    if (index >= 0)
+        entries[index] = PendingEntry::of(entry);
+    else
+        entries.append(PendingEntry::of(entry));
+    co_await writePending(std::move(entries));
 }
 
-QCoro::Task<> OfflineStore::updatePendingOrder(QString clientUuid, QJsonObject changes)
+QCoro::Task<bool> OfflineStore::updatePendingOrder(QString clientUuid, QJsonObject changes, Durability durability)
 {
     const AsyncMutex::Lock lock = co_await m_pendingMutex.lock();
-    auto update = [folder = folder(), path = filePath(kPendingFile), clientUuid, changes] {
-        QList<QJsonObject> entries = readEntries(folder, path);
-        for (QJsonObject &entry : entries) {
-            if (clientUuidOf(entry) != clientUuid)
-                continue;
-            for (auto it = changes.constBegin(); it != changes.constEnd(); ++it)
-                entry.insert(it.key(), it.value());
-            writeEntries(folder, path, entries);
-            return;
-        }
+    co_await loadPending();
+    const qsizetype index = findPending(clientUuid);
+    if (index < 0)
+        co_return false;
+    const auto apply = [&changes](PendingEntry &entry) {
+        QJsonObject json = entry.json;
+        for (auto it = changes.constBegin(); it != changes.constEnd(); ++it)
+            json.insert(it.key(), it.value());
+        entry = PendingEntry::of(json);
     };
-    co_await runOnWorkerThread(std::move(update));
+    if (durability == Durability::Deferred) {
+        apply(m_pending.entries[index]);
+        m_pending.dirty = true;
+        co_return true;
+    }
+    QList<PendingEntry> entries = m_pending.entries;
+    apply(entries[index]);
+    co_await writePending(std::move(entries));
+    co_return true;
 }
 
 QCoro::Task<> OfflineStore::removePendingOrder(QString clientUuid)
@@ -182,34 +313,82 @@ QCoro::Task<> OfflineStore::removePendingOrder(QString clientUuid)
     co_await removePendingOrderUnless(std::move(clientUuid), std::move(keepNone));
 }
 
-QCoro::Task<> OfflineStore::removePendingOrderUnless(QString clientUuid, EntryTest keep)
+QCoro::Task<> OfflineStore::removePendingOrderUnless(QString clientUuid, EntryTest keep, Durability durability)
 {
     const AsyncMutex::Lock lock = co_await m_pendingMutex.lock();
-    auto update = [folder = folder(), path = filePath(kPendingFile), clientUuid, keep] {
-        QList<QJsonObject> entries = readEntries(folder, path);
-        entries.removeIf([&](const QJsonObject &entry) { return clientUuidOf(entry) == clientUuid && !keep(entry); });
-        writeEntries(folder, path, entries);
-    };
-    co_await runOnWorkerThread(std::move(update));
+    co_await loadPending();
+    const auto removed = [&](const PendingEntry &entry) { return entry.uuid == clientUuid && !keep(entry.json); };
+    if (durability == Durability::Deferred) {
+        if (m_pending.entries.removeIf(removed) > 0)
+            m_pending.dirty = true;
+        co_return;
+    }
+    QList<PendingEntry> entries = m_pending.entries;
+    entries.removeIf(removed);
+    co_await writePending(std::move(entries));
 }
 
 QCoro::Task<> OfflineStore::clearPendingOrders()
 {
-    QList<QJsonObject> none;
-    co_await writeList(m_pendingMutex, kPendingFile, std::move(none));
+    const AsyncMutex::Lock lock = co_await m_pendingMutex.lock();
+    QList<PendingEntry> none;
+    co_await writePending(std::move(none));
+}
+
+QCoro::Task<> OfflineStore::commitPendingOrders()
+{
+    const AsyncMutex::Lock lock = co_await m_pendingMutex.lock();
+    if (!m_pending.loaded || !m_pending.dirty)
+        co_return;
+    QList<PendingEntry> entries = m_pending.entries;
+    co_await writePending(std::move(entries));
+}
+
+QCoro::Task<> OfflineStore::loadPending()
+{
+    const QString path = filePath(kPendingFile);
+    if (m_pending.loaded && m_pending.path == path) {
+        // Deferred changes are ours to write; otherwise a file replaced by someone else (another
+        // run of the program on the same folder) is read again.
+        if (m_pending.dirty || stampOf(path) == m_pending.stamp)
+            co_return;
+    }
+    auto load = [sweep = &m_sweep, folder = folder(), path] {
+        sweep->sweepOnce(path);
+        return loadQueue(folder, path);
+    };
+    LoadedQueue loaded = co_await runOnWorkerThread(std::move(load));
+    m_pending = PendingQueue{true, false, path, loaded.stamp, std::move(loaded.entries)};
+}
+
+QCoro::Task<> OfflineStore::writePending(QList<PendingEntry> entries)
+{
+    const QString path = filePath(kPendingFile);
+    auto write = [sweep = &m_sweep, folder = folder(), path, entries = std::move(entries)]() mutable {
+        sweep->sweepOnce(path);
+        return writeQueue(folder, path, std::move(entries));
+    };
+    // On failure the queue in memory stays as it was, deferred changes included.
+    LoadedQueue written = co_await runOnWorkerThread(std::move(write));
+    m_pending = PendingQueue{true, false, path, written.stamp, std::move(written.entries)};
+}
+
+qsizetype OfflineStore::findPending(const QString &clientUuid) const
+{
+    for (qsizetype i = 0; i < m_pending.entries.size(); ++i) {
+        if (m_pending.entries.at(i).uuid == clientUuid)
+            return i;
+    }
+    return -1;
 }
 
 QCoro::Task<QList<QJsonObject>> OfflineStore::readList(AsyncMutex &mutex, const char *fileName)
 {
     const AsyncMutex::Lock lock = co_await mutex.lock();
-    auto read = [folder = folder(), path = filePath(fileName)] { return readEntries(folder, path); };
+    auto read = [sweep = &m_sweep, folder = folder(), path = filePath(fileName)] {
+        sweep->sweepOnce(path);
+        return readEntries(folder, path);
+    };
     QList<QJsonObject> entries = co_await runOnWorkerThread(std::move(read));
     co_return entries;
-}
-
-QCoro::Task<> OfflineStore::writeList(AsyncMutex &mutex, const char *fileName, QList<QJsonObject> entries)
-{
-    const AsyncMutex::Lock lock = co_await mutex.lock();
-    auto write = [folder = folder(), path = filePath(fileName), entries] { writeEntries(folder, path, entries); };
-    co_await runOnWorkerThread(std::move(write));
 }

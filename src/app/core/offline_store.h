@@ -1,8 +1,12 @@
 #pragma once
 
 #include "core/async_mutex.h"
+#include "core/durable_file.h"
+#include "models/ordered_json.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -22,11 +26,24 @@ class Paths;
 // failure reaches the caller. Every operation on one file, reads included, waits for the one
 // before it, so read-modify-write sequences never interleave; the disk work runs on a worker
 // thread. Pending entries are matched by their `client_uuid` text (none matches "").
+//
+// The queue is read from its file once and then kept in memory (read again only when the file
+// was replaced by someone else), so that sending a long queue costs no file work per order.
+// Changes that may be lost in a crash (see Durability) wait in memory for the next write.
+// Files are written with their keys in a fixed order: the queue entries' keys as they are
+// queued, the cached orders as WaiterOrder::toOrderedJson writes them.
 class OfflineStore
 {
 public:
-    // Decides, for one queued entry as it is in the file, whether it stays.
+    // Decides, for one queued entry as it is at that moment, whether it stays.
     using EntryTest = std::function<bool(const QJsonObject &entry)>;
+
+    // When a change of the queue reaches the disk.
+    enum class Durability {
+        Now,      // written durably before the operation completes
+        Deferred, // seen by every later operation at once, written with the next durable change
+                  // of the queue or by commitPendingOrders(); a crash before that loses it
+    };
 
     explicit OfflineStore(const Paths &paths);
     OfflineStore(const OfflineStore &) = delete;
@@ -36,22 +53,28 @@ public:
     QCoro::Task<std::optional<QJsonObject>> loadBootstrap();
 
     // Writes {"orders": orders}.
-    QCoro::Task<> cacheOrders(QList<QJsonObject> orders);
+    QCoro::Task<> cacheOrders(QList<OrderedJson> orders);
     QCoro::Task<QList<QJsonObject>> cachedOrders();
 
     QCoro::Task<QList<QJsonObject>> pendingOrders();
     QCoro::Task<int> pendingCount();
+    // The first entry of that client uuid as it is now, or nothing.
+    QCoro::Task<std::optional<QJsonObject>> pendingOrder(QString clientUuid);
     // Replaces the entry with the same client uuid in place, or appends the new one.
     QCoro::Task<> enqueueOrder(QJsonObject entry);
     // Sets every key of `changes` on the first entry of that client uuid; writes nothing when
-    // no entry has it.
-    QCoro::Task<> updatePendingOrder(QString clientUuid, QJsonObject changes);
+    // no entry has it. True when an entry was changed.
+    QCoro::Task<bool> updatePendingOrder(QString clientUuid, QJsonObject changes,
+                                         Durability durability = Durability::Now);
     // Removes every entry of that client uuid (the file is rewritten even when none matched).
     QCoro::Task<> removePendingOrder(QString clientUuid);
-    // The same, except that entries for which `keep` is true stay. `keep` sees the entry as it is
-    // in the file at that moment and runs on the worker thread: it must not touch other state.
-    QCoro::Task<> removePendingOrderUnless(QString clientUuid, EntryTest keep);
+    // The same, except that entries for which `keep` is true stay. `keep` sees the entry as it
+    // is at that moment.
+    QCoro::Task<> removePendingOrderUnless(QString clientUuid, EntryTest keep,
+                                           Durability durability = Durability::Now);
     QCoro::Task<> clearPendingOrders();
+    // Writes the deferred changes of the queue, if there are any.
+    QCoro::Task<> commitPendingOrders();
 
     // The folder of the three files (looked up at every call).
     [[nodiscard]] QString folder() const;
@@ -62,12 +85,46 @@ public:
     static constexpr auto kOrdersFile = "orders.json";
     static constexpr auto kPendingFile = "pending_orders.json";
 
+    // The file the queue was last read from or written to: what is on disk then.
+    struct FileStamp
+    {
+        bool exists = false;
+        qint64 size = 0;
+        QDateTime modified;
+        QDateTime born;
+        bool operator==(const FileStamp &) const = default;
+    };
+    // One queued entry, its client uuid (read once), and, once it was written, its text in the file.
+    struct PendingEntry
+    {
+        QJsonObject json;
+        QString uuid;
+        QByteArray text;
+
+        [[nodiscard]] static PendingEntry of(const QJsonObject &json);
+    };
+
 private:
+    struct PendingQueue
+    {
+        bool loaded = false;
+        bool dirty = false; // deferred changes not on disk yet
+        QString path;
+        FileStamp stamp;
+        QList<PendingEntry> entries;
+    };
+
     QCoro::Task<QList<QJsonObject>> readList(AsyncMutex &mutex, const char *fileName);
-    QCoro::Task<> writeList(AsyncMutex &mutex, const char *fileName, QList<QJsonObject> entries);
+    // The queue as it is now (read from the file when needed); call it holding m_pendingMutex.
+    QCoro::Task<> loadPending();
+    // Writes these entries as the queue, then keeps them; call it holding m_pendingMutex.
+    QCoro::Task<> writePending(QList<PendingEntry> entries);
+    qsizetype findPending(const QString &clientUuid) const;
 
     const Paths &m_paths;
     AsyncMutex m_bootstrapMutex;
     AsyncMutex m_ordersMutex;
     AsyncMutex m_pendingMutex;
+    PendingQueue m_pending;
+    StaleTemporaryFileSweep m_sweep;
 };

@@ -139,7 +139,10 @@ QCoro::Task<QString> SessionStore::nextLocalReference()
 {
     const AsyncMutex::Lock lock = co_await m_sequenceMutex.lock();
     const auto counter = co_await read(kLocalTicketSequence);
-    const qint64 next = parseInteger(counter).value_or(0) + 1;
+    // The last number used; one that no counter reaches (negative, or the largest integer,
+    // which cannot be counted past) starts the numbering again at 1.
+    const qint64 last = parseInteger(counter).value_or(0);
+    const qint64 next = last < 0 || last == std::numeric_limits<qint64>::max() ? 1 : last + 1;
     co_await write(kLocalTicketSequence, QString::number(next));
     const auto storedUuid = co_await read(kTerminalUuid);
     const QString uuid = storedUuid.value_or(QString()).remove(QLatin1Char('-'));
@@ -244,7 +247,7 @@ QCoro::Task<LabelPrinterSettings> SessionStore::labelPrinterSettings()
     auto width = parseInteger(v.value(QString::fromLatin1(kLabelPrinterWidth)));
     if (!width)
         width = parseInteger(v.value(QString::fromLatin1(kServerPrinterWidth)));
-    settings.width = width && *width >= 96 && *width <= std::numeric_limits<int>::max() ? static_cast<int>(*width) : 384;
+    settings.width = LabelPrinterSettings::widthOrDefault(width);
 
     const QString language = text(kLabelPrinterLanguage);
     static const QStringList languages{QStringLiteral("fr"), QStringLiteral("ar"), QStringLiteral("en")};

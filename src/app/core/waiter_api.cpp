@@ -4,16 +4,21 @@
 #include "models/ordered_json.h"
 
 #include <QJsonDocument>
+#include <QJsonParseError>
 #include <QJsonValue>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QSysInfo>
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 
 #include <QCoro/QCoroNetworkReply>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -84,12 +89,18 @@ QByteArray payOrderBody(const QString &paymentMethod, const QString &receiptPrin
     return body.toJson();
 }
 
-// A successful answer whose body is empty, not JSON or not an object reads as an empty object:
-// callers read named fields with their own fallbacks, so an unexpected body degrades to "fields
-// absent" instead of failing an exchange the backend has accepted.
+// The body of a successful answer: an empty body is an empty object. Any other body that is not
+// a JSON object (a captive portal's page, a cut or garbled answer) is no answer at all: a caller
+// that took it for an accepted exchange would drop an order the backend may never have stored.
 QJsonObject answerObject(const QByteArray &body)
 {
-    return QJsonDocument::fromJson(body).object();
+    if (body.trimmed().isEmpty())
+        return {};
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        throw ApiException::from(std::nullopt, QByteArray());
+    return document.object();
 }
 
 // Decides on the HTTP status rather than on error(): a 4xx or 5xx answer sets error() but its
@@ -103,6 +114,10 @@ QJsonObject decodeAnswer(QNetworkReply &reply)
     if (!statusAttribute.isValid() || error == QNetworkReply::OperationCanceledError)
         throw ApiException::from(std::nullopt, QByteArray());
     const int status = statusAttribute.toInt();
+    // Redirects are not followed (a redirect would carry the credentials elsewhere and turn a
+    // POST into a GET): whatever sent one is not the backend answering.
+    if (status >= 300 && status < 400)
+        throw ApiException::from(std::nullopt, QByteArray());
     const QByteArray body = reply.readAll();
     const bool successful = status >= 200 && status < 300;
     if (successful && error == QNetworkReply::NoError)
@@ -114,16 +129,62 @@ QJsonObject decodeAnswer(QNetworkReply &reply)
     throw ApiException::from(status, body);
 }
 
-// QNetworkAccessManager has no connect time-out: the timer runs from issue until the request is
-// on the wire (requestSent also fires on a reused connection) and aborts the reply otherwise.
+// QNetworkAccessManager has no connect time-out: the timer runs from issue until something shows
+// that the connection is up, and aborts the reply otherwise: the request written (requestSent,
+// which Qt 6.4 emits for every request shape we issue, see issue()), a body being uploaded, or
+// the answer's head.
 void armConnectTimeout(QNetworkReply *reply, std::chrono::milliseconds timeout)
 {
     auto *timer = new QTimer(reply);
     timer->setSingleShot(true);
     QObject::connect(reply, &QNetworkReply::requestSent, timer, &QTimer::stop);
+    QObject::connect(reply, &QNetworkReply::uploadProgress, timer, &QTimer::stop);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, timer, &QTimer::stop);
     QObject::connect(reply, &QNetworkReply::finished, timer, &QTimer::stop);
     QObject::connect(timer, &QTimer::timeout, reply, &QNetworkReply::abort);
     timer->start(timeout);
+}
+
+// The body of a request that must not be sent twice. QNetworkAccessManager sends a request again
+// by itself when its connection closes before the answer; no request attribute turns that off in
+// Qt 6.4, but a resend needs the body from the start, and this device cannot go back there: the
+// resend fails (ContentReSendError, no answer) instead of reaching the backend a second time.
+class OneShotBody : public QIODevice
+{
+public:
+    OneShotBody(QByteArray bytes, QObject *parent) : QIODevice(parent), m_bytes(std::move(bytes))
+    {
+        open(QIODevice::ReadOnly);
+    }
+
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override { return m_bytes.size() - m_position + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 count = std::min<qint64>(maxSize, m_bytes.size() - m_position);
+        std::memcpy(data, m_bytes.constData() + m_position, static_cast<size_t>(count));
+        m_position += count;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_position = 0;
+};
+
+// "Tavelo/<version> (<system>; <processor>)", in the printable ASCII a header may hold.
+QByteArray userAgent(const QString &version)
+{
+    QString platform = QSysInfo::prettyProductName() + QStringLiteral("; ") + QSysInfo::currentCpuArchitecture();
+    for (QChar &c : platform) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e || c == QLatin1Char('(') || c == QLatin1Char(')'))
+            c = QLatin1Char('_');
+    }
+    return QStringLiteral("Tavelo/%1 (%2)").arg(version, platform).toLatin1();
 }
 
 // QCoro resumes the coroutine inside the reply's finished() signal, so the reply may only be
@@ -170,6 +231,13 @@ WaiterApi::WaiterApi(AppConfig config, SessionStore &session, Timeouts timeouts,
 }
 
 WaiterApi::~WaiterApi() = default;
+
+void WaiterApi::setLanguage(const QString &language)
+{
+    // The code is whatever the user chose; only a plain language tag may go into a header.
+    static const QRegularExpression tag(QStringLiteral("^[A-Za-z]{1,8}([-_][A-Za-z0-9]{1,8})*$"));
+    m_language = tag.match(language).hasMatch() ? language : QStringLiteral("fr");
+}
 
 QString WaiterApi::appVersion()
 {
@@ -330,8 +398,13 @@ QNetworkRequest WaiterApi::prepareRequest(const Exchange &exchange, const std::o
     request.setRawHeader("Accept", "application/json");
     request.setRawHeader("X-Terminal-Platform", "android");
     request.setRawHeader("X-App-Version", appVersion().toUtf8());
+    if (m_userAgent.isEmpty())
+        m_userAgent = userAgent(appVersion()); // the system's name is read from files: once
+    request.setRawHeader("User-Agent", m_userAgent);
+    request.setRawHeader("Accept-Language", m_language.toLatin1());
     if (exchange.body)
         request.setRawHeader("Content-Type", "application/json");
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     // An inactivity time-out: it trips when the backend stops sending, not on a slow trickle.
     request.setTransferTimeout(static_cast<int>(m_timeouts.receive.count()));
     return request;
@@ -345,7 +418,24 @@ QNetworkReply *WaiterApi::issue(const Exchange &exchange, const QNetworkRequest 
         reply = m_network->get(request);
         break;
     case Exchange::Method::Post:
-        reply = m_network->post(request, exchange.body.value_or(QByteArray()));
+        if (exchange.body) {
+            // The body is read straight from a device that cannot be rewound, so the POST is never
+            // sent twice by Qt itself (see OneShotBody).
+            QNetworkRequest oneShot = request;
+            oneShot.setHeader(QNetworkRequest::ContentLengthHeader, exchange.body->size());
+            oneShot.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+            auto *body = new OneShotBody(*exchange.body, nullptr);
+            reply = m_network->post(oneShot, body);
+            body->setParent(reply);
+        } else {
+            // Without any upload device: Qt 6.4 emits requestSent for it, which it does not for an
+            // empty body, so the connect time-out ends when the connection is up. Qt may send these
+            // again after a dropped connection; the claim, the sign-out and the session close give
+            // the same outcome when repeated.
+            QNetworkRequest bodiless = request;
+            bodiless.setHeader(QNetworkRequest::ContentLengthHeader, 0);
+            reply = m_network->sendCustomRequest(bodiless, "POST");
+        }
         break;
     case Exchange::Method::Put:
         reply = m_network->put(request, exchange.body.value_or(QByteArray()));

@@ -18,7 +18,9 @@ class QNetworkReply;
 class QNetworkRequest;
 
 // The terminal's only client of the restaurant backend (JSON over HTTPS under
-// "/api/v1/waiter"). Every failure of an exchange arrives as an ApiException.
+// "/api/v1/waiter"). Every failure of an exchange arrives as an ApiException. Redirects are never
+// followed, a successful answer that is not a JSON object counts as no answer, and a POST is
+// never sent twice by the HTTP stack itself.
 // Operations are virtual so that tests of the callers can replace the backend.
 class WaiterApi : public QObject
 {
@@ -55,8 +57,10 @@ public:
     virtual QCoro::Task<> printLabels(qint64 orderId, int arabicFontSize, QString language);
     virtual QCoro::Task<QString> updateTicketNumberMode(QString mode);
 
-    // The version text sent as "X-App-Version".
+    // The version text sent as "X-App-Version" (and in "User-Agent").
     [[nodiscard]] QString appVersion();
+    // The language sent as "Accept-Language": the terminal's current one ("fr" until set).
+    void setLanguage(const QString &language);
 
     // Path of the waiter interface below the configured base URL.
     static constexpr auto kApiPath = "/api/v1/waiter";
@@ -75,4 +79,6 @@ private:
     Timeouts m_timeouts;
     QNetworkAccessManager *m_network = nullptr;
     std::optional<QString> m_version;
+    QString m_language = QStringLiteral("fr");
+    QByteArray m_userAgent;
 };

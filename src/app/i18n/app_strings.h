@@ -94,6 +94,7 @@ public:
     TAVELO_APP_STRING(takeAwayHint)
     TAVELO_APP_STRING(noTableHint)
     TAVELO_APP_STRING(sessionClosed)
+    TAVELO_APP_STRING(storageError)
     TAVELO_APP_STRING(closeSession)
     TAVELO_APP_STRING(confirmCloseSession)
     TAVELO_APP_STRING(waiterFilter)

@@ -42,8 +42,8 @@ bool isAbsent(const QJsonValue &value)
     return value.isUndefined() || value.isNull();
 }
 
-// The number's integral part, truncated toward zero and clamped to the range of qint64.
-qint64 truncatedInt64(const QJsonValue &number)
+// The number's integral part, truncated toward zero; nothing when it lies outside qint64.
+std::optional<qint64> truncatedInt64(const QJsonValue &number)
 {
     // Integers beyond 2^53 arrive exact as qint64; only reals need truncating.
     constexpr qint64 notIntegral = std::numeric_limits<qint64>::min();
@@ -51,23 +51,21 @@ qint64 truncatedInt64(const QJsonValue &number)
     if (exact != notIntegral)
         return exact;
     const double truncated = std::trunc(number.toDouble());
-    if (std::isnan(truncated))
-        return 0;
     constexpr double limit = 9223372036854775808.0; // 2^63
-    if (truncated >= limit)
-        return std::numeric_limits<qint64>::max();
-    if (truncated <= -limit)
-        return std::numeric_limits<qint64>::min();
+    // NaN fails both comparisons; the bounds are exact doubles, so the cast below is defined.
+    if (!(truncated >= -limit && truncated < limit))
+        return std::nullopt;
     return static_cast<qint64>(truncated);
 }
 
-int clampedInt32(qint64 value)
+std::optional<int> inInt32Range(const std::optional<qint64> &value)
 {
-    return static_cast<int>(std::clamp<qint64>(value, std::numeric_limits<int>::min(),
-                                               std::numeric_limits<int>::max()));
+    if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(*value);
 }
 
-qint64 int64Element(const QJsonValue &value, const QString &key)
+std::optional<qint64> int64Element(const QJsonValue &value, const QString &key)
 {
     if (!value.isDouble())
         fail(key, QStringLiteral("a number"), value);
@@ -121,10 +119,7 @@ int int32(const QJsonObject &json, const QString &key, int fallback)
 
 std::optional<int> optionalInt32(const QJsonObject &json, const QString &key)
 {
-    const std::optional<qint64> value = optionalInt64(json, key);
-    if (!value)
-        return std::nullopt;
-    return clampedInt32(*value);
+    return inInt32Range(optionalInt64(json, key));
 }
 
 double real(const QJsonObject &json, const QString &key, double fallback)
@@ -157,8 +152,11 @@ QList<qint64> int64List(const QJsonObject &json, const QString &key)
     const QJsonArray elements = array(json, key);
     QList<qint64> result;
     result.reserve(elements.size());
-    for (qsizetype i = 0; i < elements.size(); ++i)
-        result.append(int64Element(elements.at(i), QStringLiteral("%1[%2]").arg(key).arg(i)));
+    for (qsizetype i = 0; i < elements.size(); ++i) {
+        // A number out of range names nothing: it is left out like an absent one.
+        if (const std::optional<qint64> element = int64Element(elements.at(i), QStringLiteral("%1[%2]").arg(key).arg(i)))
+            result.append(*element);
+    }
     return result;
 }
 
@@ -171,9 +169,24 @@ QMap<QString, QString> names(const QJsonObject &json, const QString &key)
     if (!value.isObject())
         fail(key, QStringLiteral("an object"), value);
     const QJsonObject object = value.toObject();
-    for (auto it = object.begin(); it != object.end(); ++it)
-        result.insert(it.key(), toText(it.value()));
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        // Only texts are names: for anything else the record's own name is the fallback.
+        if (it.value().isString())
+            result.insert(it.key(), it.value().toString());
+    }
     return result;
+}
+
+std::optional<qint64> integerOrNothing(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    return truncatedInt64(value);
+}
+
+std::optional<int> int32OrNothing(const QJsonValue &value)
+{
+    return inInt32Range(integerOrNothing(value));
 }
 
 std::optional<QJsonObject> objectOrNothing(const QJsonObject &json, const QString &key)

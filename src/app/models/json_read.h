@@ -21,8 +21,8 @@ namespace JsonRead {
 
 [[nodiscard]] bool boolean(const QJsonObject &json, const QString &key, bool fallback);
 
-// Integers accept any JSON number and keep its integral part, truncated toward zero
-// (numbers beyond the type's range are clamped to it).
+// Integers accept any JSON number and keep its integral part, truncated toward zero; a number
+// whose integral part lies outside the type's range counts as absent.
 [[nodiscard]] qint64 int64(const QJsonObject &json, const QString &key, qint64 fallback = 0);
 [[nodiscard]] std::optional<qint64> optionalInt64(const QJsonObject &json, const QString &key);
 [[nodiscard]] int int32(const QJsonObject &json, const QString &key, int fallback = 0);
@@ -33,10 +33,17 @@ namespace JsonRead {
 
 // A list whose elements, whatever their JSON type, are converted to text (see toText).
 [[nodiscard]] QStringList textList(const QJsonObject &json, const QString &key);
+// Elements out of range are left out.
 [[nodiscard]] QList<qint64> int64List(const QJsonObject &json, const QString &key);
 
-// A map from language code to text: the value must be an object; its values are converted to text.
+// A map from language code to text: the value must be an object; entries that are not texts
+// are left out (the record's own name stands in for them).
 [[nodiscard]] QMap<QString, QString> names(const QJsonObject &json, const QString &key);
+
+// Lenient readers for stored entries: a number's integral part when it fits the type, else
+// nothing (also for any value that is not a number).
+[[nodiscard]] std::optional<qint64> integerOrNothing(const QJsonValue &value);
+[[nodiscard]] std::optional<int> int32OrNothing(const QJsonValue &value);
 
 // The object under the key, or nothing when the value is absent or of any other type.
 [[nodiscard]] std::optional<QJsonObject> objectOrNothing(const QJsonObject &json, const QString &key);

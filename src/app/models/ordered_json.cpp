@@ -3,15 +3,105 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
+#include <QVariant>
+
+#include <cmath>
 
 namespace {
 
 // QJsonDocument writes only arrays and objects: write the value as a one-element array
 // and keep what stands between the brackets.
-QByteArray compactPlain(const QJsonValue &value)
+QByteArray wrappedPlain(const QJsonValue &value)
 {
     const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
     return wrapped.mid(1, wrapped.size() - 2);
+}
+
+// A text of ASCII characters written as Qt's JSON writer writes it; false (nothing written) for
+// any other text, which then goes through Qt's writer itself.
+bool appendAsciiText(QByteArray &out, const QString &text)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    QByteArray quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += '"';
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return false;
+        switch (u) {
+        case u'"':
+            quoted += "\\\"";
+            break;
+        case u'\\':
+            quoted += "\\\\";
+            break;
+        case u'\b':
+            quoted += "\\b";
+            break;
+        case u'\f':
+            quoted += "\\f";
+            break;
+        case u'\n':
+            quoted += "\\n";
+            break;
+        case u'\r':
+            quoted += "\\r";
+            break;
+        case u'\t':
+            quoted += "\\t";
+            break;
+        default:
+            if (u < 0x20) {
+                quoted += "\\u00";
+                quoted += kHex[u >> 4];
+                quoted += kHex[u & 0xf];
+            } else {
+                quoted += static_cast<char>(u);
+            }
+        }
+    }
+    quoted += '"';
+    out += quoted;
+    return true;
+}
+
+// The compact JSON text of a plain value, exactly as QJsonDocument writes it. Scalars are written
+// here (a document per value made long queue files slow to write); the rest goes through Qt.
+void appendPlain(QByteArray &out, const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Null:
+        out += "null";
+        return;
+    case QJsonValue::Bool:
+        out += value.toBool() ? "true" : "false";
+        return;
+    case QJsonValue::Double: {
+        // Qt keeps integers exact and writes reals in their shortest exact form.
+        const QVariant number = value.toVariant();
+        if (number.typeId() == QMetaType::LongLong) {
+            out += QByteArray::number(number.toLongLong());
+            return;
+        }
+        const double real = value.toDouble();
+        if (std::isfinite(real))
+            out += QByteArray::number(real, 'g', QLocale::FloatingPointShortest);
+        else
+            out += "null";
+        return;
+    }
+    case QJsonValue::String:
+        if (appendAsciiText(out, value.toString()))
+            return;
+        break;
+    case QJsonValue::Array:
+    case QJsonValue::Object:
+    case QJsonValue::Undefined:
+        break;
+    }
+    out += wrappedPlain(value);
 }
 
 } // namespace
@@ -50,31 +140,38 @@ OrderedJson OrderedJson::array(const QList<OrderedJson> &elements)
 
 QByteArray OrderedJson::toJson() const
 {
+    QByteArray text;
+    appendTo(text);
+    return text;
+}
+
+void OrderedJson::appendTo(QByteArray &out) const
+{
     switch (m_kind) {
     case Kind::Plain:
-        return compactPlain(m_value);
-    case Kind::Object: {
-        QByteArray text = "{";
+        appendPlain(out, m_value);
+        return;
+    case Kind::Object:
+        out += '{';
         for (qsizetype i = 0; i < m_children.size(); ++i) {
             if (i > 0)
-                text += ',';
-            text += compactPlain(m_keys.at(i));
-            text += ':';
-            text += m_children.at(i).toJson();
+                out += ',';
+            appendPlain(out, m_keys.at(i));
+            out += ':';
+            m_children.at(i).appendTo(out);
         }
-        return text + '}';
-    }
-    case Kind::Array: {
-        QByteArray text = "[";
+        out += '}';
+        return;
+    case Kind::Array:
+        out += '[';
         for (qsizetype i = 0; i < m_children.size(); ++i) {
             if (i > 0)
-                text += ',';
-            text += m_children.at(i).toJson();
+                out += ',';
+            m_children.at(i).appendTo(out);
         }
-        return text + ']';
+        out += ']';
+        return;
     }
-    }
-    return {};
 }
 
 QJsonValue OrderedJson::toJsonValue() const

@@ -46,6 +46,8 @@ public:
 
     // Compact JSON text, object keys in the given order.
     [[nodiscard]] QByteArray toJson() const;
+    // The same text, written at the end of `out`.
+    void appendTo(QByteArray &out) const;
     // The same value as Qt JSON (key order is then Qt's).
     [[nodiscard]] QJsonValue toJsonValue() const;
 

@@ -1,12 +1,23 @@
 #include "printing/cash_receipt_printer.h"
 
+#include "core/label_printer_settings.h"
 #include "printing/escpos_builder.h"
+#include "printing/raster_text.h"
 #include "printing/ticket_columns.h"
 #include "printing/ticket_date.h"
 #include "printing/ticket_delivery.h"
+#include "printing/ticket_text.h"
+
+#include <QImage>
 
 #include <charconv>
 #include <cmath>
+
+namespace {
+// Pictured lines match the printer's own fonts: 24 dots high, twice that in double size.
+constexpr int kPixelSize = 24;
+constexpr int kLargePixelSize = 48;
+} // namespace
 
 CashReceiptPrinter::CashReceiptPrinter(PrinterTransport &transport, const Clock &clock)
     : m_transport(transport), m_clock(clock)
@@ -43,34 +54,52 @@ QByteArray CashReceiptPrinter::build(const QString &currency, const WaiterOrder 
     const QString separator(TicketColumns::forWidth(width).normal, u'-');
     const auto present = [](const std::optional<QString> &text) { return text && !text->isEmpty(); };
     const auto money = [&currency](double value) { return amount(value) + u' ' + currency; };
+    // Pictures span the paper; a width no printer has falls back to the usual one.
+    const int dots = LabelPrinterSettings::widthOrDefault(width);
 
     EscPosBuilder out;
-    out.initialize().alignCenter().doubleSize().boldOn();
-    out.line(restaurantName);
-    out.normalSize().boldOff();
-    out.line(u"TICKET CAISSE");
-    out.alignLeft().line(separator);
+    // A line Windows-1252 cannot show (Arabic) is drawn, right to left; the rest is text.
+    const auto writeLine = [&out, dots](const QString &text, bool large) {
+        if (TicketText::needsPicture(text)) {
+            const int pixelSize = large ? kLargePixelSize : kPixelSize;
+            const Qt::Alignment alignment = large ? Qt::AlignHCenter : (Qt::AlignRight | Qt::AlignAbsolute);
+            const QImage picture = RasterText::draw(text, dots, pixelSize, alignment);
+            if (!picture.isNull()) {
+                out.image(RasterText::command(picture));
+                return;
+            }
+        }
+        out.line1252(text);
+    };
+    const auto line = [&writeLine](const QString &text) { writeLine(text, false); };
 
-    out.line(QStringLiteral("Référence : ") + order.reference);
+    out.initialize().selectWpc1252().alignCenter().doubleSize().boldOn();
+    writeLine(restaurantName, true);
+    out.normalSize().boldOff();
+    line(QStringLiteral("TICKET CAISSE"));
+    out.alignLeft();
+    line(separator);
+
+    line(QStringLiteral("Référence : ") + order.reference);
     if (present(order.tableName))
-        out.line(QStringLiteral("Table : ") + *order.tableName);
+        line(QStringLiteral("Table : ") + *order.tableName);
     if (present(order.waiterName))
-        out.line(QStringLiteral("Serveur : ") + *order.waiterName);
-    out.line(QStringLiteral("Date : ") + TicketDate::format(order.createdAt, m_clock));
-    out.line(QStringLiteral("Paiement : ") + paymentMethod);
-    out.line(separator);
+        line(QStringLiteral("Serveur : ") + *order.waiterName);
+    line(QStringLiteral("Date : ") + TicketDate::format(order.createdAt, m_clock));
+    line(QStringLiteral("Paiement : ") + paymentMethod);
+    line(separator);
 
     for (const OrderLine &item : order.items) {
-        out.line(QString::number(item.quantity) + QStringLiteral("x ") + item.name);
+        line(QString::number(item.quantity) + QStringLiteral("x ") + item.name);
         if (item.lineTotal)
-            out.line(QStringLiteral("   ") + money(*item.lineTotal));
+            line(QStringLiteral("   ") + money(*item.lineTotal));
         if (!item.options.isEmpty())
-            out.line(QStringLiteral("   + ") + item.options.join(QStringLiteral(", ")));
+            line(QStringLiteral("   + ") + item.options.join(QStringLiteral(", ")));
     }
-    out.line(separator);
+    line(separator);
 
     out.doubleSize().boldOn();
-    out.line(QStringLiteral("TOTAL : ") + money(order.total));
+    writeLine(QStringLiteral("TOTAL : ") + money(order.total), true);
     out.normalSize().boldOff();
     out.lineFeed().lineFeed().lineFeed().feedAndCut();
     return out.bytes();

@@ -25,9 +25,12 @@ private:
 };
 
 // Renders the customer's cash receipt ("TICKET CAISSE") of a paid order as ESC/POS and sends
-// it in one transport call. Texts go out unwrapped and unfiltered, one byte per UTF-16 code
-// unit (its low byte, so Latin-1 letters arrive as ISO-8859-1); no code page is selected.
-// Keeps no state between calls.
+// it in one transport call. The receipt selects WPC1252 (ESC t 16) right after ESC @ and
+// writes its texts unwrapped as Windows-1252, so a printer at its factory code page prints
+// "Café" and ’ “ ” – — … € as themselves. A line holding letters 1252 cannot show (Arabic) is
+// drawn right to left by Qt's text engine at the printer's dot width and sent as a GS v 0
+// picture (without a QGuiApplication it goes out as text, those letters as '?'). Keeps no
+// state between calls.
 class CashReceiptPrinter
 {
 public:

@@ -1,5 +1,7 @@
 #include "printing/escpos_builder.h"
 
+#include "printing/ticket_text.h"
+
 namespace {
 constexpr char kEsc = 0x1B;
 constexpr char kGs = 0x1D;
@@ -51,6 +53,11 @@ EscPosBuilder &EscPosBuilder::feedAndCut()
     return command({kGs, 'V', 66, 0});
 }
 
+EscPosBuilder &EscPosBuilder::selectWpc1252()
+{
+    return command({kEsc, 't', 16});
+}
+
 EscPosBuilder &EscPosBuilder::text(QStringView text)
 {
     for (const QChar unit : text) {
@@ -64,6 +71,19 @@ EscPosBuilder &EscPosBuilder::line(QStringView text)
 {
     this->text(text);
     return lineFeed();
+}
+
+EscPosBuilder &EscPosBuilder::line1252(QStringView text)
+{
+    // The encoding drops control characters, so data still yields no command.
+    m_bytes.append(TicketText::windows1252(text));
+    return lineFeed();
+}
+
+EscPosBuilder &EscPosBuilder::image(const QByteArray &rasterCommand)
+{
+    m_bytes.append(rasterCommand);
+    return *this;
 }
 
 EscPosBuilder &EscPosBuilder::append(const EscPosBuilder &other)

@@ -20,12 +20,18 @@ public:
     EscPosBuilder &boldOff(); // ESC E 0
     EscPosBuilder &lineFeed(); // LF
     EscPosBuilder &feedAndCut(); // GS V 66 0: feed to the cutting position and cut
+    EscPosBuilder &selectWpc1252(); // ESC t 16: the Windows-1252 character table
 
     // Appends the low byte of every UTF-16 code unit, except the units whose low byte is a
     // control byte (see isSafeTextUnit).
     EscPosBuilder &text(QStringView text);
     // text() followed by LF.
     EscPosBuilder &line(QStringView text);
+    // The text as Windows-1252 (TicketText::windows1252), for a printer switched to WPC1252;
+    // then LF.
+    EscPosBuilder &line1252(QStringView text);
+    // A raster image command built by RasterText::command.
+    EscPosBuilder &image(const QByteArray &rasterCommand);
     // Appends a stream built by another builder (which obeys the same rule).
     EscPosBuilder &append(const EscPosBuilder &other);
 

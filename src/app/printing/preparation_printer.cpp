@@ -4,6 +4,7 @@
 #include "printing/ticket_columns.h"
 #include "printing/ticket_date.h"
 #include "printing/ticket_delivery.h"
+#include "printing/ticket_text.h"
 
 namespace {
 const QString kDefaultPrinterName = QStringLiteral("Préparation");
@@ -31,15 +32,7 @@ QCoro::Task<> PreparationPrinter::testOn(QJsonObject printer)
 
 QString PreparationPrinter::ascii(const QString &text)
 {
-    // Every code point outside 32..126 is dropped, so the two halves of a surrogate pair (one
-    // code point above the BMP) go together and no unit-by-unit distinction is needed.
-    QString result;
-    result.reserve(text.size());
-    for (const QChar unit : text) {
-        if (unit.unicode() >= 32 && unit.unicode() <= 126)
-            result.append(unit);
-    }
-    return result;
+    return TicketText::transliterated(text);
 }
 
 QByteArray PreparationPrinter::_build(const WaiterOrder &order, const QString &printerName,
@@ -107,13 +100,13 @@ QByteArray PreparationPrinter::buildTestTicket(const QJsonObject &printer)
     const QString name = JsonRead::text(printer, QStringLiteral("name"), kDefaultTestPrinterName);
     const QString dashes(columns.normal, u'-');
 
-    // Written without the ASCII filter, but through the builder's text, so a printer name
-    // cannot smuggle commands either.
+    // Unwrapped, but transliterated like the tickets, so a printer name reads right on a
+    // printer at its factory code page and cannot smuggle commands either.
     EscPosBuilder out;
     out.initialize().alignCenter().doubleSize().boldOn().line(u"TEST");
     out.normalSize().boldOff().alignLeft();
     out.line(dashes);
-    out.line(QStringLiteral("Imprimante : ") + name);
+    out.line(ascii(QStringLiteral("Imprimante : ") + name));
     out.line(u"Connexion OK");
     out.line(dashes);
     out.lineFeed().lineFeed().lineFeed().feedAndCut();
@@ -127,35 +120,7 @@ QCoro::Task<> PreparationPrinter::_send(QJsonObject printer, QByteArray bytes)
 
 QStringList PreparationPrinter::_wrap(const QString &text, int limit)
 {
-    QStringList lines;
-    QString current;
-    qsizetype at = 0;
-    while (at < text.size()) {
-        // Words are separated by Unicode whitespace (QChar::isSpace), so a no-break space
-        // separates them too.
-        while (at < text.size() && text.at(at).isSpace())
-            ++at;
-        const qsizetype start = at;
-        while (at < text.size() && !text.at(at).isSpace())
-            ++at;
-        if (at == start)
-            break;
-        const QStringView word = QStringView(text).sliced(start, at - start);
-        const qsizetype candidateLength = current.isEmpty() ? word.size() : current.size() + 1 + word.size();
-        if (candidateLength > limit && !current.isEmpty()) {
-            lines.append(current);
-            current = word.toString();
-        } else {
-            if (!current.isEmpty())
-                current.append(u' ');
-            current.append(word);
-        }
-    }
-    if (!current.isEmpty())
-        lines.append(current);
-    if (lines.isEmpty())
-        lines.append(QString());
-    return lines;
+    return TicketText::wrap(text, limit);
 }
 
 EscPosBuilder PreparationPrinter::_initLine(bool bold, bool doubleSize)

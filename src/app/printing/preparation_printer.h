@@ -27,7 +27,8 @@ private:
 };
 
 // Renders the kitchen's preparation tickets (and the printer test ticket) as ESC/POS and
-// sends them in one transport call. Ticket text is plain ASCII: no code page is selected.
+// sends them in one transport call. Ticket text is plain ASCII, transliterated like the text
+// labels (no code page is selected, so a printer at its factory settings prints it right).
 // Keeps no state between calls.
 class PreparationPrinter
 {
@@ -38,7 +39,8 @@ public:
     QCoro::Task<> printOn(WaiterOrder order, QJsonObject printer, QString restaurantName);
     QCoro::Task<> testOn(QJsonObject printer);
 
-    // The text without the code points outside 32..126 (a surrogate pair is one code point).
+    // TicketText::transliterated: 'Thé à la menthe' gives 'The a la menthe'; what the table
+    // lacks outside 32..126 is dropped (a surrogate pair is one code point).
     [[nodiscard]] static QString ascii(const QString &text);
 
 private:

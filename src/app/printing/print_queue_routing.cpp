@@ -50,11 +50,12 @@ PrintJob PrintQueueRouting::newJob(PrintJobType type, const QString &id, const Q
 
 QCoro::Task<> PrintQueueRouting::enqueueAndFlush(QList<PrintJob> jobs) const
 {
+    if (jobs.isEmpty())
+        co_return;
+    // One write for the whole request: a crash keeps all its tickets or none.
     PrintQueueService service = queue();
-    for (const PrintJob &job : jobs)
-        co_await service.enqueue(job);
-    if (!jobs.isEmpty())
-        service.startFlush();
+    co_await service.enqueueAll(jobs);
+    service.startFlush();
 }
 
 std::optional<QJsonObject> PrintQueueRouting::localPrinterEntry(const LabelPrinterSettings &settings,

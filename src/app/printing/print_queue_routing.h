@@ -36,8 +36,8 @@ public:
     [[nodiscard]] qint64 requestMicroseconds() const;
     // A pending job without attempts, created now.
     [[nodiscard]] PrintJob newJob(PrintJobType type, const QString &id, const QJsonObject &payload) const;
-    // Appends the jobs one after the other, then starts a flush without waiting for it when
-    // there was any. A storage failure reaches the caller.
+    // Appends the jobs in one write, then starts a flush without waiting for it when there was
+    // any. A storage failure reaches the caller.
     QCoro::Task<> enqueueAndFlush(QList<PrintJob> jobs) const;
 
     // The terminal's own printer as a printer entry named `name`, when its connection is

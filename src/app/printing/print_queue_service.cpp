@@ -17,12 +17,55 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <QSet>
+
 #include <exception>
+#include <limits>
+#include <stdexcept>
+#include <utility>
 
 namespace {
 
 // One flag for the whole process: services are made on demand, flushes must not overlap.
 bool flushRunning = false;
+
+// Counts the writes of the stored list by this process, so a flush re-reads the list only when
+// it changed (the only writer is this service).
+quint64 queueRevision = 0;
+
+// What a running flush has done since it last wrote the stored list: the jobs it printed
+// (gone from the queue) and the one it prints now (shown as printing). Kept under its own small
+// key, so that a printed job costs one small write instead of a rewrite of the whole list;
+// every read of the list applies it, and every write of the list takes it in and clears it.
+struct FlushProgress
+{
+    QStringList printed;
+    std::optional<QString> printing;
+};
+
+FlushProgress decodeProgress(const std::optional<QString> &stored)
+{
+    FlushProgress progress;
+    if (!stored || stored->trimmed().isEmpty())
+        return progress;
+    const QJsonObject object = QJsonDocument::fromJson(stored->toUtf8()).object();
+    for (const QJsonValue &id : object.value(QLatin1String("printed")).toArray()) {
+        if (id.isString())
+            progress.printed.append(id.toString());
+    }
+    const QJsonValue printing = object.value(QLatin1String("printing"));
+    if (printing.isString())
+        progress.printing = printing.toString();
+    return progress;
+}
+
+QString encodeProgress(const FlushProgress &progress)
+{
+    const QJsonValue printing = progress.printing ? QJsonValue(*progress.printing) : QJsonValue(QJsonValue::Null);
+    const QJsonObject object{{QStringLiteral("printed"), QJsonArray::fromStringList(progress.printed)},
+                             {QStringLiteral("printing"), printing}};
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
 
 // Holds the flush flag for the life of one flush, however it ends.
 class FlushFlag
@@ -43,34 +86,90 @@ QString key(const char *name)
     return QString::fromLatin1(name);
 }
 
-QList<PrintJob> decodeJobs(const std::optional<QString> &stored, const Clock &clock)
+struct DecodedQueue
+{
+    QList<PrintJob> jobs;
+    QJsonArray setAside;
+};
+
+// The stored array, or an empty one when the text is absent, blank or no JSON array (nothing
+// to salvage: the next write replaces it).
+QJsonArray storedArray(const std::optional<QString> &stored)
 {
     if (!stored || stored->trimmed().isEmpty())
         return {};
     const QJsonDocument document = QJsonDocument::fromJson(stored->toUtf8());
-    if (!document.isArray())
-        return {};
-    QList<PrintJob> jobs;
-    try {
-        for (const QJsonValue &element : document.array()) {
-            if (!element.isObject())
-                return {};
-            jobs.append(PrintJob::fromJson(element.toObject(), clock));
-        }
-    } catch (const JsonFormatException &) {
-        // A damaged list reads as empty rather than half read; the next write replaces it.
-        return {};
-    }
-    return jobs;
+    return document.isArray() ? document.array() : QJsonArray();
 }
 
-qsizetype indexOf(const QList<PrintJob> &jobs, const QString &id)
+// A damaged element (not an object, or a field of the wrong JSON type) is set aside as it
+// stands; the other jobs are read as usual.
+DecodedQueue decodeJobs(const QJsonArray &elements, const Clock &clock)
 {
-    for (qsizetype i = 0; i < jobs.size(); ++i) {
-        if (jobs.at(i).id == id)
+    DecodedQueue queue;
+    queue.jobs.reserve(elements.size());
+    for (const QJsonValue &element : elements) {
+        if (!element.isObject()) {
+            queue.setAside.append(element);
+            continue;
+        }
+        try {
+            queue.jobs.append(PrintJob::fromJson(element.toObject(), clock));
+        } catch (const JsonFormatException &) {
+            queue.setAside.append(element);
+        }
+    }
+    return queue;
+}
+
+// Where the element of the job with this id stands, or -1. The steps of a flush change one
+// element of the stored array in place, without reading and writing back every job.
+qsizetype elementIndex(const QJsonArray &elements, const QString &id)
+{
+    for (qsizetype i = 0; i < elements.size(); ++i) {
+        const QJsonValue element = elements.at(i);
+        if (element.isObject() && element.toObject().value(QLatin1String("id")) == QJsonValue(id))
             return i;
     }
     return -1;
+}
+
+QString elementId(const QJsonValue &element)
+{
+    return element.isObject() ? element.toObject().value(QLatin1String("id")).toString() : QString();
+}
+
+// Drops the elements of these jobs; true when any went.
+bool removeElements(QJsonArray &elements, const QSet<QString> &ids)
+{
+    bool removed = false;
+    for (qsizetype i = elements.size() - 1; i >= 0; --i) {
+        const QJsonValue element = elements.at(i);
+        if (element.isObject() && ids.contains(elementId(element))) {
+            elements.removeAt(i);
+            removed = true;
+        }
+    }
+    return removed;
+}
+
+// The list as a running flush has left it: its printed jobs gone, the job it prints marked
+// printing (without error), as if each step had rewritten the list.
+void applyProgress(QJsonArray &elements, const FlushProgress &progress)
+{
+    if (!progress.printed.isEmpty()) {
+        const QSet<QString> printed(progress.printed.cbegin(), progress.printed.cend());
+        removeElements(elements, printed);
+    }
+    if (!progress.printing)
+        return;
+    const qsizetype index = elementIndex(elements, *progress.printing);
+    if (index < 0)
+        return;
+    QJsonObject job = elements.at(index).toObject();
+    job.insert(QStringLiteral("status"), PrintJob::statusName(PrintJobStatus::Printing));
+    job.insert(QStringLiteral("last_error"), QJsonValue(QJsonValue::Null));
+    elements[index] = job;
 }
 
 // The text recorded on a failed job: the renderers' messages, else the error's description.
@@ -96,24 +195,49 @@ QJsonObject objectIn(const QJsonObject &payload, const QString &name)
     return JsonRead::objectOrNothing(payload, name).value_or(QJsonObject());
 }
 
-// The label printer of a label job, as the job recorded it when it was queued.
+// The label printer of a label job, as the job recorded it when it was queued. Numbers out of
+// what a printer has fall back: a width to the default, a USB device to none.
 LabelPrinterSettings labelSettingsFrom(const QJsonObject &payload)
 {
     LabelPrinterSettings settings;
     settings.mode = QStringLiteral("local");
     settings.host = JsonRead::text(payload, QStringLiteral("host"));
     settings.port = JsonRead::int32(payload, QStringLiteral("port"), 9100);
-    settings.width = JsonRead::int32(payload, QStringLiteral("width"), 384);
+    settings.width = LabelPrinterSettings::widthOrDefault(JsonRead::optionalInt64(payload, QStringLiteral("width")));
     settings.language = JsonRead::text(payload, QStringLiteral("language"), QStringLiteral("fr"));
     settings.arabicFontSize = JsonRead::int32(payload, QStringLiteral("arabic_font_size"), 36);
     settings.connection = JsonRead::text(payload, QStringLiteral("connection"), QStringLiteral("network"));
     settings.bluetoothAddress = JsonRead::text(payload, QStringLiteral("bluetooth_address"));
     settings.bluetoothName = QString();
     const std::optional<QJsonObject> device = JsonRead::objectOrNothing(payload, QStringLiteral("usb_device"));
-    if (device)
-        settings.usbDevice = UsbPrinterDevice::fromJson(*device);
+    if (device) {
+        try {
+            settings.usbDevice = UsbPrinterDevice::fromJson(*device);
+        } catch (const std::invalid_argument &) {
+            // A damaged device is none: printing then says that no USB printer is chosen.
+        }
+    }
     settings.windowsPrinter = JsonRead::text(payload, QStringLiteral("windows_printer"));
     return settings;
+}
+
+// The printer a job goes to, as PrinterAddress::printerKey. A payload too damaged to name one
+// gets a key of its own, so its failure holds up no other job.
+QString printerKeyOf(const PrintJob &job)
+{
+    try {
+        if (job.type == PrintJobType::Label)
+            return labelSettingsFrom(job.payload).address().printerKey();
+        const QJsonObject printer = objectIn(job.payload, QStringLiteral("printer"));
+        return PrinterAddress::fromPrinterEntry(printer).printerKey();
+    } catch (const std::exception &) {
+        return QStringLiteral("job:") + job.id;
+    }
+}
+
+int saturatedIncrement(int attempts)
+{
+    return attempts < std::numeric_limits<int>::max() ? attempts + 1 : attempts;
 }
 
 } // namespace
@@ -135,30 +259,65 @@ AsyncMutex &PrintQueueService::queueMutex()
     return mutex;
 }
 
-QCoro::Task<QList<PrintJob>> PrintQueueService::jobs()
+QCoro::Task<QJsonArray> PrintQueueService::readArray()
 {
     const QString queueKey = key(kQueueKey);
     const std::optional<QString> stored = co_await m_session->store().read(queueKey);
-    co_return decodeJobs(stored, clock());
+    const QString progressKey = key(kProgressKey);
+    const std::optional<QString> progress = co_await m_session->store().read(progressKey);
+    QJsonArray elements = storedArray(stored);
+    applyProgress(elements, decodeProgress(progress));
+    co_return elements;
 }
 
-QCoro::Task<> PrintQueueService::writeJobs(QList<PrintJob> jobs)
+QCoro::Task<> PrintQueueService::writeArray(QJsonArray elements)
 {
-    QJsonArray array;
-    for (const PrintJob &job : jobs)
-        array.append(job.toJson());
-    const QString text = QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+    const QString text = QString::fromUtf8(QJsonDocument(elements).toJson(QJsonDocument::Compact));
     const QString queueKey = key(kQueueKey);
     co_await m_session->store().write(queueKey, text);
+    ++queueRevision;
+    // The list just written holds what the progress said (it was read through it).
+    const QString progressKey = key(kProgressKey);
+    co_await m_session->store().remove(progressKey);
     PrintQueueEvents::instance().notifyChanged();
+}
+
+QCoro::Task<PrintQueueService::StoredQueue> PrintQueueService::readQueue()
+{
+    const QJsonArray elements = co_await readArray();
+    DecodedQueue decoded = decodeJobs(elements, clock());
+    co_return StoredQueue{std::move(decoded.jobs), std::move(decoded.setAside)};
+}
+
+QCoro::Task<QList<PrintJob>> PrintQueueService::jobs()
+{
+    const StoredQueue stored = co_await readQueue();
+    co_return stored.jobs;
+}
+
+QCoro::Task<> PrintQueueService::writeQueue(StoredQueue queue)
+{
+    QJsonArray array;
+    for (const PrintJob &job : queue.jobs)
+        array.append(job.toJson());
+    for (const QJsonValue &element : queue.setAside)
+        array.append(element);
+    co_await writeArray(array);
 }
 
 QCoro::Task<> PrintQueueService::enqueue(PrintJob job)
 {
+    QList<PrintJob> jobs;
+    jobs.append(std::move(job));
+    co_await enqueueAll(jobs);
+}
+
+QCoro::Task<> PrintQueueService::enqueueAll(QList<PrintJob> jobs)
+{
     const AsyncMutex::Lock lock = co_await queueMutex().lock();
-    QList<PrintJob> stored = co_await jobs();
-    stored.append(std::move(job));
-    co_await writeJobs(stored);
+    StoredQueue stored = co_await readQueue();
+    stored.jobs.append(jobs);
+    co_await writeQueue(stored);
 }
 
 QCoro::Task<PrintFlushResult> PrintQueueService::flush()
@@ -181,13 +340,28 @@ QCoro::Task<PrintFlushResult> PrintQueueService::flush()
 
     // Jobs queued from now on wait for the next flush.
     const QList<PrintJob> snapshot = co_await jobs();
+    // What a flush of a process that stopped left behind goes into the list before this
+    // flush's own progress replaces it.
+    co_await takeInProgress();
+    // A printer that failed once in this flush is not tried again: a dead printer would cost
+    // a time-out per job while every other printer's tickets wait.
+    QSet<QString> failedPrinters;
+    FlushState state;
+    state.revision = queueRevision;
+    for (const PrintJob &job : snapshot)
+        state.queued.insert(job.id);
     for (const PrintJob &snapshotJob : snapshot) {
-        const std::optional<PrintJob> picked = co_await markPrinting(snapshotJob.id);
+        const QString printer = printerKeyOf(snapshotJob);
+        if (failedPrinters.contains(printer))
+            continue;
+        const QString id = snapshotJob.id;
+        const bool picked = co_await markPrinting(id, &state);
         if (!picked)
             continue; // removed meanwhile
+        const PrintJob printing = snapshotJob.copyWith(PrintJobStatus::Printing);
         std::exception_ptr failure;
         try {
-            co_await _print(*picked);
+            co_await _print(printing);
         } catch (...) {
             // Whatever stops a print is recorded on its job, never thrown at the caller.
             failure = std::current_exception();
@@ -195,56 +369,95 @@ QCoro::Task<PrintFlushResult> PrintQueueService::flush()
         if (failure) {
             const QString message = failureText(failure);
             co_await recordFailure(snapshotJob, message);
+            failedPrinters.insert(printer);
             ++result.failed;
         } else {
-            co_await remove(snapshotJob.id); // every entry with this id
+            // Recorded with the next job's mark, or at the end: a crash in between prints this
+            // job again, the only one that can be printed twice.
+            state.printed.append(id);
             ++result.printed;
         }
     }
 
-    const QList<PrintJob> left = co_await jobs();
-    result.remaining = static_cast<int>(left.size());
+    const QStringList printed = state.printed;
+    const bool marked = state.marked;
+    result.remaining = co_await finishFlush(printed, marked);
     co_return result;
 }
 
-QCoro::Task<std::optional<PrintJob>> PrintQueueService::markPrinting(QString id)
+QCoro::Task<> PrintQueueService::takeInProgress()
 {
     const AsyncMutex::Lock lock = co_await queueMutex().lock();
-    QList<PrintJob> stored = co_await jobs();
-    const qsizetype index = indexOf(stored, id);
-    if (index < 0)
-        co_return std::nullopt;
-    const PrintJob printing = stored.at(index).copyWith(PrintJobStatus::Printing);
-    stored[index] = printing;
-    co_await writeJobs(stored);
-    co_return printing;
+    const QString progressKey = key(kProgressKey);
+    const std::optional<QString> progress = co_await m_session->store().read(progressKey);
+    if (!progress)
+        co_return;
+    const QJsonArray stored = co_await readArray();
+    co_await writeArray(stored);
+}
+
+QCoro::Task<bool> PrintQueueService::markPrinting(QString id, FlushState *state)
+{
+    const AsyncMutex::Lock lock = co_await queueMutex().lock();
+    if (state->revision != queueRevision) {
+        // The list changed since the flush last looked (a removal, a new job, a failure).
+        const QJsonArray stored = co_await readArray();
+        state->queued.clear();
+        for (const QJsonValue &element : stored)
+            state->queued.insert(elementId(element));
+        state->revision = queueRevision;
+    }
+    if (!state->queued.contains(id))
+        co_return false;
+    FlushProgress progress;
+    progress.printed = state->printed;
+    progress.printing = id;
+    const QString progressKey = key(kProgressKey);
+    const QString text = encodeProgress(progress);
+    co_await m_session->store().write(progressKey, text);
+    state->marked = true;
+    // The screen follows the flush job by job.
+    PrintQueueEvents::instance().notifyChanged();
+    co_return true;
 }
 
 QCoro::Task<> PrintQueueService::recordFailure(PrintJob snapshotJob, QString message)
 {
     const AsyncMutex::Lock lock = co_await queueMutex().lock();
-    QList<PrintJob> stored = co_await jobs();
-    const qsizetype index = indexOf(stored, snapshotJob.id);
+    QJsonArray stored = co_await readArray();
+    const qsizetype index = elementIndex(stored, snapshotJob.id);
     if (index < 0)
         co_return; // removed while it printed: nothing to record
-    const int attempts = snapshotJob.attempts + 1;
-    stored[index] = snapshotJob.copyWith(PrintJobStatus::Failed, attempts, message);
-    co_await writeJobs(stored);
+    // A stored count at the top of the range stays there instead of wrapping around.
+    const int attempts = saturatedIncrement(snapshotJob.attempts);
+    stored[index] = snapshotJob.copyWith(PrintJobStatus::Failed, attempts, message).toJson();
+    co_await writeArray(stored);
+}
+
+QCoro::Task<int> PrintQueueService::finishFlush(QStringList printed, bool marked)
+{
+    const AsyncMutex::Lock lock = co_await queueMutex().lock();
+    QJsonArray stored = co_await readArray();
+    const QSet<QString> printedIds(printed.cbegin(), printed.cend());
+    const bool removed = removeElements(stored, printedIds);
+    if (removed || marked)
+        co_await writeArray(stored);
+    co_return static_cast<int>(decodeJobs(stored, clock()).jobs.size());
 }
 
 QCoro::Task<> PrintQueueService::resetToPending(std::optional<QString> id)
 {
     const AsyncMutex::Lock lock = co_await queueMutex().lock();
-    QList<PrintJob> stored = co_await jobs();
+    StoredQueue stored = co_await readQueue();
     bool changed = false;
-    for (PrintJob &job : stored) {
+    for (PrintJob &job : stored.jobs) {
         if (id && job.id != *id)
             continue;
         job = job.copyWith(PrintJobStatus::Pending);
         changed = true;
     }
     if (changed)
-        co_await writeJobs(stored);
+        co_await writeQueue(stored);
 }
 
 QCoro::Task<PrintFlushResult> PrintQueueService::retry(QString id)
@@ -267,16 +480,17 @@ QCoro::Task<PrintFlushResult> PrintQueueService::retryAll()
 QCoro::Task<> PrintQueueService::remove(QString id)
 {
     const AsyncMutex::Lock lock = co_await queueMutex().lock();
-    QList<PrintJob> stored = co_await jobs();
-    stored.removeIf([&id](const PrintJob &job) { return job.id == id; });
-    co_await writeJobs(stored);
+    StoredQueue stored = co_await readQueue();
+    stored.jobs.removeIf([&id](const PrintJob &job) { return job.id == id; });
+    co_await writeQueue(stored);
 }
 
+// Everything goes, the set-aside elements too: the user asked for an empty queue.
 QCoro::Task<> PrintQueueService::clear()
 {
     const AsyncMutex::Lock lock = co_await queueMutex().lock();
-    const QList<PrintJob> none;
-    co_await writeJobs(none);
+    const StoredQueue none;
+    co_await writeQueue(none);
 }
 
 QCoro::Task<bool> PrintQueueService::paused()

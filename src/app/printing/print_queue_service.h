@@ -4,7 +4,10 @@
 #include "printing/print_queue_printers.h"
 
 #include <QCoro/QCoroTask>
+#include <QJsonArray>
 #include <QList>
+#include <QSet>
+#include <QStringList>
 #include <QString>
 
 #include <optional>
@@ -27,7 +30,8 @@ struct PrintFlushResult
 
 // The persistent print queue: a JSON list of jobs in the secure store, read, changed and
 // written back whole by every operation; nothing is kept in memory, so any number of services
-// may be made on demand. Every read-change-write of the list goes through one mutex for the
+// may be made on demand. A running flush records each printed job under a small key of its own
+// (kProgressKey), which every read applies and the next write of the list takes in. Every read-change-write of the list goes through one mutex for the
 // whole process, so changes made while a flush prints (an enqueue, a remove) are never lost.
 // Flushes are single-flight across the process.
 class PrintQueueService
@@ -38,10 +42,15 @@ public:
     // The stored jobs in queue order; an unreadable stored list reads as empty.
     QCoro::Task<QList<PrintJob>> jobs();
     QCoro::Task<> enqueue(PrintJob job);
+    // Appends the jobs in one write, so a crash keeps all of them or none.
+    QCoro::Task<> enqueueAll(QList<PrintJob> jobs);
     // Prints every job of the queue once, in order, whatever its status; removes the printed
-    // ones and records failures (status failed, attempts + 1, last error) on the others. Print
-    // failures never escape; storage failures do. Busy at once when another flush runs, also
-    // while that one is still reading the pause flag.
+    // ones and records failures (status failed, attempts + 1, last error) on the others. Once a
+    // printer has failed, its later jobs wait for the next flush, untouched, while the other
+    // printers' jobs go on (each printer's jobs keep their order). Print failures never escape;
+    // storage failures do. Busy at once when another flush runs, also while that one is still
+    // reading the pause flag. A printed job is recorded in the same write that marks the next one
+    // as printing, so a crash can print at most the last job again, never lose one.
     QCoro::Task<PrintFlushResult> flush();
     // Sets the job (or every job) back to pending without error, attempts kept, then flushes.
     QCoro::Task<PrintFlushResult> retry(QString id);
@@ -65,17 +74,47 @@ public:
 
     static constexpr auto kQueueKey = "waiter_print_queue";
     static constexpr auto kPausedKey = "waiter_print_queue_paused";
+    // A running flush's progress (printed ids, the job printing), applied over the list.
+    static constexpr auto kProgressKey = "waiter_print_queue_flush";
 
 private:
     [[nodiscard]] const Clock &clock() const { return *m_printers.clock; }
     // Prints one job through its renderer; throws the renderer's failure.
     QCoro::Task<> _print(PrintJob job);
 
-    // Writes the whole list; callers hold the queue mutex since they read it first.
-    QCoro::Task<> writeJobs(QList<PrintJob> jobs);
-    // Steps of a flush, each one locked read-change-write of the stored list.
-    QCoro::Task<std::optional<PrintJob>> markPrinting(QString id);
+    // The stored list as read: the readable jobs, and the elements that could not be read as a
+    // job, kept aside so that they stay in the stored text for inspection.
+    struct StoredQueue
+    {
+        QList<PrintJob> jobs;
+        QJsonArray setAside;
+    };
+    QCoro::Task<StoredQueue> readQueue();
+    // The stored array as it stands (empty when unreadable), and its write.
+    QCoro::Task<QJsonArray> readArray();
+    QCoro::Task<> writeArray(QJsonArray elements);
+    // Writes the whole list, the set-aside elements after the jobs; callers hold the queue
+    // mutex since they read it first.
+    QCoro::Task<> writeQueue(StoredQueue queue);
+    // Where a running flush stands: the ids it found queued at the list's last revision it
+    // read, and the jobs it printed.
+    struct FlushState
+    {
+        quint64 revision = 0;
+        QSet<QString> queued;
+        QStringList printed;
+        bool marked = false; // the progress key was written
+    };
+    // Steps of a flush, each under the queue mutex. Marking a job as printing stores the
+    // flush's progress (small), re-reading the list only if it changed; false when the job is
+    // no longer queued.
+    QCoro::Task<bool> markPrinting(QString id, FlushState *state);
+    // Writes the list through a progress left by an earlier flush, if any.
+    QCoro::Task<> takeInProgress();
     QCoro::Task<> recordFailure(PrintJob snapshotJob, QString message);
+    // Drops the printed jobs from the stored list, which takes in the progress when any was
+    // stored; returns the number of jobs left.
+    QCoro::Task<int> finishFlush(QStringList printed, bool marked);
     // One job by id, or every job when there is no id.
     QCoro::Task<> resetToPending(std::optional<QString> id);
 

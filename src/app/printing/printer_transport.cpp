@@ -3,14 +3,17 @@
 #include "printing/printer_channel.h"
 #include "printing/socket_progress.h"
 #include "printing/spooler.h"
+#include "printing/tcp_delivery.h"
 #include "printing/windows_printer.h"
 
 #include <QDeadlineTimer>
 #include <QJsonValue>
 #include <QNetworkProxy>
+#include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QVariantList>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -44,6 +47,22 @@ QVariantList byteList(const QByteArray &bytes)
     return values;
 }
 
+// Closes a native socket handle when it goes.
+class OwnedSocket
+{
+public:
+    explicit OwnedSocket(TcpDelivery::Handle handle) : m_handle(handle) {}
+    ~OwnedSocket() { TcpDelivery::close(m_handle); }
+    OwnedSocket(const OwnedSocket &) = delete;
+    OwnedSocket &operator=(const OwnedSocket &) = delete;
+
+private:
+    TcpDelivery::Handle m_handle;
+};
+
+// How often the count of unacknowledged bytes is looked at while some are left.
+constexpr std::chrono::milliseconds kAcknowledgementPollInterval(10);
+
 std::chrono::milliseconds remainingOf(const QDeadlineTimer &deadline)
 {
     return std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration());
@@ -73,13 +92,28 @@ PrinterAddress PrinterAddress::fromPrinterEntry(const QJsonObject &printer)
     return address;
 }
 
+QString PrinterAddress::printerKey() const
+{
+    const QString name = windowsPrinter.trimmed();
+    const QString path = connection.trimmed();
+    if (!name.isEmpty() || path == QLatin1String("windows"))
+        return QStringLiteral("windows:") + name;
+    if (path == QLatin1String("usb"))
+        return usbDevice ? QStringLiteral("usb:%1").arg(usbDevice->deviceId) : QStringLiteral("usb:");
+    if (path == QLatin1String("bluetooth"))
+        return QStringLiteral("bluetooth:") + bluetoothAddress.trimmed().toUpper();
+    return QStringLiteral("network:%1:%2").arg(host.trimmed().toLower()).arg(port);
+}
+
 PrinterTransport::PrinterTransport(Spooler *spooler, PrinterChannel *channel,
                                    std::chrono::milliseconds connectTimeout,
-                                   std::chrono::milliseconds writeTimeout)
+                                   std::chrono::milliseconds writeTimeout,
+                                   std::chrono::milliseconds channelTimeout)
     : m_spooler(spooler != nullptr ? spooler : &Spooler::platform())
     , m_channel(channel != nullptr ? channel : &PrinterChannel::platform())
     , m_connectTimeout(connectTimeout)
     , m_writeTimeout(writeTimeout)
+    , m_channelTimeout(channelTimeout)
 {
 }
 
@@ -163,13 +197,41 @@ void PrinterTransport::printThroughSpooler(const QString &printerName, const QBy
 QCoro::Task<> PrinterTransport::printThroughChannel(QString method, QVariantMap arguments,
                                                     QString fallbackMessage)
 {
+    // The call runs on by itself: there is no cancelling it, only no longer waiting for it.
+    WakeUp wakeUp;
+    const auto call = std::make_shared<ChannelCall>();
+    call->wakeUp = &wakeUp;
+    runChannelCall(m_channel, method, arguments, call);
+    const QDeadlineTimer deadline(m_channelTimeout);
+    while (!call->done) {
+        if (deadline.hasExpired())
+            throw PrinterTransportException(fallbackMessage); // the native side never answered
+        const std::chrono::milliseconds limit = remainingOf(deadline);
+        co_await wakeUp.next(limit);
+    }
+
     // Only the native side's own errors become transport messages; anything else (such as
     // a missing native handler) tells a different story and passes unchanged.
-    try {
-        co_await m_channel->invoke(method, arguments);
-    } catch (const PlatformChannelException &error) {
-        throw PrinterTransportException(error.message().value_or(fallbackMessage));
+    if (call->failure) {
+        try {
+            std::rethrow_exception(call->failure);
+        } catch (const PlatformChannelException &error) {
+            throw PrinterTransportException(error.message().value_or(fallbackMessage));
+        }
     }
+}
+
+QCoro::Task<> PrinterTransport::runChannelCall(PrinterChannel *channel, QString method, QVariantMap arguments,
+                                               std::shared_ptr<ChannelCall> call)
+{
+    try {
+        co_await channel->invoke(method, arguments);
+    } catch (...) {
+        call->failure = std::current_exception();
+    }
+    call->done = true;
+    if (call->wakeUp)
+        call->wakeUp->wake();
 }
 
 QCoro::Task<> PrinterTransport::sendOverTcp(QString host, int port, QByteArray bytes)
@@ -209,6 +271,9 @@ QCoro::Task<> PrinterTransport::sendOverTcp(QString host, int port, QByteArray b
         socket.abort();
         throw unreachablePrinter();
     }
+    // Hands what the kernel takes now over at once, instead of on the next pass of the event
+    // loop; a small ticket needs no wait at all.
+    socket.flush();
     QDeadlineTimer idleDeadline(m_writeTimeout);
     qint64 seen = 0;
     while (written < total) {
@@ -224,15 +289,58 @@ QCoro::Task<> PrinterTransport::sendOverTcp(QString host, int port, QByteArray b
         }
     }
 
-    // Everything is handed over; replies are never read.
-    socket.disconnectFromHost();
-    const QDeadlineTimer closeDeadline(m_writeTimeout);
-    while (socket.state() != QAbstractSocket::UnconnectedState) {
-        if (closeDeadline.hasExpired()) {
-            socket.abort();
-            throw unreachablePrinter();
+    // The kernel has every byte; the printer has them once it acknowledged them all and, told
+    // that the job ended, closed its side (replies are read only to be dropped).
+    co_await confirmDelivery(socket, total);
+}
+
+QCoro::Task<> PrinterTransport::confirmDelivery(QTcpSocket &socket, qint64 total)
+{
+    // A handle of our own, so Qt's socket stops reading: Qt takes a reset for an orderly
+    // close, and the difference is the one that matters here.
+    const TcpDelivery::Handle handle = TcpDelivery::duplicate(socket.socketDescriptor());
+    const bool stillConnected = socket.state() == QAbstractSocket::ConnectedState;
+    socket.abort();
+    if (handle == TcpDelivery::kInvalidHandle || !stillConnected) {
+        TcpDelivery::close(handle);
+        throw unreachablePrinter();
+    }
+    const OwnedSocket closeAtEnd(handle);
+
+    // The printer's answers and its close wake the wait; the count of unacknowledged bytes has
+    // no signal, so it is looked at every poll interval while some are left.
+    WakeUp wakeUp;
+    QSocketNotifier readable(static_cast<qintptr>(handle), QSocketNotifier::Read);
+    QObject::connect(&readable, &QSocketNotifier::activated, &wakeUp, &WakeUp::wake);
+
+    // The end of the job goes right behind its bytes (the system sends them first), so the
+    // printer can close as soon as it has read everything.
+    if (!TcpDelivery::endSending(handle))
+        throw unreachablePrinter();
+    const auto handedOver = static_cast<unsigned long long>(total);
+    QDeadlineTimer idleDeadline(m_writeTimeout);
+    long long lastUnacknowledged = -1;
+    for (;;) {
+        const TcpDelivery::Peer peer = TcpDelivery::readPeer(handle);
+        if (peer == TcpDelivery::Peer::Failed)
+            throw unreachablePrinter(); // reset: what it had not read is lost
+        const long long unacknowledged = TcpDelivery::unacknowledgedBytes(handle, handedOver);
+        if (peer == TcpDelivery::Peer::Closed) {
+            // Closed in order after acknowledging everything: it read the whole job. Where
+            // the system cannot count, the orderly close after the end of the job says it.
+            if (unacknowledged <= 0)
+                co_return;
+            throw unreachablePrinter(); // closed before taking everything
         }
-        const std::chrono::milliseconds limit = remainingOf(closeDeadline);
-        co_await progress.next(limit);
+        // A printer that takes bytes, however slowly, is not stuck.
+        if (unacknowledged >= 0 && (lastUnacknowledged < 0 || unacknowledged < lastUnacknowledged))
+            idleDeadline.setRemainingTime(m_writeTimeout);
+        lastUnacknowledged = unacknowledged;
+        if (idleDeadline.hasExpired())
+            throw unreachablePrinter();
+        std::chrono::milliseconds limit = remainingOf(idleDeadline);
+        if (unacknowledged > 0)
+            limit = std::min(limit, kAcknowledgementPollInterval);
+        co_await wakeUp.next(limit);
     }
 }

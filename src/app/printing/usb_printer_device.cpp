@@ -1,6 +1,8 @@
 #include "printing/usb_printer_device.h"
 
 #include <QJsonValue>
+
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -11,7 +13,12 @@ qint64 readNumber(const QJsonObject &json, const char *key)
         return 0;
     if (!value.isDouble())
         throw std::invalid_argument(std::string(key) + ": expected a number");
-    return static_cast<qint64>(value.toDouble());
+    // A number no 64-bit integer holds names no device (converting it would be undefined).
+    const double number = std::trunc(value.toDouble());
+    constexpr double kLimit = 9223372036854775808.0; // 2^63
+    if (!std::isfinite(number) || number >= kLimit || number < -kLimit)
+        throw std::invalid_argument(std::string(key) + ": out of range");
+    return static_cast<qint64>(number);
 }
 
 QString readText(const QJsonObject &json, const char *key)

@@ -14,7 +14,8 @@ struct UsbPrinterDevice
     QString manufacturer;
 
     // Storage form: device_id, vendor_id, product_id, name, manufacturer.
-    // Missing numbers read as 0 and missing texts as empty; a value of another type throws.
+    // Missing numbers read as 0 and missing texts as empty; a value of another type, or a number
+    // outside the 64-bit range, throws std::invalid_argument.
     [[nodiscard]] static UsbPrinterDevice fromJson(const QJsonObject &json);
     [[nodiscard]] QJsonObject toJson() const;
     // Channel form: deviceId, vendorId, productId, name, manufacturer.

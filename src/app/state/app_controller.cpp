@@ -7,12 +7,17 @@
 #include "core/session_store.h"
 #include "core/waiter_api.h"
 #include "models/json_read.h"
+#include "state/queued_order.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QRandomGenerator>
 
 #include <algorithm>
 #include <array>
+#include <exception>
+
+using namespace QueuedOrder;
 
 namespace {
 
@@ -34,23 +39,14 @@ std::optional<QString> nonBlankText(const QJsonValue &value)
     return std::nullopt;
 }
 
-// What the user sees when an operation fails with something else than a backend exception.
-QString messageFor(const std::exception &error)
-{
-    if (const auto *store = dynamic_cast<const SecureStoreException *>(&error))
-        return store->message();
-    if (const auto *file = dynamic_cast<const DurableFileException *>(&error))
-        return file->message();
-    return QString::fromUtf8(AppController::kInvalidBootstrap);
-}
-
-// A terminal on which nobody is signed in: no floor plan, menus, staff member or restaurant,
-// and no message left over.
+// A terminal on which nobody is signed in: no floor plan, menus, staff member or restaurant, no
+// message left over, and nothing running (what ran belonged to the ended session and is dropped).
 AppStateChanges signedOut(AppPhase phase)
 {
     return {.phase = phase,
             .tables = QList<WaiterTable>{},
             .menus = QList<WaiterMenu>{},
+            .busy = false,
             .clearWaiter = true,
             .clearRestaurant = true,
             .clearError = true,
@@ -62,18 +58,83 @@ bool isNonEmpty(const std::optional<QString> &text)
     return text && !text->isEmpty();
 }
 
+std::optional<qint64> profileId(const AppState &state)
+{
+    if (!state.waiter)
+        return std::nullopt;
+    return state.waiter->id;
+}
+
+QJsonArray arrayOf(const QList<QJsonObject> &objects)
+{
+    QJsonArray array;
+    for (const QJsonObject &object : objects)
+        array.append(object);
+    return array;
+}
+
+std::optional<QString> tableNameOf(const QList<WaiterTable> &tables, const std::optional<qint64> &tableId)
+{
+    if (!tableId)
+        return std::nullopt;
+    for (const WaiterTable &table : tables) {
+        if (table.id == *tableId)
+            return table.name;
+    }
+    return std::nullopt;
+}
+
+QList<WaiterOrder> ordersFrom(const QJsonArray &answer)
+{
+    QList<WaiterOrder> orders;
+    for (qsizetype i = 0; i < answer.size(); ++i) {
+        const QString path = QStringLiteral("orders[%1]").arg(i);
+        const QJsonObject element = JsonRead::elementObject(answer.at(i), path);
+        orders.append(JsonRead::nested(path, [&element] { return WaiterOrder::fromJson(element); }));
+    }
+    return orders;
+}
+
+ApiException unreachable()
+{
+    return ApiException(QString::fromUtf8(ApiException::kUnreachableMessage));
+}
+
+// Deferred removals of sent orders are written at least this often while a flush runs, and never
+// in more than a twentieth of its time: a crash sends again at most the orders of that interval.
+constexpr qint64 kCommitIntervalMs = 1000;
+constexpr qint64 kCommitCostShare = 20;
+
 } // namespace
 
 AppController::AppController(SessionStore &session, WaiterApi &api, OfflineStore &offline, const Clock &clock,
                              QObject *parent)
     : QObject(parent), m_session(session), m_api(api), m_offline(offline), m_clock(clock)
 {
+    m_api.setLanguage(m_state.locale);
 }
 
 void AppController::update(const AppStateChanges &changes)
 {
+    const QString locale = m_state.locale;
     m_state = m_state.copyWith(changes);
+    if (m_state.locale != locale)
+        m_api.setLanguage(m_state.locale);
     emit stateChanged();
+}
+
+void AppController::ensureSession(quint64 generation) const
+{
+    if (!isCurrent(generation))
+        throw SessionEnded{};
+}
+
+QString AppController::failureMessage(const std::exception &error) const
+{
+    // The files' and the secure store's own texts are technical and in English.
+    if (dynamic_cast<const SecureStoreException *>(&error) || dynamic_cast<const DurableFileException *>(&error))
+        return m_state.strings().storageError();
+    return QString::fromUtf8(kInvalidBootstrap);
 }
 
 void AppController::start()
@@ -84,7 +145,7 @@ void AppController::start()
         try {
             co_await self->_init();
         } catch (const std::exception &error) {
-            failure = messageFor(error);
+            failure = self->failureMessage(error);
         }
         if (failure && self->m_state.phase == AppPhase::Loading)
             self->update({.phase = AppPhase::Login, .error = failure});
@@ -93,13 +154,18 @@ void AppController::start()
 
 QCoro::Task<> AppController::_init()
 {
+    const quint64 generation = m_sessionGeneration;
     const QString locale = co_await m_session.locale();
     const auto terminalToken = co_await m_session.terminalToken();
+    if (!isCurrent(generation))
+        co_return;
     if (!isNonEmpty(terminalToken)) {
         update({.phase = AppPhase::Pairing, .locale = locale});
         co_return;
     }
     const auto apiToken = co_await m_session.apiToken();
+    if (!isCurrent(generation))
+        co_return;
     if (!isNonEmpty(apiToken)) {
         update({.phase = AppPhase::Login, .locale = locale});
         co_return;
@@ -111,17 +177,26 @@ QCoro::Task<> AppController::_init()
     try {
         co_await _loadBootstrap();
         co_return;
+    } catch (const SessionEnded &) {
+        // Dropped below: whatever ended the session has set the screen.
     } catch (const ApiException &error) {
         failure = error;
     } catch (const JsonFormatException &) {
         unusableAnswer = QString::fromUtf8(kInvalidBootstrap);
     }
+    if (!isCurrent(generation))
+        co_return;
     if (failure && failure->statusCode() == 401) {
         co_await _handleUnauthorized(*failure);
         co_return;
     }
-    const bool cached = co_await _loadCachedBootstrap();
-    if (cached)
+    bool cached = false;
+    try {
+        cached = co_await _loadCachedBootstrap();
+    } catch (const SessionEnded &) {
+        // Dropped below.
+    }
+    if (cached || !isCurrent(generation))
         co_return;
     const QString message = failure ? failure->message() : *unusableAnswer;
     update({.phase = AppPhase::Login, .online = false, .error = message});
@@ -130,29 +205,38 @@ QCoro::Task<> AppController::_init()
 QCoro::Task<> AppController::login(std::optional<QString> pin, std::optional<QString> email,
                                    std::optional<QString> password)
 {
+    const quint64 generation = m_sessionGeneration;
     update({.busy = true, .clearError = true, .clearNotice = true});
     std::optional<ApiException> failure;
     std::optional<QString> otherFailure;
     try {
         const QJsonObject answer = co_await m_api.login(email, password, pin);
+        ensureSession(generation);
         const QString token = answer.value(QStringLiteral("token")).toString();
         if (token.isEmpty())
             throw ApiException(QString::fromUtf8(kInvalidLoginAnswer));
         co_await m_session.setApiToken(token);
+        ensureSession(generation);
         const QString waiterName =
             answer.value(QStringLiteral("waiter")).toObject().value(QStringLiteral("name")).toString();
         co_await m_session.setWaiterName(waiterName);
+        ensureSession(generation);
         const QString clientName =
             answer.value(QStringLiteral("client")).toObject().value(QStringLiteral("name")).toString();
         co_await m_session.setClientName(clientName);
+        ensureSession(generation);
         update({.online = true, .busy = false});
         co_await _loadBootstrap();
+    } catch (const SessionEnded &) {
+        // Dropped below: whatever ended the session (a change of terminal) has set the screen.
     } catch (const ApiException &error) {
         failure = error;
     } catch (const std::exception &error) {
         // Left unhandled, a malformed document would keep the sign-in button disabled.
-        otherFailure = messageFor(error);
+        otherFailure = failureMessage(error);
     }
+    if (!isCurrent(generation))
+        co_return;
     if (failure) {
         AppStateChanges changes{.busy = false, .error = failure->message()};
         if (!failure->statusCode())
@@ -165,19 +249,32 @@ QCoro::Task<> AppController::login(std::optional<QString> pin, std::optional<QSt
 
 QCoro::Task<> AppController::logout()
 {
+    endSession();
+    const quint64 generation = m_sessionGeneration;
     co_await m_api.logout();
-    co_await signOutLocally();
-    update(signedOut(AppPhase::Login));
+    // Another sign-out or a change of terminal ran meanwhile and has done the local part.
+    if (!isCurrent(generation))
+        co_return;
+    // What started while the backend heard of it belongs to the session that ends now.
+    const bool signedOutHere = co_await signOutLocally();
+    if (signedOutHere)
+        update(signedOut(AppPhase::Login));
 }
 
-QCoro::Task<> AppController::signOutLocally()
+QCoro::Task<bool> AppController::signOutLocally()
 {
+    endSession();
+    const quint64 generation = m_sessionGeneration;
     co_await _clearPendingOrders();
+    if (!isCurrent(generation))
+        co_return false;
     co_await m_session.clearStaff();
+    co_return isCurrent(generation);
 }
 
 QCoro::Task<> AppController::closeSession()
 {
+    const quint64 generation = m_sessionGeneration;
     update({.busy = true, .clearError = true, .clearNotice = true});
     std::optional<ApiException> failure;
     try {
@@ -185,6 +282,8 @@ QCoro::Task<> AppController::closeSession()
     } catch (const ApiException &error) {
         failure = error;
     }
+    if (!isCurrent(generation))
+        co_return;
     if (failure) {
         if (failure->statusCode() == 401)
             co_await _handleUnauthorized(*failure);
@@ -192,10 +291,11 @@ QCoro::Task<> AppController::closeSession()
             update({.busy = false, .error = failure->message()});
         co_return;
     }
-    co_await signOutLocally();
+    const bool signedOutHere = co_await signOutLocally();
+    if (!signedOutHere)
+        co_return;
     const QString notice = m_state.strings().sessionClosed();
     AppStateChanges changes = signedOut(AppPhase::Login);
-    changes.busy = false;
     changes.notice = notice;
     changes.clearError = false;
     changes.clearNotice = false;
@@ -204,7 +304,11 @@ QCoro::Task<> AppController::closeSession()
 
 QCoro::Task<> AppController::changeTerminal()
 {
+    endSession();
+    const quint64 generation = m_sessionGeneration;
     co_await m_session.clearAll();
+    if (!isCurrent(generation))
+        co_return;
     update(signedOut(AppPhase::Pairing));
 }
 
@@ -231,26 +335,33 @@ QCoro::Task<> AppController::setShowProductImages(bool value)
 
 QCoro::Task<> AppController::setTicketNumberMode(QString mode)
 {
+    const quint64 generation = m_sessionGeneration;
     const QString effective = co_await m_api.updateTicketNumberMode(mode);
+    if (!isCurrent(generation))
+        co_return;
     co_await m_session.setTicketNumberMode(effective);
+    if (!isCurrent(generation))
+        co_return;
     update({.ticketNumberMode = effective});
 }
 
 QCoro::Task<> AppController::_handleUnauthorized(ApiException error)
 {
+    endSession();
+    const quint64 generation = m_sessionGeneration;
     const QString code = error.code().value_or(QString());
     if (code == QLatin1String("terminal_unpaired") || code == QLatin1String("missing_terminal_token")) {
         co_await m_session.clearAll();
-        AppStateChanges unpaired = signedOut(AppPhase::Pairing);
-        unpaired.busy = false;
-        update(unpaired);
+        if (isCurrent(generation))
+            update(signedOut(AppPhase::Pairing));
         co_return;
     }
     co_await m_session.clearStaff();
+    if (!isCurrent(generation))
+        co_return;
     // Only the staff member is rejected: the restaurant stays, so the login page still names it.
     AppStateChanges changes = signedOut(AppPhase::Login);
     changes.online = false;
-    changes.busy = false;
     changes.clearRestaurant = false;
     changes.clearNotice = false;
     if (code == QLatin1String("session_closed"))
@@ -260,10 +371,14 @@ QCoro::Task<> AppController::_handleUnauthorized(ApiException error)
 
 QCoro::Task<> AppController::_loadBootstrap()
 {
+    const quint64 generation = m_sessionGeneration;
     // The backend learns of the queued orders before it describes the floor plan.
     co_await _flushPendingOrders();
+    ensureSession(generation);
     const QJsonObject document = co_await m_api.bootstrap();
+    ensureSession(generation);
     co_await m_offline.saveBootstrap(document);
+    ensureSession(generation);
     co_await _applyBootstrap(document, true);
 }
 
@@ -290,6 +405,7 @@ QCoro::Task<> AppController::_clearPendingOrders()
 
 QCoro::Task<> AppController::_applyBootstrap(QJsonObject document, bool online)
 {
+    const quint64 generation = m_sessionGeneration;
     const WaiterProfile waiter = JsonRead::nested(QStringLiteral("waiter"), [&document] {
         return WaiterProfile::fromJson(objectAt(document, QStringLiteral("waiter")));
     });
@@ -305,6 +421,7 @@ QCoro::Task<> AppController::_applyBootstrap(QJsonObject document, bool online)
     for (qsizetype i = 0; i < printerArray.size(); ++i)
         printers.append(JsonRead::elementObject(printerArray.at(i), QStringLiteral("printer.printers[%1]").arg(i)));
     co_await m_session.setServerPrinters(printers);
+    ensureSession(generation);
 
     const QJsonObject updates = objectAt(document, QStringLiteral("updates"));
     const QJsonObject settings = objectAt(document, QStringLiteral("settings"));
@@ -315,6 +432,7 @@ QCoro::Task<> AppController::_applyBootstrap(QJsonObject document, bool online)
         settings.value(QStringLiteral("waiter_show_order_sent_confirmation")) == QJsonValue(true);
     const bool confirmCartLeave = settings.value(QStringLiteral("waiter_confirm_cart_leave")) == QJsonValue(true);
     co_await m_session.setTicketNumberMode(ticketMode);
+    ensureSession(generation);
 
     // The printer defaults: `printer`'s own, else those of the first printer that names a host.
     std::optional<QString> host = nonBlankText(printer.value(QStringLiteral("host")));
@@ -336,12 +454,16 @@ QCoro::Task<> AppController::_applyBootstrap(QJsonObject document, bool online)
             width = chosenWidth;
     }
     co_await m_session.setServerPrinterDefaults(host, port, width);
+    ensureSession(generation);
     co_await m_session.setWaiterName(waiter.name);
+    ensureSession(generation);
     co_await m_session.setClientName(restaurant.name);
+    ensureSession(generation);
     const std::optional<bool> imagesOverride = co_await m_session.showProductImagesOverride();
     const bool showImages = imagesOverride.value_or(restaurant.showProductImages);
     // Filtered by the staff member of the state before this document: that is who queued them.
     const QList<QJsonObject> pending = co_await m_offline.pendingOrders();
+    ensureSession(generation);
     const QList<WaiterTable> shownTables = _withPendingOrders(tables, pending);
 
     update({.phase = AppPhase::Ready,
@@ -366,17 +488,22 @@ QCoro::Task<> AppController::refresh()
 {
     if (m_state.phase != AppPhase::Ready || m_state.busy)
         co_return;
+    const quint64 generation = m_sessionGeneration;
     update({.busy = true, .clearError = true});
     std::optional<ApiException> failure;
     std::optional<QString> otherFailure;
     try {
         co_await _loadBootstrap();
+    } catch (const SessionEnded &) {
+        // Dropped below.
     } catch (const ApiException &error) {
         failure = error;
     } catch (const std::exception &error) {
         // Left unhandled, a malformed document or a full disk would keep the screen busy.
-        otherFailure = messageFor(error);
+        otherFailure = failureMessage(error);
     }
+    if (!isCurrent(generation))
+        co_return;
     if (failure && failure->statusCode() == 401) {
         co_await _handleUnauthorized(*failure);
     } else if (failure) {
@@ -390,23 +517,17 @@ QCoro::Task<> AppController::refreshTables()
 {
     if (m_state.phase != AppPhase::Ready)
         co_return;
+    const quint64 generation = m_sessionGeneration;
     const bool wasOffline = !m_state.online;
     std::optional<ApiException> failure;
+    QJsonObject answer;
     try {
-        const QJsonObject answer = co_await m_api.tables();
-        const QList<WaiterTable> tables = JsonRead::records<WaiterTable>(answer, QStringLiteral("tables"));
-        const QJsonObject settings = answer.value(QLatin1String("settings")).toObject();
-        const QJsonValue orderSentConfirmation = settings.value(QLatin1String("waiter_show_order_sent_confirmation"));
-        const QJsonValue confirmCartLeave = settings.value(QLatin1String("waiter_confirm_cart_leave"));
-        AppStateChanges changes{.tables = tables, .online = true, .busy = false, .clearError = true};
-        if (orderSentConfirmation.isBool())
-            changes.waiterShowOrderSentConfirmation = orderSentConfirmation.toBool();
-        if (confirmCartLeave.isBool())
-            changes.waiterConfirmCartLeave = confirmCartLeave.toBool();
-        update(changes);
+        answer = co_await m_api.tables();
     } catch (const ApiException &error) {
         failure = error;
     }
+    if (!isCurrent(generation))
+        co_return;
     if (failure && failure->statusCode() == 401) {
         co_await _handleUnauthorized(*failure);
         co_return;
@@ -415,6 +536,16 @@ QCoro::Task<> AppController::refreshTables()
         update({.online = false, .busy = false});
         co_return;
     }
+    const QList<WaiterTable> tables = JsonRead::records<WaiterTable>(answer, QStringLiteral("tables"));
+    const QJsonObject settings = answer.value(QLatin1String("settings")).toObject();
+    const QJsonValue orderSentConfirmation = settings.value(QLatin1String("waiter_show_order_sent_confirmation"));
+    const QJsonValue confirmCartLeave = settings.value(QLatin1String("waiter_confirm_cart_leave"));
+    AppStateChanges changes{.tables = tables, .online = true, .busy = false, .clearError = true};
+    if (orderSentConfirmation.isBool())
+        changes.waiterShowOrderSentConfirmation = orderSentConfirmation.toBool();
+    if (confirmCartLeave.isBool())
+        changes.waiterConfirmCartLeave = confirmCartLeave.toBool();
+    update(changes);
     if (wasOffline) {
         // Nobody waits for it: the screens go on while the queue is sent.
         QCoro::Task<> synchronisation = _syncAfterReconnect();
@@ -429,146 +560,23 @@ QCoro::Task<> AppController::afterOrderSent()
 
 QCoro::Task<> AppController::_syncAfterReconnect()
 {
+    const quint64 generation = m_sessionGeneration;
     // Every failure is dropped: the next poll that finds the terminal offline tries again.
     try {
         co_await _flushPendingOrders();
     } catch (const std::exception &) {
     }
-    try {
-        co_await _loadBootstrap();
-    } catch (const std::exception &) {
+    if (isCurrent(generation)) {
+        try {
+            co_await _loadBootstrap();
+        } catch (const SessionEnded &) {
+        } catch (const std::exception &) {
+        }
     }
     emit reconnectionSynchronised();
 }
 
 // ---- Orders and the offline queue ----
-
-namespace {
-
-const QString kClientUuid = QStringLiteral("client_uuid");
-const QString kWaiterId = QStringLiteral("waiter_id");
-const QString kLocalId = QStringLiteral("local_id");
-const QString kReference = QStringLiteral("reference");
-const QString kTableId = QStringLiteral("table_id");
-const QString kServiceMode = QStringLiteral("service_mode");
-const QString kNote = QStringLiteral("note");
-const QString kItems = QStringLiteral("items");
-const QString kPreparationPrintMode = QStringLiteral("preparation_print_mode");
-const QString kCreatedAt = QStringLiteral("created_at");
-const QString kTotal = QStringLiteral("total");
-const QString kItemsCount = QStringLiteral("items_count");
-const QString kServerId = QStringLiteral("server_id");
-const QString kPaymentMethod = QStringLiteral("payment_method");
-const QString kError = QStringLiteral("error");
-
-// Queue entries are read leniently: a value of an unexpected type counts as absent.
-std::optional<qint64> integerAt(const QJsonObject &json, const QString &key)
-{
-    const QJsonValue value = json.value(key);
-    if (!value.isDouble())
-        return std::nullopt;
-    return static_cast<qint64>(value.toDouble());
-}
-
-std::optional<QString> textAt(const QJsonObject &json, const QString &key)
-{
-    const QJsonValue value = json.value(key);
-    if (!value.isString())
-        return std::nullopt;
-    return value.toString();
-}
-
-bool hasValue(const QJsonObject &json, const QString &key)
-{
-    const QJsonValue value = json.value(key);
-    return !value.isUndefined() && !value.isNull();
-}
-
-bool belongsTo(const QJsonObject &entry, const std::optional<qint64> &waiterId)
-{
-    const std::optional<qint64> owner = integerAt(entry, kWaiterId);
-    return !owner || !waiterId || *owner == *waiterId;
-}
-
-std::optional<qint64> profileId(const AppState &state)
-{
-    if (!state.waiter)
-        return std::nullopt;
-    return state.waiter->id;
-}
-
-QJsonValue valueOrNull(const std::optional<qint64> &value)
-{
-    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
-}
-
-QJsonValue valueOrNull(const std::optional<QString> &value)
-{
-    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
-}
-
-QJsonArray arrayOf(const QList<QJsonObject> &objects)
-{
-    QJsonArray array;
-    for (const QJsonObject &object : objects)
-        array.append(object);
-    return array;
-}
-
-std::optional<QString> tableNameOf(const QList<WaiterTable> &tables, const std::optional<qint64> &tableId)
-{
-    if (!tableId)
-        return std::nullopt;
-    for (const WaiterTable &table : tables) {
-        if (table.id == *tableId)
-            return table.name;
-    }
-    return std::nullopt;
-}
-
-// What a queued entry asks the backend to create.
-struct QueuedSubmission
-{
-    QJsonArray items;
-    QString reference;
-    QString note;
-    std::optional<QDateTime> occurredAt;
-    QString preparationPrintMode;
-    QString serviceMode;
-    std::optional<qint64> tableId;
-};
-
-QueuedSubmission submissionOf(const QJsonObject &entry)
-{
-    QueuedSubmission submission;
-    const QJsonArray items = entry.value(kItems).toArray();
-    for (const QJsonValue &item : items) {
-        if (item.isObject())
-            submission.items.append(item);
-    }
-    submission.reference = textAt(entry, kReference).value_or(QString());
-    submission.note = textAt(entry, kNote).value_or(QString());
-    const QDateTime createdAt = QDateTime::fromString(textAt(entry, kCreatedAt).value_or(QString()), Qt::ISODateWithMs);
-    if (createdAt.isValid())
-        submission.occurredAt = createdAt;
-    submission.preparationPrintMode = textAt(entry, kPreparationPrintMode).value_or(QString());
-    submission.serviceMode = textAt(entry, kServiceMode).value_or(QString());
-    submission.tableId = integerAt(entry, kTableId);
-    return submission;
-}
-
-QList<WaiterOrder> ordersFrom(const QJsonArray &answer)
-{
-    QList<WaiterOrder> orders;
-    for (qsizetype i = 0; i < answer.size(); ++i) {
-        const QString path = QStringLiteral("orders[%1]").arg(i);
-        const QJsonObject element = JsonRead::elementObject(answer.at(i), path);
-        orders.append(JsonRead::nested(path, [&element] { return WaiterOrder::fromJson(element); }));
-    }
-    return orders;
-}
-
-} // namespace
 
 QString AppController::_uuidV4()
 {
@@ -593,41 +601,47 @@ qint64 AppController::_nextLocalId()
     return m_lastLocalId;
 }
 
-bool AppController::_pendingBelongsToWaiter(const QJsonObject &entry) const
-{
-    return belongsTo(entry, profileId(m_state));
-}
-
 QCoro::Task<WaiterOrder> AppController::sendOrder(QList<QJsonObject> items, QString note,
                                                   QString preparationPrintMode, std::optional<QString> serviceMode,
                                                   std::optional<qint64> tableId)
 {
+    const quint64 generation = m_sessionGeneration;
     const QString reference = co_await m_session.nextLocalReference();
     const QString clientUuid = _uuidV4();
-    if (!m_state.online) {
-        WaiterOrder local = co_await _createOfflineOrder(items, note, preparationPrintMode, serviceMode, tableId,
-                                                         clientUuid, reference);
-        co_return local;
-    }
-    const QJsonArray itemArray = arrayOf(items);
-    const QDateTime now = m_clock.now();
-    const QString mode = serviceMode.value_or(QString());
+    // Nothing is sent or queued for a session that ended meanwhile (its screen is gone).
+    if (!isCurrent(generation))
+        throw unreachable();
     std::optional<ApiException> failure;
-    try {
-        const QJsonObject answer = co_await m_api.createOrder(clientUuid, itemArray, reference, note, now,
-                                                              preparationPrintMode, mode, tableId);
-        co_return WaiterOrder::fromJson(answer);
-    } catch (const ApiException &error) {
-        failure = error;
+    if (m_state.online) {
+        const QJsonArray itemArray = arrayOf(items);
+        const QDateTime now = m_clock.now();
+        const QString mode = serviceMode.value_or(QString());
+        try {
+            const QJsonObject answer = co_await m_api.createOrder(clientUuid, itemArray, reference, note, now,
+                                                                  preparationPrintMode, mode, tableId);
+            co_return WaiterOrder::fromJson(answer);
+        } catch (const ApiException &error) {
+            failure = error;
+        }
+        if (!isCurrent(generation))
+            throw *failure;
+        if (failure->statusCode() == 401)
+            co_await _handleUnauthorized(*failure);
+        if (failure->statusCode())
+            throw *failure;
     }
-    if (failure->statusCode() == 401)
-        co_await _handleUnauthorized(*failure);
-    if (failure->statusCode())
-        throw *failure;
-    // No answer: the order may or may not have arrived; the same client uuid lets the backend
-    // recognise it when the queue sends it again.
-    WaiterOrder local = co_await _createOfflineOrder(items, note, preparationPrintMode, serviceMode, tableId,
-                                                     clientUuid, reference);
+    // Offline, or no answer: the order may or may not have arrived; the same client uuid lets
+    // the backend recognise it when the queue sends it again.
+    bool ended = false;
+    WaiterOrder local;
+    try {
+        local = co_await _createOfflineOrder(items, note, preparationPrintMode, serviceMode, tableId, clientUuid,
+                                             reference);
+    } catch (const SessionEnded &) {
+        ended = true;
+    }
+    if (ended)
+        throw failure.value_or(unreachable());
     co_return local;
 }
 
@@ -636,7 +650,7 @@ QList<OrderLine> AppController::_priceLines(const QList<QJsonObject> &items) con
     QList<OrderLine> lines;
     for (const QJsonObject &item : items) {
         const std::optional<qint64> itemId = integerAt(item, QStringLiteral("item_id"));
-        const int quantity = static_cast<int>(integerAt(item, QStringLiteral("quantity")).value_or(1));
+        const int quantity = countAt(item, QStringLiteral("quantity")).value_or(1);
         std::optional<WaiterItem> menuItem;
         for (const WaiterMenu &menu : m_state.menus) {
             for (const WaiterCategory &category : menu.categories) {
@@ -649,11 +663,12 @@ QList<OrderLine> AppController::_priceLines(const QList<QJsonObject> &items) con
         double unitPrice = menuItem ? menuItem->price.value_or(0) : 0;
         OrderLine line;
         const QJsonArray optionIds = item.value(QStringLiteral("options")).toArray();
-        for (const QJsonValue &optionId : optionIds) {
-            if (!optionId.isDouble())
+        for (const QJsonValue &optionValue : optionIds) {
+            const std::optional<qint64> optionId = JsonRead::integerOrNothing(optionValue);
+            if (!optionId)
                 continue;
             for (const WaiterMenu &menu : m_state.menus) {
-                const std::optional<MenuOption> option = menu.option(static_cast<qint64>(optionId.toDouble()));
+                const std::optional<MenuOption> option = menu.option(*optionId);
                 if (option) {
                     line.options.append(option->name);
                     unitPrice += option->priceDelta;
@@ -677,6 +692,7 @@ QCoro::Task<WaiterOrder> AppController::_createOfflineOrder(QList<QJsonObject> i
                                                             std::optional<qint64> tableId, QString clientUuid,
                                                             QString localReference)
 {
+    const quint64 generation = m_sessionGeneration;
     WaiterOrder order;
     order.items = _priceLines(items);
     for (const OrderLine &line : std::as_const(order.items)) {
@@ -700,21 +716,12 @@ QCoro::Task<WaiterOrder> AppController::_createOfflineOrder(QList<QJsonObject> i
     if (m_state.waiter)
         order.waiterName = m_state.waiter->name;
 
-    const QJsonObject entry{{kClientUuid, clientUuid},
-                            {kWaiterId, valueOrNull(order.waiterId)},
-                            {kLocalId, order.id},
-                            {kReference, localReference},
-                            {kTableId, valueOrNull(tableId)},
-                            {kServiceMode, valueOrNull(serviceMode)},
-                            {kNote, note},
-                            {kItems, arrayOf(items)},
-                            {kPreparationPrintMode, preparationPrintMode},
-                            {kCreatedAt, *order.createdAt},
-                            {kTotal, order.total},
-                            {kItemsCount, order.itemsCount}};
+    const QJsonObject entry = entryOf(order, items, tableId, serviceMode, preparationPrintMode);
     co_await m_offline.enqueueOrder(entry);
+    ensureSession(generation);
     _mergePendingOrderIntoState(order);
     const int pendingCount = co_await m_offline.pendingCount();
+    ensureSession(generation);
     update({.online = false, .pendingCount = pendingCount, .clearError = true});
     co_return order;
 }
@@ -736,146 +743,171 @@ void AppController::_mergePendingOrderIntoState(const WaiterOrder &order)
 QList<WaiterTable> AppController::_withPendingOrders(QList<WaiterTable> tables,
                                                      const QList<QJsonObject> &entries) const
 {
-    for (const QJsonObject &entry : entries) {
-        const std::optional<qint64> tableId = integerAt(entry, kTableId);
-        if (!_pendingBelongsToWaiter(entry) || !tableId || hasValue(entry, kPaymentMethod))
-            continue;
-        const qint64 localId = integerAt(entry, kLocalId).value_or(0);
-        const int itemsCount = static_cast<int>(integerAt(entry, kItemsCount).value_or(0));
-        for (WaiterTable &table : tables) {
-            if (table.id != *tableId)
-                continue;
-            const bool shown = std::any_of(table.openOrders.cbegin(), table.openOrders.cend(),
-                                           [localId](const OpenOrderSummary &open) { return open.id == localId; });
-            if (shown)
-                continue;
-            table.status = QStringLiteral("occupied");
-            table.openOrders.append(OpenOrderSummary{.id = localId, .itemsCount = itemsCount});
-        }
-    }
-    return tables;
+    return QueuedOrder::withPendingOrders(std::move(tables), entries, profileId(m_state));
 }
 
 QCoro::Task<> AppController::_flushPendingOrders()
 {
+    const quint64 generation = m_sessionGeneration;
     // Single flight: a second flush waits here, then reads what the first one left. Joining the
     // running flush instead would miss orders queued after it had read the queue.
     const AsyncMutex::Lock lock = co_await m_flushMutex.lock();
-    co_await _flushQueue();
+    if (!isCurrent(generation))
+        co_return;
+    co_await _flushQueue(generation);
 }
 
-QCoro::Task<> AppController::_flushQueue()
+QCoro::Task<> AppController::_flushQueue(quint64 generation)
+{
+    std::exception_ptr failure;
+    try {
+        co_await _sendQueue(generation);
+    } catch (const SessionEnded &) {
+        // Stopped: nothing more goes out for a session that has ended.
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // What the backend has acknowledged leaves the file before the flush ends, whatever ended it.
+    std::exception_ptr commitFailure;
+    try {
+        co_await m_offline.commitPendingOrders();
+    } catch (...) {
+        commitFailure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    if (commitFailure)
+        std::rethrow_exception(commitFailure);
+}
+
+QCoro::Task<> AppController::_sendQueue(quint64 generation)
 {
     const QList<QJsonObject> entries = co_await m_offline.pendingOrders();
+    ensureSession(generation);
     if (entries.isEmpty())
         co_return;
     const QString receiptPrintMode = co_await m_session.receiptPrintMode();
+    ensureSession(generation);
     // Without a profile (the bootstrap after start-up or a sign-in) every entry is sent.
     const std::optional<qint64> waiterId = profileId(m_state);
 
-    for (const QJsonObject &entry : entries) {
-        if (!belongsTo(entry, waiterId))
-            continue;
-        const QString clientUuid = textAt(entry, kClientUuid).value_or(QString());
+    QElapsedTimer sinceCommit;
+    sinceCommit.start();
+    qint64 commitCostMs = 0;
+    for (const QJsonObject &listed : entries) {
+        const QString clientUuid = textAt(listed, kClientUuid).value_or(QString());
         if (clientUuid.isEmpty()) {
-            co_await m_offline.removePendingOrder(clientUuid);
+            if (belongsTo(listed, waiterId)) {
+                OfflineStore::EntryTest keepNone = [](const QJsonObject &) { return false; };
+                co_await m_offline.removePendingOrderUnless(clientUuid, keepNone, OfflineStore::Durability::Deferred);
+                ensureSession(generation);
+            }
             continue;
         }
-        if (hasValue(entry, kError))
+        // The entry as it is now: a sign-out may have discarded it, a payment may have joined it.
+        const std::optional<QJsonObject> current = co_await m_offline.pendingOrder(clientUuid);
+        ensureSession(generation);
+        if (!current || !belongsTo(*current, waiterId) || hasValue(*current, kError))
             continue;
         std::optional<ApiException> failure;
         try {
-            co_await _sendPendingOrder(entry, clientUuid, receiptPrintMode);
+            co_await _sendPendingOrder(*current, clientUuid, receiptPrintMode, generation);
         } catch (const ApiException &error) {
             failure = error;
         }
-        if (!failure)
-            continue;
-        if (failure->statusCode() == 401)
-            throw *failure;
-        if (!failure->statusCode())
-            break; // the backend went away: this entry and the later ones wait for the next flush
-        const QJsonObject refusal{{kError, failure->message()}};
-        co_await m_offline.updatePendingOrder(clientUuid, refusal);
+        if (failure) {
+            ensureSession(generation);
+            if (failure->statusCode() == 401)
+                throw *failure;
+            if (!failure->statusCode())
+                break; // the backend went away: this entry and the later ones wait for the next flush
+            const QJsonObject refusal{{kError, failure->message()}};
+            co_await m_offline.updatePendingOrder(clientUuid, refusal);
+            ensureSession(generation);
+        }
+        if (sinceCommit.elapsed() >= std::max(kCommitIntervalMs, kCommitCostShare * commitCostMs)) {
+            QElapsedTimer commit;
+            commit.start();
+            co_await m_offline.commitPendingOrders();
+            ensureSession(generation);
+            commitCostMs = commit.elapsed();
+            sinceCommit.restart();
+        }
     }
     const int pendingCount = co_await m_offline.pendingCount();
+    ensureSession(generation);
     update({.pendingCount = pendingCount});
 }
 
-QCoro::Task<> AppController::_sendPendingOrder(QJsonObject entry, QString clientUuid, QString receiptPrintMode)
+QCoro::Task<> AppController::_sendPendingOrder(QJsonObject entry, QString clientUuid, QString receiptPrintMode,
+                                               quint64 generation)
 {
     std::optional<qint64> serverId = integerAt(entry, kServerId);
     if (!serverId) {
-        const QueuedSubmission submission = submissionOf(entry);
+        const Submission submission = submissionOf(entry);
         const QJsonObject order = co_await m_api.createOrder(
             clientUuid, submission.items, submission.reference, submission.note, submission.occurredAt,
             submission.preparationPrintMode, submission.serviceMode, submission.tableId);
+        ensureSession(generation);
         serverId = integerAt(order, QStringLiteral("id"));
         if (serverId) {
+            // The backend deduplicates by client uuid: until the removal below is on disk, a crash
+            // only makes the order go out again.
             const QJsonObject created{{kServerId, *serverId}};
-            co_await m_offline.updatePendingOrder(clientUuid, created);
+            co_await m_offline.updatePendingOrder(clientUuid, created, OfflineStore::Durability::Deferred);
+            ensureSession(generation);
         }
     }
+    if (serverId)
+        m_sentOrders.insert(clientUuid, *serverId);
     const QString paymentMethod = textAt(entry, kPaymentMethod).value_or(QString());
-    if (serverId && !paymentMethod.isEmpty())
+    if (serverId && !paymentMethod.isEmpty()) {
         co_await m_api.payOrder(*serverId, paymentMethod, receiptPrintMode);
+        ensureSession(generation);
+    }
     // A payment recorded while this entry was being sent keeps it queued (now with its server
     // id), so the next flush pays it instead of the payment being dropped with the entry.
     OfflineStore::EntryTest paidMeanwhile = [paymentMethod](const QJsonObject &current) {
         return textAt(current, kPaymentMethod).value_or(QString()) != paymentMethod;
     };
-    co_await m_offline.removePendingOrderUnless(clientUuid, std::move(paidMeanwhile));
+    co_await m_offline.removePendingOrderUnless(clientUuid, paidMeanwhile, OfflineStore::Durability::Deferred);
 }
 
 QCoro::Task<PendingPaymentOutcome> AppController::payPendingOrder(WaiterOrder order, QString paymentMethod)
 {
+    const quint64 generation = m_sessionGeneration;
     const QString clientUuid = order.clientUuid.value_or(QString());
     if (clientUuid.isEmpty())
         throw ApiException(QString::fromUtf8(kUnknownOfflineOrder));
     const QJsonObject payment{{kPaymentMethod, paymentMethod}};
-    co_await m_offline.updatePendingOrder(clientUuid, payment);
-    QList<WaiterTable> tables = m_state.tables;
-    for (WaiterTable &table : tables) {
-        const qsizetype removed =
-            table.openOrders.removeIf([&order](const OpenOrderSummary &open) { return open.id == order.id; });
-        if (removed > 0)
-            table.status = QStringLiteral("free");
+    const bool recorded = co_await m_offline.updatePendingOrder(clientUuid, payment);
+    if (!recorded) {
+        // Already sent by a flush (or discarded): the table stays as the backend shows it, and
+        // the payment is to be taken online.
+        PendingPaymentOutcome outcome{.recorded = false};
+        const auto sent = m_sentOrders.constFind(clientUuid);
+        if (sent != m_sentOrders.constEnd())
+            outcome.sentOrderId = *sent;
+        co_return outcome;
     }
-    update({.tables = tables});
+    if (isCurrent(generation)) {
+        QList<WaiterTable> tables = m_state.tables;
+        for (WaiterTable &table : tables) {
+            const qsizetype removed =
+                table.openOrders.removeIf([&order](const OpenOrderSummary &open) { return open.id == order.id; });
+            if (removed > 0)
+                table.status = QStringLiteral("free");
+        }
+        update({.tables = tables});
+    }
     co_return PendingPaymentOutcome{};
-}
-
-QList<WaiterOrder> AppController::_pendingOrdersAsWaiterOrders(const QList<QJsonObject> &entries) const
-{
-    QList<WaiterOrder> orders;
-    for (const QJsonObject &entry : entries) {
-        if (!_pendingBelongsToWaiter(entry))
-            continue;
-        WaiterOrder order;
-        order.id = integerAt(entry, kLocalId).value_or(0);
-        order.reference = textAt(entry, kReference).value_or(QString());
-        order.clientUuid = textAt(entry, kClientUuid);
-        order.localReference = textAt(entry, kReference);
-        order.status = QStringLiteral("pending");
-        order.paymentStatus = hasValue(entry, kPaymentMethod) ? QStringLiteral("paid") : QStringLiteral("unpaid");
-        order.total = entry.value(kTotal).toDouble(0);
-        order.itemsCount = static_cast<int>(integerAt(entry, kItemsCount).value_or(0));
-        order.note = textAt(entry, kNote);
-        order.createdAt = textAt(entry, kCreatedAt);
-        order.tableName = tableNameOf(m_state.tables, integerAt(entry, kTableId));
-        order.waiterId = profileId(m_state);
-        if (m_state.waiter)
-            order.waiterName = m_state.waiter->name;
-        orders.append(order);
-    }
-    return orders;
 }
 
 QCoro::Task<QList<WaiterOrder>> AppController::_offlineOrderList()
 {
     const QList<QJsonObject> pending = co_await m_offline.pendingOrders();
     const QList<QJsonObject> cached = co_await m_offline.cachedOrders();
-    QList<WaiterOrder> orders = _pendingOrdersAsWaiterOrders(pending);
+    QList<WaiterOrder> orders = asWaiterOrders(pending, m_state.tables, m_state.waiter);
     for (const QJsonObject &json : cached) {
         // The cache is only a fallback: an order that no longer reads is left out.
         try {
@@ -892,6 +924,7 @@ QCoro::Task<QList<WaiterOrder>> AppController::fetchOrders(QString scope, std::o
         QList<WaiterOrder> local = co_await _offlineOrderList();
         co_return local;
     }
+    const quint64 generation = m_sessionGeneration;
     std::optional<ApiException> failure;
     QJsonArray answer;
     try {
@@ -899,6 +932,9 @@ QCoro::Task<QList<WaiterOrder>> AppController::fetchOrders(QString scope, std::o
     } catch (const ApiException &error) {
         failure = error;
     }
+    // The list of a session that has ended is neither kept nor shown.
+    if (!isCurrent(generation))
+        co_return QList<WaiterOrder>{};
     if (failure) {
         if (failure->statusCode() == 401)
             co_await _handleUnauthorized(*failure);
@@ -908,9 +944,10 @@ QCoro::Task<QList<WaiterOrder>> AppController::fetchOrders(QString scope, std::o
         co_return local;
     }
     const QList<WaiterOrder> orders = ordersFrom(answer);
-    QList<QJsonObject> cache;
+    QList<OrderedJson> cache;
+    cache.reserve(orders.size());
     for (const WaiterOrder &order : orders)
-        cache.append(order.toJson());
+        cache.append(order.toOrderedJson());
     co_await m_offline.cacheOrders(cache);
     co_return orders;
 }

@@ -6,6 +6,7 @@
 #include "state/app_state.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -29,10 +30,21 @@ struct PendingPaymentOutcome
 
 // Owns the one application state. Screens call its operations; only it replaces the state,
 // always through copyWith, and it signals every replacement once.
+//
+// Sessions: every way a session ends (sign-out, session close, change of terminal, rejected
+// credentials) raises the session generation. An operation notes the generation it started in
+// and, after every wait on the backend, drops its result before it touches the stores or the
+// state when the generation has changed meanwhile: nothing of an ended session comes back.
 class AppController : public QObject
 {
     Q_OBJECT
 public:
+    // Thrown inside the controller when the session an operation started in ended while it
+    // waited; the public operations drop it (or report it as their contract says).
+    struct SessionEnded
+    {
+    };
+
     AppController(SessionStore &session, WaiterApi &api, OfflineStore &offline, const Clock &clock,
                   QObject *parent = nullptr);
 
@@ -66,7 +78,9 @@ public:
     QCoro::Task<WaiterOrder> sendOrder(QList<QJsonObject> items, QString note, QString preparationPrintMode,
                                        std::optional<QString> serviceMode = std::nullopt,
                                        std::optional<qint64> tableId = std::nullopt);
-    // Records the payment of an order that is still queued; the next flush sends it.
+    // Records the payment of an order that is still queued; the next flush sends it. When a
+    // flush has already sent the order, nothing is recorded and the outcome says so, with the
+    // backend's id of the order when this terminal learnt it.
     // Virtual so that tests of the payment sheet can answer every outcome.
     virtual QCoro::Task<PendingPaymentOutcome> payPendingOrder(WaiterOrder order, QString paymentMethod);
     // The backend's order list, or, without an answer, the queued and then the cached orders.
@@ -80,6 +94,10 @@ public:
     static constexpr auto kInvalidLoginAnswer = "Réponse de connexion invalide.";
     static constexpr auto kInvalidBootstrap = "Réponse du serveur invalide.";
     static constexpr auto kUnknownOfflineOrder = "Commande hors ligne inconnue.";
+
+    // The text shown for a failure that is not the backend's (a file or the secure store that
+    // failed), in the current language.
+    [[nodiscard]] QString failureMessage(const std::exception &error) const;
 
 signals:
     void stateChanged();
@@ -95,11 +113,15 @@ protected:
     // Empties the queue of orders taken offline (they are discarded, not sent).
     virtual QCoro::Task<> _clearPendingOrders();
 
+    // Throws SessionEnded (and has stopped writing) when the session ends while it runs.
     QCoro::Task<> _applyBootstrap(QJsonObject document, bool online);
     QCoro::Task<> _handleUnauthorized(ApiException error);
 
     // Sends the queued orders, oldest first. Flushes never overlap: a flush asked for while
-    // one runs starts when that one has ended, and reads the queue afresh.
+    // one runs starts when that one has ended, and reads the queue afresh. Each entry is read
+    // again just before it is sent; the flush stops quietly when the session ends. Removals of
+    // sent entries reach the disk in batches (at the latest when the flush ends): after a crash
+    // an order the backend has may be sent again (its client uuid deduplicates it), never lost.
     QCoro::Task<> _flushPendingOrders();
     QCoro::Task<> _syncAfterReconnect();
     QCoro::Task<WaiterOrder> _createOfflineOrder(QList<QJsonObject> items, QString note,
@@ -116,12 +138,20 @@ protected:
     [[nodiscard]] OfflineStore &offlineStore() const { return m_offline; }
 
 private:
-    QCoro::Task<> signOutLocally();
-    QCoro::Task<> _flushQueue();
-    QCoro::Task<> _sendPendingOrder(QJsonObject entry, QString clientUuid, QString receiptPrintMode);
-    [[nodiscard]] bool _pendingBelongsToWaiter(const QJsonObject &entry) const;
+    // The session generation (see the class comment).
+    void endSession() { ++m_sessionGeneration; }
+    [[nodiscard]] bool isCurrent(quint64 generation) const { return generation == m_sessionGeneration; }
+    // Throws SessionEnded when the session of `generation` has ended.
+    void ensureSession(quint64 generation) const;
+    // Ends the session on this terminal: raises the generation, discards the queue and removes
+    // the staff credentials. False when another end of session overtook it meanwhile.
+    QCoro::Task<bool> signOutLocally();
+
+    QCoro::Task<> _flushQueue(quint64 generation);
+    QCoro::Task<> _sendQueue(quint64 generation);
+    QCoro::Task<> _sendPendingOrder(QJsonObject entry, QString clientUuid, QString receiptPrintMode,
+                                    quint64 generation);
     void _mergePendingOrderIntoState(const WaiterOrder &order);
-    [[nodiscard]] QList<WaiterOrder> _pendingOrdersAsWaiterOrders(const QList<QJsonObject> &entries) const;
     QCoro::Task<QList<WaiterOrder>> _offlineOrderList();
     [[nodiscard]] QList<OrderLine> _priceLines(const QList<QJsonObject> &items) const;
     [[nodiscard]] qint64 _nextLocalId();
@@ -134,4 +164,7 @@ private:
     AppState m_state;
     AsyncMutex m_flushMutex;
     qint64 m_lastLocalId = 0; // local ids only go down, also within one millisecond
+    quint64 m_sessionGeneration = 0;
+    // The backend's id of every order a flush of this run sent, by client uuid.
+    QHash<QString, qint64> m_sentOrders;
 };

@@ -4,6 +4,7 @@
 #include "core/session_store.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <cmath>
@@ -101,9 +102,9 @@ QHash<qint64, qint64> PreparationPrinting::_itemCategoryMap(const QList<WaiterMe
 QList<OrderLine> PreparationPrinting::_scopedItems(const WaiterOrder &order, const QJsonObject &printer,
                                                    const QHash<qint64, qint64> &categoryOfItem)
 {
-    const QList<qint64> categoryIds = _decodeIds(printer.value(QStringLiteral("category_ids")));
-    const QList<qint64> itemIds = _decodeIds(printer.value(QStringLiteral("item_ids")));
-    if (categoryIds.isEmpty() && itemIds.isEmpty())
+    const std::optional<QList<qint64>> categoryIds = _decodeIds(printer.value(QStringLiteral("category_ids")));
+    const std::optional<QList<qint64>> itemIds = _decodeIds(printer.value(QStringLiteral("item_ids")));
+    if (!categoryIds && !itemIds)
         return order.items;
 
     QList<OrderLine> result;
@@ -112,21 +113,33 @@ QList<OrderLine> PreparationPrinting::_scopedItems(const WaiterOrder &order, con
             continue; // a line without a menu item belongs to no restricted printer
         const qint64 itemId = *line.menuItemId;
         const auto category = categoryOfItem.constFind(itemId);
-        const bool byCategory = category != categoryOfItem.constEnd() && categoryIds.contains(*category);
-        if (itemIds.contains(itemId) || byCategory)
+        const bool byCategory = category != categoryOfItem.constEnd() && categoryIds && categoryIds->contains(*category);
+        const bool byItem = itemIds && itemIds->contains(itemId);
+        if (byItem || byCategory)
             result.append(line);
     }
     return result;
 }
 
-QList<qint64> PreparationPrinting::_decodeIds(const QJsonValue &value)
+std::optional<QList<qint64>> PreparationPrinting::_decodeIds(const QJsonValue &value)
 {
+    if (!value.isArray() || value.toArray().isEmpty())
+        return std::nullopt;
+    // Ids beyond what a double holds exactly are no ids: converting them would be undefined.
+    constexpr double kLargestExactId = 9007199254740992.0; // 2^53
     QList<qint64> result;
-    if (!value.isArray())
-        return result;
     for (const QJsonValue &element : value.toArray()) {
-        if (element.isDouble())
-            result.append(static_cast<qint64>(std::trunc(element.toDouble())));
+        if (element.isDouble()) {
+            const double number = std::trunc(element.toDouble());
+            if (std::isfinite(number) && std::abs(number) <= kLargestExactId)
+                result.append(static_cast<qint64>(number));
+        } else if (element.isString()) {
+            // Some backends send ids as texts ("3"); only plain digits count.
+            const QString text = element.toString().trimmed();
+            static const QRegularExpression digits(QStringLiteral("^[0-9]{1,15}$"));
+            if (digits.match(text).hasMatch())
+                result.append(text.toLongLong());
+        }
     }
     return result;
 }

@@ -12,6 +12,8 @@
 #include <QJsonValue>
 #include <QList>
 
+#include <optional>
+
 struct LabelPrinterSettings;
 
 // Routes the preparation tickets of an order just sent: one queued job per preparation
@@ -37,6 +39,8 @@ private:
     // The order's lines this printer gets: all of them when it names neither categories nor items.
     [[nodiscard]] static QList<OrderLine> _scopedItems(const WaiterOrder &order, const QJsonObject &printer,
                                                        const QHash<qint64, qint64> &categoryOfItem);
-    // A list of numbers as integers; anything else, and elements that are not numbers, count as nothing.
-    [[nodiscard]] static QList<qint64> _decodeIds(const QJsonValue &value);
+    // The ids a printer restricts itself to: numbers and texts made of digits, as integers. No
+    // restriction (nothing) when the value is no list or an empty list; a non-empty list whose
+    // elements yield no id restricts the printer to nothing at all.
+    [[nodiscard]] static std::optional<QList<qint64>> _decodeIds(const QJsonValue &value);
 };

@@ -142,6 +142,52 @@ private slots:
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("missing-folder"))));
     }
 
+    // What a crash between creating the temporary file and the rename leaves behind goes; what
+    // belongs to other targets or is not of that form stays.
+    void staleTemporaryFilesOfOneTarget_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("this platform's form") << ".queue.json.tmp-0123456789abcdef" << true;
+        QTest::newRow("the Windows form") << "queue.json.tmp-4242-1700000000-3" << true;
+        QTest::newRow("another target's") << ".other.json.tmp-0123456789abcdef" << false;
+        QTest::newRow("a longer name") << ".queue.json.bak.tmp-0123456789abcdef" << false;
+        QTest::newRow("not 16 hex digits") << ".queue.json.tmp-0123" << false;
+        QTest::newRow("capital hex digits") << ".queue.json.tmp-0123456789ABCDEF" << false;
+        QTest::newRow("the Windows form cut short") << "queue.json.tmp-4242-17" << false;
+        QTest::newRow("the target itself") << "queue.json" << false;
+        QTest::newRow("a plain .tmp file") << "queue.json.tmp" << false;
+    }
+
+    void staleTemporaryFilesOfOneTarget()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, removed);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        writePlain(dir.filePath(name), "{\"orders\": [");
+        QCOMPARE(removeStaleTemporaryFiles(dir.filePath(QStringLiteral("queue.json"))), removed ? 1 : 0);
+        QCOMPARE(QFile::exists(dir.filePath(name)), !removed);
+    }
+
+    void staleTemporaryFilesOfAWriteThatDied()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("queue.json"));
+        writeFileDurably(path, "old");
+        // A write that dies after creating its temporary file.
+        QFile::copy(path, dir.filePath(QStringLiteral(".queue.json.tmp-00000000deadbeef")));
+        StaleTemporaryFileSweep sweep;
+        sweep.sweepOnce(path);
+        QCOMPARE(entriesOf(dir.path()), QStringList({"queue.json"}));
+        // Once per target: a temporary file that appears later belongs to a running write.
+        writePlain(dir.filePath(QStringLiteral(".queue.json.tmp-00000000feedface")), "new");
+        sweep.sweepOnce(path);
+        QCOMPARE(entriesOf(dir.path()), QStringList({".queue.json.tmp-00000000feedface", "queue.json"}));
+        QCOMPARE(removeStaleTemporaryFiles(dir.filePath(QStringLiteral("missing-folder/queue.json"))), 0);
+    }
+
     void permissions_data()
     {
         QTest::addColumn<int>("access");

@@ -118,6 +118,26 @@ private slots:
         QCOMPARE(runSync(f.store.read(QStringLiteral("other"))), std::optional<QString>(QStringLiteral("v")));
     }
 
+    // Temporary files left by writes that died go when the store first opens its file.
+    void staleTemporaryFilesGoAtTheFirstOpening()
+    {
+        Fixture f;
+        QVERIFY(QDir().mkpath(f.folder));
+        const QStringList stale{QStringLiteral(".secure_store.json.tmp-0123456789abcdef"),
+                                QStringLiteral("secure_store.json.tmp-4242-1700000000-0")};
+        for (const QString &name : stale) {
+            QFile file(f.folder + QLatin1Char('/') + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("{\"token\": \"half-written");
+        }
+        QFile other(f.folder + QStringLiteral("/other.json"));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.close();
+
+        QCOMPARE(runSync(f.store.read(QStringLiteral("token"))), std::nullopt);
+        QCOMPARE(QDir(f.folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("other.json")});
+    }
+
     void ownerOnlyFolderAndFile()
     {
         Fixture f;

@@ -2,6 +2,7 @@
 #include "core/durable_file.h"
 #include "core/offline_store.h"
 #include "core/paths.h"
+#include "models/waiter_order.h"
 
 #include "coroutine_helpers.h"
 #include "file_size_limit.h"
@@ -33,6 +34,11 @@ ino_t inodeOf(const QString &path)
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return 0;
     return info.st_ino;
+}
+
+QCoro::Task<> discardResult(QCoro::Task<bool> task)
+{
+    co_await std::move(task);
 }
 
 QStringList folderEntries(const QString &folder)
@@ -255,7 +261,7 @@ private slots:
         runSync(m_store->saveBootstrap(document));
         QCOMPARE(runSync(m_store->loadBootstrap()), std::optional<QJsonObject>(document));
         const Entries orders = jsonObjects(R"([{"id": 9, "reference": "A-9"}, {"id": 10}])");
-        runSync(m_store->cacheOrders(orders));
+        runSync(m_store->cacheOrders({orders.at(0), orders.at(1)}));
         QCOMPARE(runSync(m_store->cachedOrders()), orders);
         QCOMPARE(jsonObject(fileContent(OfflineStore::kOrdersFile)).keys(), QStringList{"orders"});
         // The files are separate: the queue is untouched by either.
@@ -265,7 +271,7 @@ private slots:
     void noTemporaryFileRemainsAfterWrites()
     {
         runSync(m_store->saveBootstrap(entry(R"({"a": 1})")));
-        runSync(m_store->cacheOrders(jsonObjects(R"([{"id": 1}])")));
+        runSync(m_store->cacheOrders({entry(R"({"id": 1})")}));
         runSync(m_store->enqueueOrder(entry(R"({"client_uuid": "a"})")));
         runSync(m_store->updatePendingOrder("a", entry(R"({"server_id": 3})")));
         runSync(m_store->removePendingOrder("a"));
@@ -320,6 +326,154 @@ private slots:
         QVERIFY(!runSync(m_store->loadBootstrap()));
     }
 
+    // The queue is written with its keys in the order they were queued, whatever order the
+    // entry object holds them in; the order cache as the orders write themselves.
+    void filesKeepTheirKeyOrder()
+    {
+        QJsonObject queued = entry(R"({"zz": 1, "total": 12.5, "note": "Sans sel", "items_count": 3,
+                                       "created_at": "2024-05-01T11:00:00.000Z", "preparation_print_mode": "local",
+                                       "service_mode": null, "table_id": 4, "reference": "SAB12-7", "local_id": -17,
+                                       "waiter_id": 5, "client_uuid": "a", "aa": true})");
+        queued.insert("items", QJsonArray{entry(R"({"options": [2], "x": 0, "quantity": 3, "item_id": 100})"), 7});
+        runSync(m_store->enqueueOrder(queued));
+        runSync(m_store->updatePendingOrder("a", entry(R"({"error": "Refusée.", "payment_method": "cash", "server_id": 9})")));
+        QCOMPARE(fileContent(OfflineStore::kPendingFile),
+                 QByteArray(R"({"orders":[{"client_uuid":"a","waiter_id":5,"local_id":-17,"reference":"SAB12-7",)"
+                            R"("table_id":4,"service_mode":null,"note":"Sans sel",)"
+                            R"("items":[{"item_id":100,"quantity":3,"options":[2],"x":0},7],)"
+                            R"("preparation_print_mode":"local","created_at":"2024-05-01T11:00:00.000Z",)"
+                            R"("total":12.5,"items_count":3,"server_id":9,"payment_method":"cash","error":"Refusée.",)"
+                            R"("aa":true,"zz":1}]})"));
+
+        WaiterOrder order = WaiterOrder::fromJson(entry(R"({"id": 9, "reference": "A-9", "table": {"name": "T1"},
+                                                           "waiter": {"id": 5, "name": "Ali"}})"));
+        order.items.append(OrderLine{.menuItemId = 100, .name = "Thé", .quantity = 2, .unitPrice = 4.5, .lineTotal = 9, .options = {"Menthe"}});
+        runSync(m_store->cacheOrders({order.toOrderedJson()}));
+        QCOMPARE(fileContent(OfflineStore::kOrdersFile), "{\"orders\":[" + order.toJsonBytes() + "]}");
+        QCOMPARE(WaiterOrder::fromJson(runSync(m_store->cachedOrders()).first()), order);
+    }
+
+    // Temporary files left by a crash beside a target go when the store first opens that target;
+    // those of the other targets, and other files, stay.
+    void staleTemporaryFilesGoWhenATargetIsFirstOpened_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QByteArray>("target");
+        QTest::newRow("queue read") << "pendingCount" << QByteArray(OfflineStore::kPendingFile);
+        QTest::newRow("queue written") << "enqueue" << QByteArray(OfflineStore::kPendingFile);
+        QTest::newRow("bootstrap read") << "loadBootstrap" << QByteArray(OfflineStore::kBootstrapFile);
+        QTest::newRow("bootstrap written") << "saveBootstrap" << QByteArray(OfflineStore::kBootstrapFile);
+        QTest::newRow("order cache read") << "cachedOrders" << QByteArray(OfflineStore::kOrdersFile);
+        QTest::newRow("order cache written") << "cacheOrders" << QByteArray(OfflineStore::kOrdersFile);
+    }
+    void staleTemporaryFilesGoWhenATargetIsFirstOpened()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QByteArray, target);
+        QDir().mkpath(folder());
+        const QStringList targets{OfflineStore::kPendingFile, OfflineStore::kBootstrapFile, OfflineStore::kOrdersFile};
+        QStringList kept{"notes.tmp", "pending_orders.json.tmp", ".pending_orders.json.tmp-xyz"};
+        for (const QString &name : targets) {
+            const QStringList stale{"." + name + ".tmp-0123456789abcdef", name + ".tmp-4242-1700000000-0"};
+            for (const QString &file : stale) {
+                putFile(qPrintable(file), "{\"half\": ");
+                if (name != QString::fromLatin1(target))
+                    kept.append(file);
+            }
+        }
+        for (const QString &file : kept.mid(0, 3))
+            putFile(qPrintable(file), "x");
+
+        if (operation == "pendingCount")
+            runSync(m_store->pendingCount());
+        else if (operation == "enqueue")
+            runSync(m_store->enqueueOrder(entry(R"({"client_uuid": "a"})")));
+        else if (operation == "loadBootstrap")
+            runSync(m_store->loadBootstrap());
+        else if (operation == "saveBootstrap")
+            runSync(m_store->saveBootstrap(entry(R"({"a": 1})")));
+        else if (operation == "cachedOrders")
+            runSync(m_store->cachedOrders());
+        else
+            runSync(m_store->cacheOrders({}));
+
+        QStringList expected = kept;
+        if (operation == "enqueue" || operation == "saveBootstrap" || operation == "cacheOrders")
+            expected.append(QString::fromLatin1(target));
+        expected.sort();
+        QCOMPARE(folderEntries(folder()), expected);
+
+        // Only at the first opening: a temporary file that appears later is a running write's.
+        const QString later = "." + QString::fromLatin1(target) + ".tmp-fedcba9876543210";
+        putFile(qPrintable(later), "x");
+        runSync(m_store->pendingCount());
+        runSync(m_store->loadBootstrap());
+        runSync(m_store->cachedOrders());
+        QVERIFY(folderEntries(folder()).contains(later));
+    }
+
+    void updateTellsWhetherAnEntryChanged()
+    {
+        runSync(m_store->enqueueOrder(entry(R"({"client_uuid": "a"})")));
+        QVERIFY(runSync(m_store->updatePendingOrder("a", entry(R"({"payment_method": "cash"})"))));
+        QVERIFY(!runSync(m_store->updatePendingOrder("b", entry(R"({"payment_method": "cash"})"))));
+        QCOMPARE(runSync(m_store->pendingOrder("a")), std::optional(entry(R"({"client_uuid": "a", "payment_method": "cash"})")));
+        QCOMPARE(runSync(m_store->pendingOrder("b")), std::nullopt);
+    }
+
+    // A deferred change is seen by every later operation at once, reaches the file with the next
+    // durable change or a commit, and is lost (the entry stays) when neither comes.
+    void deferredChanges_data()
+    {
+        QTest::addColumn<QString>("then"); // what follows the deferred changes
+        QTest::addColumn<QStringList>("onDisk"); // client uuids in the file afterwards
+        QTest::newRow("nothing: the file keeps the old queue") << "" << QStringList{"a", "b", "c"};
+        QTest::newRow("a commit writes them") << "commit" << QStringList{"b", "c"};
+        QTest::newRow("a durable change writes them along") << "enqueue" << QStringList{"b", "c", "d"};
+        QTest::newRow("a durable update writes them along") << "update" << QStringList{"b", "c"};
+    }
+    void deferredChanges()
+    {
+        QFETCH(QString, then);
+        QFETCH(QStringList, onDisk);
+        for (const char *uuid : {"a", "b", "c"})
+            runSync(m_store->enqueueOrder(QJsonObject{{"client_uuid", uuid}}));
+        const QByteArray before = fileContent(OfflineStore::kPendingFile);
+        OfflineStore::EntryTest keepNone = [](const QJsonObject &) { return false; };
+        runSync(m_store->removePendingOrderUnless("a", keepNone, OfflineStore::Durability::Deferred));
+        QVERIFY(runSync(m_store->updatePendingOrder("b", entry(R"({"server_id": 7})"), OfflineStore::Durability::Deferred)));
+        // Seen at once, not written yet.
+        QCOMPARE(pending(), jsonObjects(R"([{"client_uuid": "b", "server_id": 7}, {"client_uuid": "c"}])"));
+        QCOMPARE(fileContent(OfflineStore::kPendingFile), before);
+
+        if (then == "commit")
+            runSync(m_store->commitPendingOrders());
+        else if (then == "enqueue")
+            runSync(m_store->enqueueOrder(entry(R"({"client_uuid": "d"})")));
+        else if (then == "update")
+            runSync(m_store->updatePendingOrder("c", entry(R"({"note": "x"})")));
+
+        // What another run of the program would read.
+        OfflineStore restarted(*m_paths);
+        QStringList uuids;
+        for (const QJsonObject &queued : runSync(restarted.pendingOrders()))
+            uuids.append(queued.value("client_uuid").toString());
+        QCOMPARE(uuids, onDisk);
+        if (onDisk.first() == "b")
+            QCOMPARE(runSync(restarted.pendingOrder("b"))->value("server_id"), QJsonValue(7));
+    }
+
+    // The queue is kept in memory, but a file replaced by someone else is read again.
+    void queueReplacedBySomeoneElseIsReadAgain()
+    {
+        runSync(m_store->enqueueOrder(entry(R"({"client_uuid": "a"})")));
+        OfflineStore other(*m_paths);
+        runSync(other.enqueueOrder(entry(R"({"client_uuid": "b"})")));
+        QCOMPARE(pending(), jsonObjects(R"([{"client_uuid": "a"}, {"client_uuid": "b"}])"));
+        putFile(OfflineStore::kPendingFile, R"({"orders": [{"client_uuid": "edited by hand"}]})");
+        QCOMPARE(pending(), jsonObjects(R"([{"client_uuid": "edited by hand"}])"));
+    }
+
     void overlappingChangesLoseNothing()
     {
         // Every change is a read of the whole file, then a write of it, with waits between:
@@ -333,7 +487,7 @@ private slots:
         std::vector<QCoro::Task<>> changes;
         for (int i = 0; i < kOrders; ++i) {
             const QJsonObject created{{"server_id", 1000 + i}};
-            changes.push_back(m_store->updatePendingOrder(QString::number(i), created));
+            changes.push_back(discardResult(m_store->updatePendingOrder(QString::number(i), created)));
             if (i % 4 == 0)
                 changes.push_back(m_store->removePendingOrder(QString::number(i)));
         }

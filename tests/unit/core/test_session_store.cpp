@@ -185,6 +185,14 @@ private slots:
         QTest::newRow("long uuid") << Entries{{"waiter_terminal_uuid", "9f3c-77aa-0000"}} << "S9F3C-1" << "1";
         QTest::newRow("no uuid, no counter") << Entries{} << "SWAIT-1" << "1";
         QTest::newRow("unparsable counter restarts") << Entries{{"local_ticket_sequence", "x"}} << "SWAIT-1" << "1";
+        // Out of a counter's range: the numbering wraps to 1 instead of overflowing.
+        QTest::newRow("largest integer wraps") << Entries{{"local_ticket_sequence", "9223372036854775807"}}
+                                               << "SWAIT-1" << "1";
+        QTest::newRow("one below the largest") << Entries{{"local_ticket_sequence", "9223372036854775806"}}
+                                               << "SWAIT-9223372036854775807" << "9223372036854775807";
+        QTest::newRow("beyond 64 bits restarts") << Entries{{"local_ticket_sequence", "9223372036854775808"}}
+                                                 << "SWAIT-1" << "1";
+        QTest::newRow("negative restarts") << Entries{{"local_ticket_sequence", "-5"}} << "SWAIT-1" << "1";
     }
     void nextLocalReference()
     {

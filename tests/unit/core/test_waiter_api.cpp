@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QSslSocket>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <functional>
@@ -89,6 +90,59 @@ public:
         if (!listen(QHostAddress::LocalHost, 0))
             throw std::runtime_error("cannot listen on 127.0.0.1");
     }
+};
+
+// Answers the first request of each connection and keeps the connection open; when a second
+// request arrives on it, closes the connection without answering (a backend or proxy dropping an
+// idle kept-alive connection just as a request comes). Records the method of every request.
+class KeepAliveDropServer : public QTcpServer
+{
+public:
+    KeepAliveDropServer()
+    {
+        if (!listen(QHostAddress::LocalHost, 0))
+            throw std::runtime_error("cannot listen on 127.0.0.1");
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                auto buffer = std::make_shared<QByteArray>();
+                auto served = std::make_shared<int>(0);
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer, served] {
+                    *buffer += socket->readAll();
+                    const qsizetype headEnd = buffer->indexOf("\r\n\r\n");
+                    if (headEnd < 0)
+                        return;
+                    const QByteArray head = buffer->left(headEnd);
+                    const qsizetype length = headerValue(head, "content-length").toLongLong();
+                    if (buffer->size() < headEnd + 4 + length)
+                        return;
+                    m_requests.append(head.left(head.indexOf(' ')));
+                    buffer->remove(0, headEnd + 4 + length);
+                    if ((*served)++ > 0) {
+                        socket->disconnectFromHost();
+                        return;
+                    }
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+    [[nodiscard]] QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(serverPort()); }
+    [[nodiscard]] const QList<QByteArray> &requests() const { return m_requests; }
+
+private:
+    static QByteArray headerValue(const QByteArray &head, const QByteArray &name)
+    {
+        for (const QByteArray &line : head.split('\n')) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0 && line.left(colon).trimmed().toLower() == name)
+                return line.mid(colon + 1).trimmed();
+        }
+        return {};
+    }
+
+    QList<QByteArray> m_requests;
 };
 
 // The secure store of a locked keyring: every read fails.
@@ -230,6 +284,9 @@ private slots:
         QCOMPARE(headerOrAbsent(request, "Accept"), QByteArray("application/json"));
         QCOMPARE(headerOrAbsent(request, "X-Terminal-Platform"), QByteArray("android"));
         QCOMPARE(headerOrAbsent(request, "X-App-Version"), AppConfig::versionText().toUtf8());
+        QVERIFY2(headerOrAbsent(request, "User-Agent").startsWith("Tavelo/" + AppConfig::versionText().toUtf8() + " ("),
+                 headerOrAbsent(request, "User-Agent").constData());
+        QCOMPARE(headerOrAbsent(request, "Accept-Language"), QByteArray("fr"));
         QCOMPARE(request.body, body);
         QCOMPARE(headerOrAbsent(request, "Content-Type"), body.isEmpty() ? kAbsent : QByteArray("application/json"));
     }
@@ -432,9 +489,8 @@ private slots:
         QTest::newRow("whole answer") << bootstrap << Answer::json(200, R"({"menus":[],"restaurant":{"id":1}})")
                                       << QByteArray(R"({"menus":[],"restaurant":{"id":1}})");
         QTest::newRow("empty body") << bootstrap << Answer::json(200, "") << QByteArray("{}");
+        QTest::newRow("blank body") << bootstrap << Answer::json(200, " \r\n") << QByteArray("{}");
         QTest::newRow("204 without body") << bootstrap << Answer::json(204, "") << QByteArray("{}");
-        QTest::newRow("body not JSON") << bootstrap << Answer::text(200, "OK", "text/plain") << QByteArray("{}");
-        QTest::newRow("body a JSON list") << bootstrap << Answer::json(200, "[1,2]") << QByteArray("{}");
         QTest::newRow("createOrder order") << create << Answer::json(201, withOrder) << QByteArray(R"({"id":8,"status":"open"})");
         QTest::newRow("createOrder no order") << create << Answer::json(201, withoutOrder) << QByteArray("{}");
         QTest::newRow("payOrder order") << pay << Answer::json(200, withOrder) << QByteArray(R"({"id":8,"status":"open"})");
@@ -477,6 +533,22 @@ private slots:
         QTest::newRow("blank message") << false << Answer::json(409, R"({"message":"   ","code":"duplicate"})") << 409
                                        << kUnreachable << QByteArray("duplicate");
         QTest::newRow("404 empty body") << false << Answer::json(404, "") << 404 << kUnreachable << kAbsent;
+        // A success whose body is not a JSON object is no answer: nothing counts as done.
+        QTest::newRow("200 captive portal page")
+            << false << Answer::text(200, "<html><body>Connectez-vous au Wi-Fi</body></html>", "text/html") << -1
+            << kUnreachable << kAbsent;
+        QTest::newRow("200 cut JSON") << false << Answer::json(200, R"({"order":{"id":4)") << -1 << kUnreachable << kAbsent;
+        QTest::newRow("201 binary") << false << Answer::text(201, QByteArray("\x00\xff\x1f\x8b", 4), "application/octet-stream")
+                                    << -1 << kUnreachable << kAbsent;
+        QTest::newRow("200 JSON list") << false << Answer::json(200, "[1,2]") << -1 << kUnreachable << kAbsent;
+        QTest::newRow("200 JSON text") << false << Answer::json(200, R"("ok")") << -1 << kUnreachable << kAbsent;
+        // A redirect is not followed, and is no answer either.
+        QTest::newRow("302 redirect") << false << Answer::redirect(302, "http://127.0.0.1:9/elsewhere") << -1
+                                      << kUnreachable << kAbsent;
+        QTest::newRow("301 redirect") << false << Answer::redirect(301, "/api/v1/waiter/bootstrap2") << -1
+                                      << kUnreachable << kAbsent;
+        QTest::newRow("308 without location") << false << Answer::json(308, R"({"message":"Ailleurs."})") << -1
+                                              << kUnreachable << kAbsent;
     }
     void failures()
     {
@@ -536,6 +608,109 @@ private slots:
         QVERIFY(m_server->requests().isEmpty());
     }
 
+    // Neither the credentials nor the request go to where a redirect points: the exchange fails
+    // as "no answer" at the first server.
+    void redirectsAreNotFollowed_data()
+    {
+        QTest::addColumn<Call>("call");
+        QTest::addColumn<int>("status");
+        const Call create = [](WaiterApi &a) {
+            return discardResult(a.createOrder(QStringLiteral("u-1"), sampleItems(), QString(), QString(), std::nullopt,
+                                               QString(), QString(), 4));
+        };
+        const Call bootstrap = [](WaiterApi &a) { return discardResult(a.bootstrap()); };
+        for (const int status : {301, 302, 303, 307, 308}) {
+            QTest::addRow("POST, %d", status) << create << status;
+            QTest::addRow("GET, %d", status) << bootstrap << status;
+        }
+    }
+    void redirectsAreNotFollowed()
+    {
+        QFETCH(Call, call);
+        QFETCH(int, status);
+        HttpRecorderServer elsewhere;
+        m_server->setDefaultAnswer(Answer::redirect(status, elsewhere.baseUrl().toUtf8() + "/collect"));
+        const auto api = makeApi();
+        const auto error = runSyncExpecting<ApiException>(call(*api), 10000);
+        QVERIFY2(error.has_value(), "no ApiException");
+        QVERIFY(!error->statusCode().has_value());
+        QCOMPARE(m_server->requests().size(), 1);
+        QVERIFY(elsewhere.requests().isEmpty());
+    }
+
+    // QNetworkAccessManager sends a request again by itself when a kept-alive connection closes
+    // before the answer. A POST with a body (an order, a payment, labels, a sign-in, a pairing)
+    // must reach the backend once only: the exchange fails as "no answer" instead.
+    void postsAreNeverSentTwice_data()
+    {
+        QTest::addColumn<Call>("call");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<bool>("once");
+        QTest::newRow("createOrder") << Call([](WaiterApi &a) {
+            return discardResult(a.createOrder(QStringLiteral("u-1"), sampleItems(), QString(), QString(), std::nullopt,
+                                               QString(), QString(), 4));
+        }) << QByteArray("POST") << true;
+        QTest::newRow("payOrder") << Call([](WaiterApi &a) { return discardResult(a.payOrder(8, QStringLiteral("cash"), QString())); })
+                                  << QByteArray("POST") << true;
+        QTest::newRow("printLabels") << Call([](WaiterApi &a) { return a.printLabels(8, 36, QStringLiteral("fr")); })
+                                     << QByteArray("POST") << true;
+        QTest::newRow("confirmKioskOrder") << Call([](WaiterApi &a) { return discardResult(a.confirmKioskOrder(8, 2)); })
+                                           << QByteArray("POST") << true;
+        QTest::newRow("pairStart") << Call([](WaiterApi &a) { return discardResult(a.pairStart()); }) << QByteArray("POST")
+                                   << true;
+        QTest::newRow("login") << Call([](WaiterApi &a) {
+            return discardResult(a.login(std::nullopt, std::nullopt, QStringLiteral("1234")));
+        }) << QByteArray("POST") << true;
+        // The fault is real: Qt sends a GET again on a new connection.
+        QTest::newRow("a GET is sent again") << Call([](WaiterApi &a) { return discardResult(a.bootstrap()); })
+                                             << QByteArray("GET") << false;
+    }
+    void postsAreNeverSentTwice()
+    {
+        QFETCH(Call, call);
+        QFETCH(QByteArray, method);
+        QFETCH(bool, once);
+        KeepAliveDropServer server;
+        const auto api = makeApi(server.baseUrl(), kRoomyTimeouts);
+        // A first exchange leaves a kept-alive connection for the request under test.
+        runSync(api->tables(), 10000);
+        QCOMPARE(server.requests().size(), 1);
+
+        const auto error = runSyncExpecting<ApiException>(call(*api), 10000);
+        const QList<QByteArray> sent = server.requests().mid(1);
+        if (once) {
+            QVERIFY2(error.has_value(), "no ApiException");
+            QVERIFY(!error->statusCode().has_value());
+            QCOMPARE(sent, QList<QByteArray>{method});
+        } else {
+            QVERIFY(sent.size() >= 2);
+            QCOMPARE(sent.first(), method);
+        }
+    }
+
+    // The language of the terminal goes with every request; a code that is no language tag
+    // (the stored code is the user's choice) falls back to French rather than reach a header.
+    void acceptLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("Arabic") << "ar" << QByteArray("ar");
+        QTest::newRow("Spanish") << "es" << QByteArray("es");
+        QTest::newRow("a region") << "fr-MA" << QByteArray("fr-MA");
+        QTest::newRow("a line break") << "ar\r\nX-Injected: 1" << QByteArray("fr");
+        QTest::newRow("empty") << "" << QByteArray("fr");
+    }
+    void acceptLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QByteArray, sent);
+        const auto api = makeApi();
+        api->setLanguage(language);
+        runSync(api->tables());
+        QCOMPARE(headerOrAbsent(m_server->lastRequest(), "Accept-Language"), sent);
+        QCOMPARE(headerOrAbsent(m_server->lastRequest(), "X-Injected"), kAbsent);
+    }
+
     // A TLS handshake that the server never answers keeps the request from being sent, which is
     // the one way to hold a loopback connection in its connect phase: a plain TCP connect to
     // 127.0.0.1 completes in the kernel before any server code runs.
@@ -557,13 +732,37 @@ private slots:
         QVERIFY2(elapsed >= 250, "failed before the connect time-out could fire");
     }
 
-    // The connect timer stops once the request is on the wire: an answer slower than the connect
-    // time-out (but within the receive time-out) still arrives.
-    void connectTimeoutStopsOnceRequestIsSent()
+    // The connect timer stops once the connection is up, for every request shape (a POST
+    // without a body too): an answer slower than the connect time-out (but within the receive
+    // time-out) still arrives, and the server sees the request once.
+    void connectTimeoutStopsOnceTheConnectionIsUp_data()
     {
-        m_server->enqueue(Answer::json(200, R"({"tables":[]})").delayedBy(800ms));
-        const auto api = makeApi(m_server->baseUrl(), WaiterApi::Timeouts{300ms, 5000ms});
-        QCOMPARE(runSync(api->tables(), 10000), objectOf(R"({"tables":[]})"));
+        QTest::addColumn<ObjectCall>("call");
+        QTest::newRow("GET") << ObjectCall([](WaiterApi &a) { return a.tables(); });
+        QTest::newRow("POST with a body") << ObjectCall([](WaiterApi &a) { return a.pairStart(); });
+        QTest::newRow("POST without a body") << ObjectCall([](WaiterApi &a) { return a.pairClaim(QStringLiteral("p-1")); });
+        QTest::newRow("PUT") << ObjectCall([](WaiterApi &a) -> QCoro::Task<QJsonObject> {
+            const QString mode = co_await a.updateTicketNumberMode(QStringLiteral("local"));
+            const QJsonObject result{{"ticket_number_mode", mode}};
+            co_return result;
+        });
+    }
+    void connectTimeoutStopsOnceTheConnectionIsUp()
+    {
+        QFETCH(ObjectCall, call);
+        m_server->setDefaultAnswer(Answer::json(200, R"({"ticket_number_mode":"local"})").delayedBy(1500ms));
+        const auto api = makeApi(m_server->baseUrl(), WaiterApi::Timeouts{300ms, 10000ms});
+        QCOMPARE(runSync(call(*api), 20000).value("ticket_number_mode"), QJsonValue("local"));
+        QCOMPARE(m_server->requests().size(), 1);
+    }
+
+    // The same for the session close, whose answer has no result: it must not fail.
+    void emptyPostOutlastsTheConnectTimeout()
+    {
+        m_server->setDefaultAnswer(Answer::json(200, R"({"message":"Session fermée."})").delayedBy(1500ms));
+        const auto api = makeApi(m_server->baseUrl(), WaiterApi::Timeouts{300ms, 10000ms});
+        QVERIFY(!runSyncExpecting<ApiException>(api->closeSession(), 20000).has_value());
+        QCOMPARE(m_server->requests().size(), 1);
     }
 };
 

@@ -88,6 +88,8 @@ private slots:
     void orderedWriter_data();
     void orderedWriter();
     void orderedWriterMatchesQtValue();
+    void orderedWriterWritesScalarsAsQtDoes_data();
+    void orderedWriterWritesScalarsAsQtDoes();
 };
 
 void TestJsonRead::reads_data()
@@ -124,18 +126,21 @@ void TestJsonRead::reads_data()
         << "int64" << QByteArray(R"({"k":9007199254740993})") << "9007199254740993";
     QTest::newRow("largest qint64")
         << "int64" << QByteArray(R"({"k":9223372036854775807})") << "9223372036854775807";
-    QTest::newRow("above qint64 clamps") << "int64" << QByteArray(R"({"k":1e30})")
-                                         << QString::number(std::numeric_limits<qint64>::max());
-    QTest::newRow("below qint64 clamps") << "int64" << QByteArray(R"({"k":-1e30})")
-                                         << QString::number(std::numeric_limits<qint64>::min());
+    // Out of range counts as absent: the fallback, or nothing.
+    QTest::newRow("above qint64 is absent") << "int64" << QByteArray(R"({"k":1e30})") << "-1";
+    QTest::newRow("below qint64 is absent") << "int64" << QByteArray(R"({"k":-1e30})") << "-1";
+    QTest::newRow("1e19 is absent") << "optionalInt64" << QByteArray(R"({"k":1e19})") << "<nothing>";
+    QTest::newRow("2^63 is absent") << "optionalInt64" << QByteArray(R"({"k":9223372036854775808})") << "<nothing>";
+    QTest::newRow("-2^63 fits") << "optionalInt64" << QByteArray(R"({"k":-9223372036854775808})")
+                                << QString::number(std::numeric_limits<qint64>::min());
     QTest::newRow("optional 7.9") << "optionalInt64" << QByteArray(R"({"k":7.9})") << "7";
     QTest::newRow("optional zero") << "optionalInt64" << QByteArray(R"({"k":0})") << "0";
     QTest::newRow("int32 7.9") << "int32" << QByteArray(R"({"k":7.9})") << "7";
     QTest::newRow("int32 -2.5") << "int32" << QByteArray(R"({"k":-2.5})") << "-2";
-    QTest::newRow("int32 above range clamps")
-        << "int32" << QByteArray(R"({"k":3000000000.5})") << "2147483647";
-    QTest::newRow("int32 below range clamps")
-        << "int32" << QByteArray(R"({"k":-3000000000})") << "-2147483648";
+    QTest::newRow("int32 above range is absent") << "int32" << QByteArray(R"({"k":3000000000.5})") << "-1";
+    QTest::newRow("int32 below range is absent") << "int32" << QByteArray(R"({"k":-3000000000})") << "-1";
+    QTest::newRow("optional int32 1e19 is absent") << "optionalInt32" << QByteArray(R"({"k":1e19})") << "<nothing>";
+    QTest::newRow("largest int32") << "int32" << QByteArray(R"({"k":2147483647.9})") << "2147483647";
     QTest::newRow("optional int32 -2.5") << "optionalInt32" << QByteArray(R"({"k":-2.5})") << "-2";
 
     QTest::newRow("real") << "real" << QByteArray(R"({"k":12.25})") << "12.25";
@@ -147,9 +152,12 @@ void TestJsonRead::reads_data()
         << R"(1|take_orders|2.5|true||[1]|{"a":"b"})";
     QTest::newRow("integer list truncated")
         << "int64List" << QByteArray(R"({"k":[1,7.9,-2.5]})") << "1|7|-2";
-    QTest::newRow("names converted")
-        << "names" << QByteArray(R"({"k":{"fr":"Thé","n":5,"r":1.5,"b":false,"z":null}})")
-        << "b=false|fr=Thé|n=5|r=1.5|z=";
+    QTest::newRow("integer list without what is out of range")
+        << "int64List" << QByteArray(R"({"k":[1,1e19,-1e30,3]})") << "1|3";
+    // Only texts are names; for the others the record's own name is used.
+    QTest::newRow("names keep only texts")
+        << "names" << QByteArray(R"({"k":{"fr":"Thé","n":5,"r":1.5,"b":false,"z":null,"l":["x"]}})")
+        << "fr=Thé";
     QTest::newRow("empty names") << "names" << QByteArray(R"({"k":{}})") << "";
     QTest::newRow("object") << "objectOrNothing" << QByteArray(R"({"k":{"name":"x"}})")
                             << R"({"name":"x"})";
@@ -335,6 +343,42 @@ void TestJsonRead::orderedWriterMatchesQtValue()
     QCOMPARE(value.toJsonValue(),
              QJsonValue(QJsonObject{{"z", QJsonArray{1, QJsonObject{{"b", 2.5}, {"a", "x"}}}},
                                     {"a", QJsonValue()}}));
+}
+
+void TestJsonRead::orderedWriterWritesScalarsAsQtDoes_data()
+{
+    QTest::addColumn<QJsonValue>("value");
+    QTest::newRow("null") << QJsonValue(QJsonValue::Null);
+    QTest::newRow("true") << QJsonValue(true);
+    QTest::newRow("zero") << QJsonValue(0);
+    QTest::newRow("negative integer") << QJsonValue(-17);
+    QTest::newRow("largest integer") << QJsonValue(std::numeric_limits<qint64>::max());
+    QTest::newRow("smallest integer") << QJsonValue(std::numeric_limits<qint64>::min());
+    QTest::newRow("2^53 + 1") << QJsonValue(qint64(9007199254740993));
+    QTest::newRow("integral real") << QJsonValue(12.0);
+    QTest::newRow("real") << QJsonValue(4.5);
+    QTest::newRow("tenth") << QJsonValue(0.1);
+    QTest::newRow("negative zero") << QJsonValue(-0.0);
+    QTest::newRow("1e15") << QJsonValue(1e15);
+    QTest::newRow("1e21") << QJsonValue(1e21);
+    QTest::newRow("2^60 as a real") << QJsonValue(1152921504606846976.0);
+    QTest::newRow("tiny") << QJsonValue(1.5e-7);
+    QTest::newRow("huge") << QJsonValue(1e300);
+    QTest::newRow("integer parsed from text") << QJsonDocument::fromJson("[1700000000123]").array().at(0);
+    QTest::newRow("real parsed from text") << QJsonDocument::fromJson("[12.50]").array().at(0);
+    QTest::newRow("empty text") << QJsonValue(QString());
+    QTest::newRow("plain text") << QJsonValue(QStringLiteral("5f0c6c1e-8d4b-4c55-9a1e-2b7f3c9d0a11"));
+    QTest::newRow("escapes") << QJsonValue(QStringLiteral("a\"b\\c/d\b\f\n\r\t\x01\x1f\x7f"));
+    QTest::newRow("accents and Arabic") << QJsonValue(QStringLiteral("Thé à la menthe شاي"));
+    QTest::newRow("a lone surrogate") << QJsonValue(QString(QChar(0xd800)) + QStringLiteral("x"));
+    QTest::newRow("line separator") << QJsonValue(QString(QChar(0x2028)));
+}
+
+void TestJsonRead::orderedWriterWritesScalarsAsQtDoes()
+{
+    QFETCH(QJsonValue, value);
+    const QByteArray qt = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    QCOMPARE("[" + OrderedJson(value).toJson() + "]", qt);
 }
 
 TAVELO_TEST_GUILESS_MAIN(TestJsonRead)

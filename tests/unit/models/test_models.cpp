@@ -58,6 +58,8 @@ private slots:
     void localizedNameFromVariantMap_data();
     void localizedNameFromVariantMap();
     void labels();
+    void namesThatAreNotTextsGiveTheFallback_data();
+    void namesThatAreNotTextsGiveTheFallback();
 
     void idAsTextFails_data();
     void idAsTextFails();
@@ -463,6 +465,27 @@ void TestModels::labels()
     }
     QCOMPARE(item.label("ar"), QStringLiteral("نعناع"));
     QCOMPARE(item.label("es"), QStringLiteral("Menthe"));
+}
+
+void TestModels::namesThatAreNotTextsGiveTheFallback_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("a number") << "ar" << "Thé";
+    QTest::newRow("a boolean") << "es" << "Thé";
+    QTest::newRow("a list") << "de" << "Thé";
+    QTest::newRow("a text") << "en" << "Tea";
+}
+
+void TestModels::namesThatAreNotTextsGiveTheFallback()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, expected);
+    const QJsonObject names = jsonObject(R"({"ar": 5, "es": true, "de": ["Tee"], "en": "Tea"})");
+    const QJsonObject json{{"id", 1}, {"name", "Thé"}, {"names", names}};
+    QCOMPARE(WaiterItem::fromJson(json).label(language), expected);
+    QCOMPARE(MenuOption::fromJson(json).label(language), expected);
+    QCOMPARE(PaymentMethodOption::fromJson(json).label(language), expected);
 }
 
 // ---- Failures ----

@@ -24,8 +24,9 @@ public:
     QCoro::Task<> write(QString key, QString value) override
     {
         co_await nextTurn();
-        if (m_writeFailure)
+        if (m_writeFailure && m_writesBeforeFailure <= 0)
             throw SecureStoreException(*m_writeFailure);
+        --m_writesBeforeFailure;
         m_values.insert(key, value);
         ++m_writeCount;
     }
@@ -36,8 +37,13 @@ public:
         m_values.remove(key);
     }
 
-    // Every later write fails with a SecureStoreException carrying this message.
-    void failWrites(const QString &message) { m_writeFailure = message; }
+    // Every later write fails with a SecureStoreException carrying this message, after the
+    // given number of writes went through (a crash in the middle of a sequence of writes).
+    void failWrites(const QString &message, int afterWrites = 0)
+    {
+        m_writeFailure = message;
+        m_writesBeforeFailure = afterWrites;
+    }
 
     [[nodiscard]] std::optional<QString> value(const QString &key) const
     {
@@ -57,4 +63,5 @@ private:
     QHash<QString, QString> m_values;
     std::optional<QString> m_writeFailure;
     int m_writeCount = 0;
+    int m_writesBeforeFailure = 0;
 };

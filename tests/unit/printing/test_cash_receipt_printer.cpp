@@ -51,7 +51,7 @@ QByteArray workedLines()
 QByteArray receipt(const QByteArray &details, const QByteArray &lines, const QByteArray &total,
                    int dashCount = 32, const QByteArray &restaurant = "Le Port")
 {
-    return stream({27, 64, 27, 97, 1, 29, 33, 17, 27, 69, 1, restaurant, 10, 29, 33, 0, 27, 69, 0,
+    return stream({27, 64, 27, 116, 16, 27, 97, 1, 29, 33, 17, 27, 69, 1, restaurant, 10, 29, 33, 0, 27, 69, 0,
                    "TICKET CAISSE", 10, 27, 97, 0, dashes(dashCount), 10, details, dashes(dashCount), 10,
                    lines, dashes(dashCount), 10, 29, 33, 17, 27, 69, 1, total, 10, 29, 33, 0, 27, 69, 0,
                    10, 10, 10, 29, 86, 66, 0});
@@ -111,7 +111,9 @@ QByteArray TestCashReceiptPrinter::print(const WaiterOrder &order, const QJsonOb
 void TestCashReceiptPrinter::printsWorkedExample()
 {
     const QByteArray expected = stream({
-        27, 64, 27, 97, 1, 29, 33, 17, 27, 69, 1, "Le Port", 10, 29, 33, 0, 27, 69, 0, "TICKET CAISSE", 10, 27, 97, 0,
+        // ESC t 16 right after ESC @: the printer reads the text as Windows-1252, "é" as 233.
+        27, 64, 27, 116, 16, 27, 97, 1, 29, 33, 17, 27, 69, 1, "Le Port", 10, 29, 33, 0, 27, 69, 0, "TICKET CAISSE", 10,
+        27, 97, 0,
         "--------------------------------", 10,
         "R\xE9" "f\xE9rence : CMD-0042", 10, "Table : 5", 10, "Serveur : Ali", 10, "Date : 05/03/2024 14:07", 10,
         "Paiement : cash", 10, "--------------------------------", 10,
@@ -176,8 +178,17 @@ void TestCashReceiptPrinter::printsLines_data()
     QTest::newRow("long name not wrapped")
         << QJsonArray{QJsonObject{{"name", "Tajine de poulet aux citrons confits et olives"}, {"quantity", 1}}}
         << stream({"1x Tajine de poulet aux citrons confits et olives", 10});
-    QTest::newRow("arabic name as low bytes") // U+0634 U+0627 U+064A
-        << QJsonArray{QJsonObject{{"name", "شاي"}, {"quantity", 2}}} << stream({"2x 4'J", 10});
+    // Typographic signs print as themselves in 1252 instead of as control bytes.
+    QTest::newRow("quotes, dashes, ellipsis and euro in 1252")
+        << QJsonArray{QJsonObject{{"name", QStringLiteral("L’“maison” – — … 5€")},
+                                  {"quantity", 1}}}
+        << stream({"1x L\x92\x93maison\x94 \x96 \x97 \x85 5\x80", 10});
+    QTest::newRow("oe ligature and signs outside 1252")
+        << QJsonArray{QJsonObject{{"name", QStringLiteral("Œuf → ★ 😀")}, {"quantity", 1}}}
+        << stream({"1x \x8Cuf ? ? ?", 10});
+    // Without a GUI application no picture can be drawn: the letters 1252 lacks become "?".
+    QTest::newRow("arabic name without a picture") << QJsonArray{QJsonObject{{"name", "شاي"}, {"quantity", 2}}}
+                                                   << stream({"2x ???", 10});
 }
 
 void TestCashReceiptPrinter::printsLines()
@@ -311,9 +322,9 @@ void TestCashReceiptPrinter::dropsControlBytesFromData()
                                    QStringLiteral("cash\x10\x14\x01\x00\x05"), QStringLiteral("MAD\x1b\x40"));
 
     const QByteArray expected = receipt(
-        stream({"R\xE9" "f\xE9rence : CMDVB-1", 10, "Table : 5", 10, "Serveur : Ali", 10, "Date : 05/03/2024 14:07", 10,
+        stream({"R\xE9" "f\xE9rence : CMDVB-1", 10, "Table : 5", 10, "Serveur : Al?i", 10, "Date : 05/03/2024 14:07", 10,
                 "Paiement : cash", 10}),
-        stream({"1x Th\xE9p\xFA", 10, "   30.00 MAD@", 10, "   + Lait", 10}), "TOTAL : 30.00 MAD@", 32,
+        stream({"1x Th\xE9p\xFA", 10, "   30.00 MAD@", 10, "   + Lait??", 10}), "TOTAL : 30.00 MAD@", 32,
         "LeVBPort");
     QCOMPARE(bytes, expected);
     QCOMPARE(bytes.count(QByteArray("\x1d\x56\x42", 3)), 1); // the receipt's own cut only

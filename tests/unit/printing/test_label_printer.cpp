@@ -278,10 +278,11 @@ void TestLabelPrinter::printsOptions_data()
     QTest::newRow("one") << QJsonArray{"Sans sel"} << itemLines("1x Tajine", "+ Sans sel");
     QTest::newRow("joined, transliterated")
         << QJsonArray{"Sans sucre", "Crème", "À part"} << itemLines("1x Tajine", "+ Sans sucre, Creme, A part");
-    // Lines are not wrapped: the printer wraps what is too long.
-    QTest::newRow("long, not wrapped")
+    // Lines wrap at word boundaries to the label's columns; the printer would cut words.
+    QTest::newRow("long, wrapped at words")
         << QJsonArray{"Sauce piquante servie à part", "Pain complet grillé", "Sans oignons"}
-        << itemLines("1x Tajine", "+ Sauce piquante servie a part, Pain complet grille, Sans oignons");
+        << itemLines("1x Tajine")
+               + stream({"+ Sauce piquante servie a part,", 10, "Pain complet grille, Sans", 10, "oignons", 10});
 }
 
 void TestLabelPrinter::printsOptions()
@@ -331,10 +332,16 @@ void TestLabelPrinter::printsNote_data()
     QTest::newRow("none") << QJsonValue(QJsonValue::Null) << QByteArray();
     QTest::newRow("empty") << QJsonValue("") << QByteArray();
     QTest::newRow("only whitespace") << QJsonValue(" \n\t ") << QByteArray();
-    QTest::newRow("printed as stored, not trimmed")
-        << QJsonValue("  Sans sel  ") << rule() + stream({"Note :   Sans sel  ", 10});
-    QTest::newRow("line break dropped, not wrapped")
-        << QJsonValue("Sans sel,\nbien cuit") << rule() + stream({"Note : Sans sel,bien cuit", 10});
+    QTest::newRow("whitespace collapses in the wrapping")
+        << QJsonValue("  Sans sel  ") << rule() + stream({"Note : Sans sel", 10});
+    QTest::newRow("line break separates words")
+        << QJsonValue("Sans sel,\nbien cuit") << rule() + stream({"Note : Sans sel, bien cuit", 10});
+    QTest::newRow("long note wraps between words, not inside one")
+        << QJsonValue("Merci de servir le plat principal pour la table, svp")
+        << rule() + stream({"Note : Merci de servir le plat", 10, "principal pour la table, svp", 10});
+    QTest::newRow("a word longer than the label stands alone")
+        << QJsonValue("Supplementfromagemozzarellaburrata ok")
+        << rule() + stream({"Note :", 10, "Supplementfromagemozzarellaburrata", 10, "ok", 10});
 }
 
 void TestLabelPrinter::printsNote()

@@ -134,7 +134,7 @@ void TestPreparationPrinter::printsWorkedExample()
         27, 69, 1, "Cuisine", 10, 29, 33, 0, 27, 69, 0, 27, 97, 0, "--------------------------------", 10,
         27, 69, 1, "Table : 5", 10, 29, 33, 0, 27, 69, 0, "Heure : 05/03/2024 14:07", 10, "Serveur : Ali", 10,
         "--------------------------------", 10,
-        29, 33, 17, 27, 69, 1, 29, 33, 17, 27, 69, 1, "2x Caf crme", 10, 29, 33, 0, 27, 69, 0, 27, 69, 0, 29, 33, 0,
+        29, 33, 17, 27, 69, 1, 29, 33, 17, 27, 69, 1, "2x Cafe creme", 10, 29, 33, 0, 27, 69, 0, 27, 69, 0, 29, 33, 0,
         "+ Lait", 10, "--------------------------------", 10,
         27, 97, 1, "Bon service", 10, 27, 97, 0, 27, 97, 1, 29, 33, 17, 27, 69, 1, "Commande", 10, "CMD-0042", 10,
         29, 33, 0, 27, 69, 0, 27, 97, 0,
@@ -152,7 +152,7 @@ void TestPreparationPrinter::printsOrderLines_data()
     QTest::newRow("no lines") << QJsonArray() << QByteArray();
     QTest::newRow("two options joined")
         << QJsonArray{QJsonObject{{"name", "Thé"}, {"quantity", 1}, {"options", QJsonArray{"Sans sucre", "Lait"}}}}
-        << itemLines({"1x Th", 10}) + stream({"+ Sans sucre, Lait", 10});
+        << itemLines({"1x The", 10}) + stream({"+ Sans sucre, Lait", 10});
     QTest::newRow("lines in order, no options")
         << QJsonArray{QJsonObject{{"name", "Eau"}, {"quantity", 12}}, QJsonObject{{"name", "Coca"}, {"quantity", 1}}}
         << itemLines({"12x Eau", 10}) + itemLines({"1x Coca", 10});
@@ -161,13 +161,13 @@ void TestPreparationPrinter::printsOrderLines_data()
         << itemLines({"1x Tajine poulet", 10, "citron olives", 10});
     QTest::newRow("arabic name leaves the quantity and its space")
         << QJsonArray{QJsonObject{{"name", "شاي"}, {"quantity", 3}}} << itemLines({"3x ", 10});
-    // "à" counts before the filter drops it: 32 units fit, the filtered line keeps its space.
-    QTest::newRow("options wrap at normal columns, counted before the filter")
+    // "à" prints as "a": 32 units fit on the line.
+    QTest::newRow("options wrap at normal columns")
         << QJsonArray{QJsonObject{{"name", "Burger"},
                                   {"quantity", 1},
                                   {"options", QJsonArray{"Sans oignons", "Sauce piquante à part", "Pain complet"}}}}
         << itemLines({"1x Burger", 10})
-               + stream({"+ Sans oignons, Sauce piquante ", 10, "part, Pain complet", 10});
+               + stream({"+ Sans oignons, Sauce piquante a", 10, "part, Pain complet", 10});
     QTest::newRow("an over-long option word stands alone")
         << QJsonArray{QJsonObject{{"name", "Pizza"},
                                   {"quantity", 1},
@@ -328,11 +328,12 @@ void TestPreparationPrinter::dropsControlBytesFromData()
     const WaiterOrder order = ::order({{"items", items}, {"note", QStringLiteral("\x1b@\x1b\x70\x00\x19\xfa")}});
     const QByteArray bytes = print(order, kitchen(), QStringLiteral("Le\x1d\x56\x42\x00Port"));
 
+    // The "ú" of the note prints as "u"; every control byte is gone.
     const QByteArray expected =
         stream({27, 64, 27, 97, 1, 29, 33, 17, 27, 69, 1, 29, 33, 17, 27, 69, 1, "LeVBPort", 10, 29, 33, 0, 27, 69, 0,
                 27, 69, 0, 29, 33, 0, 27, 69, 1, "Cuisine", 10, 29, 33, 0, 27, 69, 0, 27, 97, 0, dashes(32), 10})
         + details() + itemLines({"1x ThpVB", 10}) + stream({"+ Lait", 10, dashes(32), 10})
-        + stream({29, 33, 17, 27, 69, 1, 29, 33, 17, 27, 69, 1, "NOTE : @p", 10, 29, 33, 0, 27, 69, 0, 27, 69, 0,
+        + stream({29, 33, 17, 27, 69, 1, 29, 33, 17, 27, 69, 1, "NOTE : @pu", 10, 29, 33, 0, 27, 69, 0, 27, 69, 0,
                   29, 33, 0})
         + footer();
     QCOMPARE(bytes, expected);
@@ -352,9 +353,9 @@ void TestPreparationPrinter::printsTestTicket_data()
     QTest::newRow("no name, no width") << QJsonObject{} << testTicket(32, "Imprimante : Imprimante");
     QTest::newRow("wide paper") << QJsonObject{{"name", "Bar"}, {"width", 576}} << testTicket(48, "Imprimante : Bar");
     QTest::newRow("narrow paper") << QJsonObject{{"name", "Bar"}, {"width", 200}} << testTicket(20, "Imprimante : Bar");
-    QTest::newRow("name neither filtered nor wrapped")
+    QTest::newRow("name transliterated, not wrapped")
         << QJsonObject{{"name", "Café de la Gare, comptoir principal"}}
-        << testTicket(32, "Imprimante : Caf\xE9 de la Gare, comptoir principal");
+        << testTicket(32, "Imprimante : Cafe de la Gare, comptoir principal");
     QTest::newRow("name cannot carry commands")
         << QJsonObject{{"name", QStringLiteral("Bar\x1d\x56\x42\x00\x1b\x70\u011B")}} << testTicket(32, "Imprimante : BarVBp");
 }
@@ -433,13 +434,16 @@ void TestPreparationPrinter::filtersAscii_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("accents") << "Café crème" << "Caf crme";
-    QTest::newRow("default printer name") << "Préparation" << "Prparation";
+    // Accented letters read as their plain forms instead of vanishing ("Th  la menthe").
+    QTest::newRow("accents") << "Café crème" << "Cafe creme";
+    QTest::newRow("default printer name") << "Préparation" << "Preparation";
+    QTest::newRow("kitchen classics") << "Thé à la menthe, Crêpe, Café Atlas" << "The a la menthe, Crepe, Cafe Atlas";
+    QTest::newRow("typographic quotes and dashes") << "l’œuf – “maison”" << "l'uf - \"maison\"";
     QTest::newRow("printable range kept") << " !09AZaz~" << " !09AZaz~";
     QTest::newRow("tab, line break, DEL") << "a\tb\nc\x7f" "d" << "abcd";
     QTest::newRow("control bytes") << QStringLiteral("\x1d\x56\x42\x00") << "VB";
     QTest::newRow("no-break space") << QStringLiteral("12\u00A0h") << "12h";
-    QTest::newRow("arabic") << "شاي Thé" << " Th";
+    QTest::newRow("arabic") << "شاي Thé" << " The";
     QTest::newRow("emoji surrogate pair") << QStringLiteral("a\U0001F600b") << "ab";
     QTest::newRow("U+011B is not ESC here either") << QStringLiteral("\u011B") << "";
 }

@@ -113,6 +113,11 @@ private slots:
         QTest::newRow("printer not configured") << QJsonObject{{"connection", "network"}, {"host", " "}}
                                                 << "Imprimante d’étiquettes non configurée.";
         QTest::newRow("printer unreachable") << QJsonObject{{"host", "10.0.0.9"}} << kUnreachable;
+        // An id no integer holds is no device (converting it was undefined behaviour).
+        QTest::newRow("usb device id out of range")
+            << QJsonObject{{"connection", "usb"},
+                           {"usb_device", QJsonObject{{"device_id", 1e19}, {"vendor_id", 1208}, {"product_id", 514}}}}
+            << "Imprimante d’étiquettes non configurée.";
     }
     void labelJobFailureIsRecorded()
     {
@@ -127,6 +132,35 @@ private slots:
         QCOMPARE(jobs.first().status, PrintJobStatus::Failed);
         QCOMPARE(jobs.first().attempts, 1);
         QCOMPARE(jobs.first().lastError, std::optional<QString>(lastError));
+    }
+
+    // A stored width no printer has falls back to the default instead of asking for a raster
+    // of megabytes (or wrapping the two-byte width field of GS v 0).
+    void labelWidthOutOfRangeFallsBack_data()
+    {
+        QTest::addColumn<QJsonValue>("width");
+        QTest::addColumn<int>("bytesPerRow");
+        QTest::newRow("a million dots") << QJsonValue(1000000) << 48;
+        QTest::newRow("above GS v 0's field") << QJsonValue(524288) << 48;
+        QTest::newRow("negative") << QJsonValue(-576) << 48;
+        QTest::newRow("too narrow") << QJsonValue(95) << 48;
+        QTest::newRow("narrowest printer") << QJsonValue(96) << 12;
+        QTest::newRow("widest printer") << QJsonValue(4096) << 512;
+        QTest::newRow("80 mm") << QJsonValue(576) << 72;
+    }
+    void labelWidthOutOfRangeFallsBack()
+    {
+        QFETCH(QJsonValue, width);
+        QFETCH(int, bytesPerRow);
+        f->seed({labelJob(QJsonObject{{"host", "10.0.0.8"}, {"language", "ar"}, {"width", width}})});
+
+        QCOMPARE(runSync(f->queue().flush()).printed, 1);
+        const QByteArray bytes = f->transport->deliveries().first().bytes;
+        const qsizetype raster = bytes.indexOf(QByteArray("\x1dv0\x00", 4));
+        QVERIFY(raster >= 0);
+        const int rowBytes = static_cast<unsigned char>(bytes.at(raster + 4))
+                             + 256 * static_cast<unsigned char>(bytes.at(raster + 5));
+        QCOMPARE(rowBytes, bytesPerRow);
     }
 
     // Routing labels.

@@ -6,6 +6,7 @@
 
 #include <QTest>
 
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -246,9 +247,6 @@ private slots:
         QTest::newRow("not json") << "not json";
         QTest::newRow("blank") << "   ";
         QTest::newRow("object") << R"({"id":"a"})";
-        QTest::newRow("element not an object") << R"([{"id":"a"},1])";
-        QTest::newRow("payload as text") << R"([{"id":"a","payload":"order"}])";
-        QTest::newRow("number as id") << R"([{"id":"a"},{"id":7}])";
     }
     void unreadableStoredQueueReadsAsEmpty()
     {
@@ -260,6 +258,53 @@ private slots:
         const PrintJob job = f->preparationJob("b", "10.0.0.5");
         f->enqueue(job);
         QCOMPARE(f->stored(), QList<PrintJob>{job});
+    }
+
+    // One damaged job costs only itself: the others are read, and the damaged element stays in
+    // the stored text, after the jobs, through every later write.
+    void damagedJobIsSetAsideAndTheOthersKept_data()
+    {
+        QTest::addColumn<QString>("damaged");
+        QTest::newRow("type of the wrong JSON type") << R"({"id":"x","type":3,"status":"pending"})";
+        QTest::newRow("status of the wrong JSON type") << R"({"id":"x","type":"receipt","status":["failed"]})";
+        QTest::newRow("created_at of the wrong JSON type") << R"({"id":"x","created_at":1709644020})";
+        QTest::newRow("attempts of the wrong JSON type") << R"({"id":"x","attempts":"3"})";
+        QTest::newRow("payload as text") << R"({"id":"x","payload":"order"})";
+        QTest::newRow("number as id") << R"({"id":7})";
+        QTest::newRow("element not an object") << R"(1)";
+    }
+    void damagedJobIsSetAsideAndTheOthersKept()
+    {
+        QFETCH(QString, damaged);
+        const PrintJob a = f->preparationJob("a", "10.0.0.1");
+        const PrintJob b = f->preparationJob("b", "10.0.0.2");
+        const QJsonValue damagedElement = QJsonDocument::fromJson(("[" + damaged + "]").toUtf8()).array().first();
+        f->store.setValue(PrintQueueService::kQueueKey,
+                          QString::fromUtf8(QJsonDocument(QJsonArray{a.toJson(), damagedElement, b.toJson()}).toJson()));
+        QCOMPARE(f->stored(), (QList<PrintJob>{a, b}));
+
+        const PrintJob c = f->preparationJob("c", "10.0.0.3");
+        f->enqueue(c);
+        QCOMPARE(f->stored(), (QList<PrintJob>{a, b, c}));
+        f->transport->failHost("10.0.0.2", kUnreachable);
+        QCOMPARE(runSync(f->queue().flush()), flushResult(2, 1, 1));
+        QCOMPARE(PrintQueueFixture::ids(f->stored()), QStringList{"b"});
+
+        const QJsonArray storedArray = QJsonDocument::fromJson(f->store.value(PrintQueueService::kQueueKey)->toUtf8()).array();
+        QCOMPARE(storedArray.size(), 2);
+        QCOMPARE(storedArray.last(), damagedElement);
+
+        runSync(f->queue().clear());
+        QCOMPARE(f->store.value(PrintQueueService::kQueueKey), std::optional<QString>("[]"));
+    }
+
+    void enqueueAllAppendsInOneWrite()
+    {
+        f->enqueue(f->preparationJob("a", "10.0.0.1"));
+        const int writesBefore = f->store.writeCount();
+        runSync(f->queue().enqueueAll({f->preparationJob("b", "10.0.0.2"), f->preparationJob("c", "10.0.0.3")}));
+        QCOMPARE(f->store.writeCount(), writesBefore + 1);
+        QCOMPARE(PrintQueueFixture::ids(f->stored()), QStringList({"a", "b", "c"}));
     }
 
     void enqueueAppendsAtTheEnd()
@@ -322,17 +367,48 @@ private slots:
         QVERIFY(!PrintQueueService::flushInProgress());
     }
 
+    // What a process that stops while a job prints leaves in storage: the job reads as
+    // printing (attempts kept, error cleared), and the next flush prints it again.
     void jobIsStoredAsPrintingWhileItPrints()
     {
-        f->seed({failedJob(f->preparationJob("a", "10.0.0.1"), 2)});
-        QJsonObject whilePrinting;
-        f->transport->onSend([this, &whilePrinting](const PrinterAddress &) {
-            whilePrinting = storedJobNamed(f->store, "a");
+        f->seed({f->preparationJob("done", "10.0.0.1"), failedJob(f->preparationJob("a", "10.0.0.2"), 2)});
+        std::optional<QString> queueWhilePrinting;
+        std::optional<QString> progressWhilePrinting;
+        f->transport->onSend([this, &queueWhilePrinting, &progressWhilePrinting](const PrinterAddress &address) {
+            if (address.host != QLatin1String("10.0.0.2"))
+                return;
+            queueWhilePrinting = f->store.value(PrintQueueService::kQueueKey);
+            progressWhilePrinting = f->store.value(PrintQueueService::kProgressKey);
         });
         runSync(f->queue().flush());
-        QCOMPARE(whilePrinting.value("status").toString(), QStringLiteral("printing"));
-        QCOMPARE(whilePrinting.value("attempts").toInt(), 2);
-        QVERIFY(whilePrinting.value("last_error").isNull());
+        QVERIFY(!f->store.value(PrintQueueService::kProgressKey)); // taken into the list at the end
+
+        PrintQueueFixture restarted;
+        restarted.store.setValue(PrintQueueService::kQueueKey, *queueWhilePrinting);
+        restarted.store.setValue(PrintQueueService::kProgressKey, *progressWhilePrinting);
+        const QList<PrintJob> left = restarted.stored();
+        QCOMPARE(PrintQueueFixture::ids(left), QStringList{"a"}); // "done" printed before the stop
+        QCOMPARE(left.first().status, PrintJobStatus::Printing);
+        QCOMPARE(left.first().attempts, 2);
+        QCOMPARE(left.first().lastError, std::nullopt);
+        QCOMPARE(runSync(restarted.queue().flush()), flushResult(1, 0, 0));
+        QCOMPARE(restarted.transport->hosts(), QStringList{"10.0.0.2"});
+        QVERIFY(restarted.stored().isEmpty());
+        QVERIFY(!restarted.store.value(PrintQueueService::kProgressKey));
+    }
+
+    // A printed job costs one small write, not a rewrite of the whole list.
+    void printedJobsCostOneSmallWriteEach()
+    {
+        QList<PrintJob> jobs;
+        for (int i = 0; i < 10; ++i)
+            jobs.append(f->preparationJob(QString::number(i), "10.0.0.1"));
+        f->seed(jobs);
+        const int before = f->store.writeCount();
+        QCOMPARE(runSync(f->queue().flush()), flushResult(10, 0, 0));
+        // Ten marks, then the list once at the end (the progress key is removed, not written).
+        QCOMPARE(f->store.writeCount() - before, 11);
+        QVERIFY(f->stored().isEmpty());
     }
 
     void everyFlushRecordsTheFailureAgain_data()
@@ -360,6 +436,41 @@ private slots:
         // The failed job does not hold up the later ones, and is tried by every flush.
         QCOMPARE(f->transport->hosts().mid(0, 3), QStringList({"10.0.0.1", "10.0.0.9", "10.0.0.3"}));
         QCOMPARE(f->transport->hosts().count("10.0.0.9"), flushes);
+    }
+
+    // A printer that failed once in a flush is not tried again in it: its later jobs wait,
+    // untouched, and every other printer's jobs print in their order.
+    void deadPrinterHoldsUpNoOtherPrinter()
+    {
+        f->transport->failHost("10.0.0.9", kUnreachable);
+        const PrintJob deadLater = failedJob(f->preparationJob("d2", "10.0.0.9"), 4);
+        f->seed({f->preparationJob("a1", "10.0.0.1"), f->preparationJob("d1", "10.0.0.9"),
+                 f->preparationJob("b1", "10.0.0.2"), deadLater, f->preparationJob("a2", "10.0.0.1"),
+                 f->preparationJob("d3", " 10.0.0.9 "), f->preparationJob("b2", "10.0.0.2")});
+
+        QCOMPARE(runSync(f->queue().flush()), flushResult(4, 1, 3));
+        QCOMPARE(f->transport->hosts(), QStringList({"10.0.0.1", "10.0.0.9", "10.0.0.2", "10.0.0.1", "10.0.0.2"}));
+        const QList<PrintJob> left = f->stored();
+        QCOMPARE(PrintQueueFixture::ids(left), QStringList({"d1", "d2", "d3"}));
+        QCOMPARE(left.at(0).status, PrintJobStatus::Failed);
+        QCOMPARE(left.at(0).attempts, 1);
+        QCOMPARE(left.at(1), deadLater); // not tried, so nothing recorded
+        QCOMPARE(left.at(2).status, PrintJobStatus::Pending);
+
+        // The next flush tries the printer again, from its first job.
+        f->transport->healHost("10.0.0.9");
+        QCOMPARE(runSync(f->queue().flush()), flushResult(3, 0, 0));
+        QCOMPARE(f->transport->hosts().mid(5), QStringList({"10.0.0.9", "10.0.0.9", "10.0.0.9"}));
+    }
+
+    // A stored count at the top of the range saturates instead of wrapping to a negative one.
+    void attemptsSaturate()
+    {
+        f->transport->failHost("10.0.0.9", kUnreachable);
+        f->seed({failedJob(f->preparationJob("a", "10.0.0.9"), std::numeric_limits<int>::max())});
+        QCOMPARE(runSync(f->queue().flush()), flushResult(0, 1, 1));
+        QCOMPARE(f->stored().first().attempts, std::numeric_limits<int>::max());
+        QCOMPARE(storedJobNamed(f->store, "a").value("attempts").toInteger(), qint64(std::numeric_limits<int>::max()));
     }
 
     void failedJobPrintsOnceThePrinterAnswers()

@@ -115,8 +115,21 @@ private slots:
             << QStringList{"10.0.0.2: The menthe"};
         QTest::newRow("ids that are no list select everything")
             << QJsonArray{kitchenPrinter("10.0.0.1", {{"category_ids", "3"}})} << QStringList{"10.0.0.1: " + everything};
-        QTest::newRow("elements that are no numbers are ignored")
+        QTest::newRow("ids written as texts of digits count as numbers")
+            << QJsonArray{kitchenPrinter("10.0.0.1", {{"category_ids", QJsonArray{"3"}}}),
+                          kitchenPrinter("10.0.0.2", {{"category_ids", QJsonArray{" 5 "}}, {"item_ids", QJsonArray{"99"}}})}
+            << QStringList{"10.0.0.1: Tajine, Couscous", "10.0.0.2: The menthe, Jus"};
+        QTest::newRow("texts and numbers mixed")
             << QJsonArray{kitchenPrinter("10.0.0.1", {{"category_ids", QJsonArray{"3", 5.0}}})}
+            << QStringList{"10.0.0.1: Tajine, The menthe, Couscous"};
+        // A bar whose list cannot be read must not print the kitchen's dishes.
+        QTest::newRow("a list that yields no id selects nothing")
+            << QJsonArray{kitchenPrinter("10.0.0.1", {{"category_ids", QJsonArray{"bar", "3a", QJsonValue::Null, true}}}),
+                          kitchenPrinter("10.0.0.2", {{"item_ids", QJsonArray{1e19, -1e300}}}),
+                          kitchenPrinter("10.0.0.3", {{"category_ids", QJsonArray{}}})}
+            << QStringList{"10.0.0.3: " + everything};
+        QTest::newRow("an empty list of categories with items restricts to the items")
+            << QJsonArray{kitchenPrinter("10.0.0.1", {{"category_ids", QJsonArray{}}, {"item_ids", QJsonArray{21}}})}
             << QStringList{"10.0.0.1: The menthe"};
     }
     void preparationJobsHoldTheirPrintersLines()
@@ -351,6 +364,25 @@ private slots:
         const QStringList ids = PrintQueueFixture::ids(f->stored());
         QCOMPARE(ids.size(), 3);
         QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), 3);
+    }
+
+    // The tickets of one request are stored together: a failure (or a crash) after the first
+    // write can no longer keep the kitchen's ticket and lose the bar's.
+    void ticketsOfOneRequestAreStoredTogether()
+    {
+        f->setServerPrinters(QJsonArray{kitchenPrinter("10.0.0.1", {{"category_ids", QJsonArray{3}}}),
+                                        kitchenPrinter("10.0.0.2", {{"category_ids", QJsonArray{5}}})});
+        f->pauseQueue();
+        f->store.failWrites("Trousseau verrouillé.", 1);
+        const auto first = runSyncExpecting<SecureStoreException>(PreparationPrinting::printPreparationTickets(
+            f->routing(), PrintQueueFixture::appState(), PrintQueueFixture::order()));
+        QVERIFY(!first); // both tickets in the one write that went through
+        QCOMPARE(routedLines(f->stored()), QStringList({"10.0.0.1: Tajine, Couscous", "10.0.0.2: The menthe"}));
+
+        const auto second = runSyncExpecting<SecureStoreException>(PreparationPrinting::printPreparationTickets(
+            f->routing(), PrintQueueFixture::appState(), PrintQueueFixture::order()));
+        QVERIFY(second);
+        QCOMPARE(f->stored().size(), 2); // none of the failed request's tickets
     }
 
     void storageFailureReachesTheCaller()

@@ -237,6 +237,69 @@ private slots:
                  QStringLiteral("No implementation found for method %1 on channel mirendal.tavelo/printer").arg(method));
     }
 
+    // A native call that never answers fails the job after the channel time-out, so the
+    // queue can go on with other printers.
+    void hungChannelCallTimesOut_data()
+    {
+        QTest::addColumn<PrinterAddress>("target");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("message");
+        PrinterAddress usb = address(QStringLiteral("usb"));
+        usb.usbDevice = usbDevice;
+        QTest::newRow("usb") << usb << QStringLiteral("printUsb") << QStringLiteral("Impression USB impossible.");
+        PrinterAddress bluetooth = address(QStringLiteral("bluetooth"));
+        bluetooth.bluetoothAddress = QStringLiteral("66:22:B1:0F:3C:01");
+        QTest::newRow("bluetooth") << bluetooth << QStringLiteral("printBluetooth")
+                                   << QStringLiteral("Impression Bluetooth impossible.");
+    }
+    void hungChannelCallTimesOut()
+    {
+        QFETCH(PrinterAddress, target);
+        QFETCH(QString, method);
+        QFETCH(QString, message);
+        // The native side answers long after the transport stopped waiting for it.
+        m_channel->hang(method, std::chrono::milliseconds(1500));
+        PrinterTransport transport(m_spooler, m_channel, std::chrono::milliseconds(300), std::chrono::milliseconds(300),
+                                   std::chrono::milliseconds(200));
+
+        const auto error = runSyncExpecting<PrinterTransportException>(transport.send(target, ticketBytes()), 20000);
+        QVERIFY(error.has_value());
+        QCOMPARE(error->message(), message);
+        QCOMPARE(m_channel->calls().size(), 1);
+        QCOMPARE(m_channel->answeredCount(), 0);
+        // Its late answer reaches nobody and harms nothing.
+        QVERIFY(QTest::qWaitFor([this] { return m_channel->answeredCount() == 1; }, 20000));
+    }
+
+    void printerKeyTellsPrintersApart_data()
+    {
+        QTest::addColumn<QJsonObject>("first");
+        QTest::addColumn<QJsonObject>("second");
+        QTest::addColumn<bool>("same");
+        const QJsonObject device = usbDevice.toJson();
+        QTest::newRow("host and port, spaces and case aside")
+            << QJsonObject{{"host", "Kitchen.local"}, {"port", 9100}} << QJsonObject{{"host", " kitchen.LOCAL "}} << true;
+        QTest::newRow("another port") << QJsonObject{{"host", "10.0.0.1"}} << QJsonObject{{"host", "10.0.0.1"}, {"port", 9101}}
+                                      << false;
+        QTest::newRow("a named Windows printer wins over the host")
+            << QJsonObject{{"host", "10.0.0.1"}, {"windows_printer", "POS-80"}}
+            << QJsonObject{{"connection", "windows"}, {"windows_printer", " POS-80"}} << true;
+        QTest::newRow("usb by device") << QJsonObject{{"connection", "usb"}, {"usb_device", device}}
+                                       << QJsonObject{{"connection", "usb"}, {"host", "10.0.0.1"}, {"usb_device", device}}
+                                       << true;
+        QTest::newRow("bluetooth by address")
+            << QJsonObject{{"connection", "bluetooth"}, {"bluetooth_address", "66:22:b1:0f:3c:01"}}
+            << QJsonObject{{"connection", "bluetooth"}, {"bluetooth_address", "66:22:B1:0F:3C:02"}} << false;
+    }
+    void printerKeyTellsPrintersApart()
+    {
+        QFETCH(QJsonObject, first);
+        QFETCH(QJsonObject, second);
+        QFETCH(bool, same);
+        QCOMPARE(PrinterAddress::fromPrinterEntry(first).printerKey() == PrinterAddress::fromPrinterEntry(second).printerKey(),
+                 same);
+    }
+
     void listUsbPrintersReadsTheChannelForm_data()
     {
         QTest::addColumn<QVariant>("answer");
@@ -343,6 +406,11 @@ private slots:
         QTest::newRow("usb_device with a damaged field")
             << QJsonObject{{QStringLiteral("usb_device"), QJsonObject{{QStringLiteral("device_id"), QStringLiteral("x")}}}}
             << defaults;
+        // No 64-bit id holds these: no device rather than undefined behaviour.
+        QTest::newRow("usb_device id beyond the 64-bit range")
+            << QJsonObject{{QStringLiteral("usb_device"), QJsonObject{{QStringLiteral("device_id"), 1e19}}}} << defaults;
+        QTest::newRow("usb_device vendor id far below the range")
+            << QJsonObject{{QStringLiteral("usb_device"), QJsonObject{{QStringLiteral("vendor_id"), -1e300}}}} << defaults;
 
         PrinterAddress partialDevice;
         partialDevice.usbDevice = UsbPrinterDevice{3, 0, 0, QString(), QString()};

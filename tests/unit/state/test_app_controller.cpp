@@ -1,5 +1,6 @@
 #include "guarded_test_main.h"
 #include "controller_harness.h"
+#include "coroutine_helpers.h"
 #include "json_text.h"
 #include "run_sync.h"
 #include "state/app_controller.h"
@@ -378,6 +379,46 @@ private slots:
         QVERIFY(!stored("local_ticket_sequence"));
         QVERIFY(!state().restaurant);
         QVERIFY(m_h->api.calls().count() == 1); // only the bootstrap of the sign-in
+    }
+
+    // Answers that arrive after a change of terminal are dropped: nothing is stored and the
+    // pairing screen stays.
+    void answersAfterAChangeOfTerminalAreDropped_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("sign-in") << "login";
+        QTest::newRow("start-up") << "start-up";
+    }
+    void answersAfterAChangeOfTerminalAreDropped()
+    {
+        QFETCH(QString, operation);
+        m_h->store.setValue("waiter_terminal_token", "terminal-token");
+        m_h->api.answer("login", parse(R"({"token": "late", "waiter": {"name": "Samir"}, "client": {"name": "Café Atlas"}})"));
+        m_h->api.answer("bootstrap", sampleBootstrap());
+        const QString held = operation == "login" ? "login" : "bootstrap";
+        m_h->api.hold(held);
+        std::optional<QCoro::Task<>> running;
+        if (operation == "login") {
+            m_h->controller.update({.phase = AppPhase::Login});
+            running.emplace(m_h->controller.login(QString("1234")));
+        } else {
+            m_h->store.setValue("waiter_api_token", "api-token");
+            running.emplace(m_h->controller._init());
+        }
+        runSync(yieldUntil([this, held] { return !m_h->api.callsTo(held).isEmpty(); }));
+        runSync(m_h->controller.changeTerminal());
+        QCOMPARE(state().phase, AppPhase::Pairing);
+
+        m_h->api.release(held);
+        runSync(std::move(*running));
+        QCOMPARE(state().phase, AppPhase::Pairing);
+        QVERIFY(!state().busy);
+        QVERIFY(!state().waiter);
+        QVERIFY(!stored("waiter_api_token"));
+        QVERIFY(!stored("waiter_staff_name"));
+        QVERIFY(!stored("waiter_client_name"));
+        QVERIFY(!stored("server_printer_host"));
+        QCOMPARE(m_h->api.calls().count("bootstrap"), operation == "login" ? 0 : 1);
     }
 
     void terminalPaired_data()

@@ -376,6 +376,102 @@ private slots:
         QVERIFY(!api().calls().contains("bootstrap"));
     }
 
+    // A bootstrap that comes back after its session ended changes nothing: not the screen, not
+    // the stored session, not the stored copy of the document.
+    void lateBootstrapOfAnEndedSessionIsDropped_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<int>("phase");
+        QTest::newRow("sign-out") << "logout" << int(AppPhase::Login);
+        QTest::newRow("change of terminal") << "changeTerminal" << int(AppPhase::Pairing);
+        QTest::newRow("credentials rejected") << "unauthorized" << int(AppPhase::Login);
+        QTest::newRow("session closed") << "closeSession" << int(AppPhase::Login);
+    }
+    void lateBootstrapOfAnEndedSessionIsDropped()
+    {
+        QFETCH(QString, ending);
+        QFETCH(int, phase);
+        ready(false);
+        signedInTokens();
+        QJsonObject late = document();
+        late.insert("printer", jsonObject(R"({"host": "192.0.2.99", "port": 9100, "width": 576})"));
+        api().answer("tables", jsonObject(R"({"tables": []})"));
+        api().answer("bootstrap", late);
+        api().hold("bootstrap");
+        QSignalSpy synchronised(&controller(), &AppController::reconnectionSynchronised);
+        // The first successful poll after a time offline starts the synchronisation unawaited.
+        runSync(controller().refreshTables());
+        runSync(yieldUntil([this] { return !api().callsTo("bootstrap").isEmpty(); }));
+
+        if (ending == "logout")
+            runSync(controller().logout());
+        else if (ending == "changeTerminal")
+            runSync(controller().changeTerminal());
+        else if (ending == "unauthorized")
+            runSync(controller()._handleUnauthorized(ApiException("Refusé.", QString("token_expired"), 401)));
+        else
+            runSync(controller().closeSession());
+        QCOMPARE(int(state().phase), phase);
+        const AppState signedOut = state();
+
+        api().release("bootstrap");
+        runSync(yieldUntil([&synchronised] { return synchronised.count() == 1; }));
+        QCOMPARE(state(), signedOut);
+        QVERIFY(!state().waiter);
+        QVERIFY(!state().busy);
+        QVERIFY(!m_h->store.value("waiter_api_token"));
+        QVERIFY(!m_h->store.value("waiter_staff_name"));
+        QVERIFY(m_h->store.value("server_printer_host").value_or(QString()) != QStringLiteral("192.0.2.99"));
+        QVERIFY(cachedDocument() != std::optional<QJsonObject>(late));
+    }
+
+    // A refresh whose session is ended by the 401 handling of a poll leaves the login screen as
+    // the handling set it.
+    void refreshOvertakenByRejectedCredentialsIsDropped()
+    {
+        ready();
+        signedInTokens();
+        api().answer("bootstrap", document(R"([{"id": 7, "name": "Patio"}])"));
+        api().hold("bootstrap");
+        QCoro::Task<> refreshing = controller().refresh();
+        runSync(yieldUntil([this] { return !api().callsTo("bootstrap").isEmpty(); }));
+        QVERIFY(state().busy);
+        api().fail("tables", ApiException("Session fermée.", QString("session_closed"), 401));
+        runSync(controller().refreshTables());
+        QCOMPARE(state().phase, AppPhase::Login);
+        const AppState rejected = state();
+
+        api().release("bootstrap");
+        runSync(std::move(refreshing));
+        QCOMPARE(state(), rejected);
+        QVERIFY(!state().busy);
+        QCOMPARE(state().notice, std::optional<QString>(AppStrings::of("fr").sessionClosed()));
+        QVERIFY(!m_h->store.value("waiter_staff_name"));
+    }
+
+    // A file that cannot be written is reported in the terminal's language, not in the
+    // file layer's technical English.
+    void storageFailuresAreShownInTheTerminalsLanguage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("French") << "fr";
+        QTest::newRow("Arabic") << "ar";
+        QTest::newRow("Spanish") << "es";
+    }
+    void storageFailuresAreShownInTheTerminalsLanguage()
+    {
+        QFETCH(QString, locale);
+        ready();
+        controller().update({.locale = locale});
+        // A folder where the stored copy of the document goes: it cannot be replaced.
+        QVERIFY(QDir().mkpath(m_h->offline.filePath(OfflineStore::kBootstrapFile) + QStringLiteral("/inside")));
+        api().answer("bootstrap", document());
+        runSync(controller().refresh());
+        QCOMPARE(state().error, std::optional<QString>(AppStrings::of(locale).storageError()));
+        QVERIFY(!state().busy);
+        QCOMPARE(state().phase, AppPhase::Ready);
+    }
+
     void synchronisationIgnoresFailures()
     {
         ready(false);

@@ -3,6 +3,7 @@
 #include "coroutine_helpers.h"
 #include "json_text.h"
 #include "run_sync.h"
+#include "state/queued_order.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -278,6 +279,17 @@ private slots:
         QTest::newRow("several lines add up")
             << "fr" << jsonObjects(R"([{"item_id": 100, "quantity": 2}, {"item_id": 200, "quantity": 1, "options": [3]}])")
             << Lines{line(100, "Thé", 2, 4.5), line(200, "Tajine", 1, 82, {"Citron"})} << 91.0 << 3;
+        // Numbers out of range count as absent: a quantity of 1, an option left out.
+        QTest::newRow("quantity out of range")
+            << "fr" << jsonObjects(R"([{"item_id": 100, "quantity": 1e19}])") << Lines{line(100, "Thé", 1, 4.5)} << 4.5 << 1;
+        QTest::newRow("quantity beyond 32 bits")
+            << "fr" << jsonObjects(R"([{"item_id": 100, "quantity": 3e9}])") << Lines{line(100, "Thé", 1, 4.5)} << 4.5 << 1;
+        QTest::newRow("option id out of range")
+            << "fr" << jsonObjects(R"([{"item_id": 100, "options": [1e19, 1]}])")
+            << Lines{line(100, "Thé", 1, 5.0, {"Menthe"})} << 5.0 << 1;
+        QTest::newRow("item id out of range")
+            << "fr" << jsonObjects(R"([{"item_id": -1e30, "options": [1]}])")
+            << Lines{line(std::nullopt, "", 1, 0.5, {"Menthe"})} << 0.5 << 1;
         QTest::newRow("label in the language, plain option name")
             << "ar" << jsonObjects(R"([{"item_id": 100, "options": [1]}])") << Lines{line(100, "شاي", 1, 5.0, {"Menthe"})}
             << 5.0 << 1;
@@ -372,6 +384,19 @@ private slots:
         QTest::newRow("no client uuid: dropped") << queued("") << QJsonValue() << QStringList{} << false;
         QTest::newRow("another staff member's: skipped")
             << queued("a", {{"waiter_id", 6}}) << QJsonValue() << QStringList{} << true;
+        // Numbers out of range count as absent.
+        QTest::newRow("staff member out of range: sent")
+            << queued("a", {{"waiter_id", 1e19}}) << QJsonValue(jsonObject(R"({"id": 50})")) << QStringList{"createOrder"}
+            << false;
+        QTest::newRow("server id out of range: created again")
+            << queued("a", {{"server_id", 1e19}}) << QJsonValue(jsonObject(R"({"id": 50})")) << QStringList{"createOrder"}
+            << false;
+        QTest::newRow("answer's id out of range: removed unpaid")
+            << queued("a", {{"payment_method", "card"}}) << QJsonValue(jsonObject(R"({"id": 1e19})"))
+            << QStringList{"createOrder"} << false;
+        QTest::newRow("answer's id beyond 64 bits: removed unpaid")
+            << queued("a", {{"payment_method", "card"}}) << QJsonValue(jsonObject(R"({"id": -9.3e18})"))
+            << QStringList{"createOrder"} << false;
     }
     void flushEntryStates()
     {
@@ -524,13 +549,137 @@ private slots:
         QVERIFY(queue().isEmpty());
     }
 
+    // A running flush re-reads each entry before it sends it: a payment recorded meanwhile goes
+    // out with it in the same flush.
+    void flushSendsEachEntryAsItIsWhenItsTurnComes()
+    {
+        putQueue({queued("a"), queued("b")});
+        m_h->api.respondWith("createOrder", [](const QVariantMap &call) -> FakeWaiterApi::Answer {
+            return QJsonValue(QJsonObject{{"id", call.value("client_uuid") == "a" ? 71 : 72}});
+        });
+        m_h->api.hold("createOrder");
+        QCoro::Task<> flushing = m_h->controller._flushPendingOrders();
+        waitForCalls("createOrder", 1);
+        WaiterOrder second;
+        second.id = -1000;
+        second.clientUuid = QStringLiteral("b");
+        const PendingPaymentOutcome outcome = runSync(m_h->controller.payPendingOrder(second, "card"));
+        QVERIFY(outcome.recorded);
+        m_h->api.release("createOrder");
+        runSync(std::move(flushing));
+        QCOMPARE(uuidsOf(m_h->api.callsTo("createOrder")), (QStringList{"a", "b"}));
+        QCOMPARE(m_h->api.callsTo("payOrder").size(), 1);
+        QCOMPARE(m_h->api.lastArguments("payOrder").value("order_id"), QVariant(qint64(72)));
+        QVERIFY(queue().isEmpty());
+    }
+
+    // What a session that ended meanwhile discarded is not sent, and a flush of that session
+    // stops: the orders left must not go out under the next staff member's credentials.
+    void flushStopsWhenTheSessionEnds_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QStringList>("left"); // client uuids queued afterwards
+        QTest::newRow("sign-out") << "logout" << QStringList{};
+        QTest::newRow("sign-out, then another staff member signs in") << "logout, login" << QStringList{};
+        QTest::newRow("session closed") << "closeSession" << QStringList{};
+        // The queue stays; the order whose answer came too late is offered again later (its
+        // client uuid keeps the backend from creating it twice).
+        QTest::newRow("credentials rejected") << "unauthorized" << QStringList{"a", "b", "c"};
+        QTest::newRow("change of terminal") << "changeTerminal" << QStringList{"a", "b", "c"};
+    }
+    void flushStopsWhenTheSessionEnds()
+    {
+        QFETCH(QString, ending);
+        QFETCH(QStringList, left);
+        putQueue({queued("a"), queued("b"), queued("c")});
+        m_h->api.answer("createOrder", jsonObject(R"({"id": 80})"));
+        m_h->api.hold("createOrder");
+        QCoro::Task<> flushing = m_h->controller._flushPendingOrders();
+        waitForCalls("createOrder", 1);
+
+        if (ending.startsWith("logout"))
+            runSync(m_h->controller.logout());
+        else if (ending == "closeSession")
+            runSync(m_h->controller.closeSession());
+        else if (ending == "unauthorized")
+            runSync(m_h->controller._handleUnauthorized(ApiException("Refusé.", QString("token_expired"), 401)));
+        else
+            runSync(m_h->controller.changeTerminal());
+        // A sign-in waits for the running flush to end before it sends the queue itself.
+        std::optional<QCoro::Task<>> signingIn;
+        if (ending.endsWith("login")) {
+            m_h->store.setValue("waiter_terminal_token", "t");
+            m_h->api.answer("login", jsonObject(R"({"token": "next-shift"})"));
+            m_h->api.answer("bootstrap", restaurant());
+            signingIn.emplace(m_h->controller.login(QString("2222")));
+        }
+        m_h->api.release("createOrder");
+        runSync(std::move(flushing));
+        if (signingIn) {
+            runSync(std::move(*signingIn));
+            QCOMPARE(state().phase, AppPhase::Ready);
+        }
+
+        QCOMPARE(uuidsOf(m_h->api.callsTo("createOrder")), QStringList{"a"});
+        QStringList queuedUuids;
+        for (const QJsonObject &entry : queue())
+            queuedUuids.append(entry.value("client_uuid").toString());
+        QCOMPARE(queuedUuids, left);
+        // Nothing of the ended flush reached the entries.
+        for (const QJsonObject &entry : queue())
+            QVERIFY(!entry.contains("server_id"));
+    }
+
+    // Paying an order that a flush has already sent records nothing and says so, with the
+    // backend's id of the order: the payment sheet then pays it online.
+    void payingAnOrderThatWasSent_data()
+    {
+        QTest::addColumn<QString>("before"); // what happened to the queued order
+        QTest::addColumn<bool>("recorded");
+        QTest::addColumn<qint64>("sentId"); // -1: none known
+        QTest::newRow("still queued") << "" << true << qint64(-1);
+        QTest::newRow("sent by a flush") << "flush" << false << qint64(70);
+        QTest::newRow("sent, answer without id") << "flush without id" << false << qint64(-1);
+        QTest::newRow("discarded by a sign-out") << "logout" << false << qint64(-1);
+    }
+    void payingAnOrderThatWasSent()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, recorded);
+        QFETCH(qint64, sentId);
+        const WaiterOrder order = sendOffline(jsonObjects(R"([{"item_id": 100}])"), 2);
+        if (before == "flush") {
+            m_h->api.answer("createOrder", jsonObject(R"({"id": 70})"));
+            flush();
+        } else if (before == "flush without id") {
+            m_h->api.answer("createOrder", QJsonObject());
+            flush();
+        } else if (before == "logout") {
+            runSync(m_h->controller.logout());
+        }
+        const QList<WaiterTable> tablesBefore = state().tables;
+
+        const PendingPaymentOutcome outcome = runSync(m_h->controller.payPendingOrder(order, "cash"));
+        QCOMPARE(outcome.recorded, recorded);
+        QCOMPARE(outcome.sentOrderId.value_or(-1), sentId);
+        QVERIFY(!m_h->api.calls().contains("payOrder"));
+        if (recorded) {
+            QCOMPARE(queue().first().value("payment_method"), QJsonValue("cash"));
+            QCOMPARE(state().tables.at(1).status, QStringLiteral("free"));
+        } else {
+            // Nothing queued again, and the floor plan left as it was.
+            QVERIFY(queue().isEmpty());
+            QCOMPARE(state().tables, tablesBefore);
+        }
+    }
+
     // ---- Queued orders on the floor plan ----
 
     void paidQueuedOrderFreesItsTable()
     {
         const WaiterOrder order = sendOffline(jsonObjects(R"([{"item_id": 100}])"), 2);
         QCOMPARE(openOrderIds(state().tables.at(1)), (QList<qint64>{900, order.id}));
-        runSync(m_h->controller.payPendingOrder(order, "cash"));
+        QVERIFY(runSync(m_h->controller.payPendingOrder(order, "cash")).recorded);
 
         // Freed although the backend's order 900 is still open on it.
         QCOMPARE(state().tables.at(1).status, QStringLiteral("free"));
@@ -574,6 +723,15 @@ private slots:
         bare.remove("items_count");
         bare.remove("waiter_id");
         QTest::newRow("no local id, count or staff member") << bare << QList<qint64>{900, 0} << "occupied";
+        // Numbers out of range count as absent.
+        QTest::newRow("staff member out of range: shown")
+            << queued("a", {{"table_id", 2}, {"local_id", -7}, {"waiter_id", 1e19}}) << QList<qint64>{900, -7} << "occupied";
+        QTest::newRow("table out of range: none")
+            << queued("a", {{"table_id", 1e19}, {"local_id", -7}}) << QList<qint64>{900} << "reserved";
+        QTest::newRow("local id out of range: 0")
+            << queued("a", {{"table_id", 2}, {"local_id", 1e19}}) << QList<qint64>{900, 0} << "occupied";
+        QJsonObject hugeCount = queued("a", {{"table_id", 2}, {"local_id", -7}, {"items_count", 3e9}});
+        QTest::newRow("count beyond 32 bits: 0") << hugeCount << QList<qint64>{900, -7} << "occupied";
     }
     void withPendingOrders()
     {
@@ -588,7 +746,7 @@ private slots:
         QCOMPARE(laid.at(0), tables.at(0));
         QCOMPARE(laid.at(2), tables.at(2));
         if (terrasse.size() == 2)
-            QCOMPARE(laid.at(1).openOrders.last().itemsCount, entry.value("items_count").toInt());
+            QCOMPARE(laid.at(1).openOrders.last().itemsCount, QueuedOrder::countAt(entry, "items_count").value_or(0));
     }
 
     // ---- Order lists ----
@@ -615,7 +773,7 @@ private slots:
     {
         QFETCH(bool, offline);
         const WaiterOrder cachedOrder = WaiterOrder::fromJson(jsonObject(R"({"id": 9, "reference": "A-9"})"));
-        const Entries cache{cachedOrder.toJson(), jsonObject(R"({"id": "unreadable"})")};
+        const QList<OrderedJson> cache{cachedOrder.toOrderedJson(), jsonObject(R"({"id": "unreadable"})")};
         runSync(m_h->offline.cacheOrders(cache));
         putQueue({queued("a", {{"table_id", 2}, {"local_id", -7}, {"note", "Vite"}, {"total", 12.5}}),
                   queued("b", {{"waiter_id", 6}}), queued("c", {{"payment_method", "cash"}})});
@@ -658,7 +816,7 @@ private slots:
     {
         QFETCH(int, status);
         QFETCH(int, phase);
-        const Entries cache{jsonObject(R"({"id": 9})")};
+        const QList<OrderedJson> cache{jsonObject(R"({"id": 9})")};
         runSync(m_h->offline.cacheOrders(cache));
         m_h->api.fail("orders", ApiException("Interdit.", QString("forbidden"), status));
         const auto failure = runSyncExpecting<ApiException>(m_h->controller.fetchOrders("all"));
