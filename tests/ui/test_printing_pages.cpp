@@ -6,7 +6,7 @@
 #include "../unit/ui/settings_test_doubles.h"
 #include "application.h"
 #include "core/app_config.h"
-#include "quick_item_search.h"
+#include "page_driver.h"
 #include "ui/shell_view_model.h"
 
 #include <QJsonArray>
@@ -19,6 +19,9 @@
 #include <QTest>
 
 #include <memory>
+
+using pagedriver::findItem;
+using pagedriver::typeText;
 
 namespace {
 
@@ -98,7 +101,7 @@ class TestPrintingPages : public QObject
     void click(const char *name) const
     {
         QVERIFY(QQuickTest::qWaitForPolish(m_window));
-        clickItem(m_window, findInPopups(name));
+        pagedriver::click(m_window, findInPopups(name));
     }
     // Dialogs are popups, not items: their own visibility.
     bool popupShown(const char *name) const

@@ -1,5 +1,7 @@
 #include "printing_pages.h"
 
+#include "page_renderer.h"
+
 #include "core/clock.h"
 #include "core/memory_secure_store.h"
 #include "core/session_store.h"
@@ -150,12 +152,6 @@ public:
     [[nodiscard]] QTimeZone localZone() const override { return QTimeZone::utc(); }
 };
 
-void settle(int ms = 300)
-{
-    for (int waited = 0; waited < ms; waited += 15)
-        QTest::qWait(15);
-}
-
 template <typename Condition>
 bool waitFor(Condition condition, int ms = 5000)
 {
@@ -228,48 +224,31 @@ void seedPrinterSettings(MemorySecureStore &store)
     store.setValue(SessionStore::kServerPrinterHost, QStringLiteral("192.168.1.60"));
 }
 
-class Session
+// The pages pushed on the stack of the host window, each drawn once settled.
+class Session : public PageRenderer
 {
 public:
-    Session(QQuickWindow &window, QString outDir) : m_window(window), m_outDir(std::move(outDir)) {}
+    using PageRenderer::PageRenderer;
 
     bool grab(const QString &name, const QString &locale)
     {
         settle();
-        const QString path = QStringLiteral("%1/%2_%3.png").arg(m_outDir, name, locale);
-        if (!m_window.grabWindow().save(path)) {
-            QTextStream(stderr) << "render_pages: cannot write " << path << "\n";
-            return false;
-        }
-        ++m_written;
-        QTextStream(stdout) << path << "\n";
-        return true;
+        return PageRenderer::grab(name, locale);
     }
     QQuickItem *open(const QString &page)
     {
-        m_window.setProperty("lastMessage", QString());
+        window().setProperty("lastMessage", QString());
         QVariant pushed;
-        QMetaObject::invokeMethod(&m_window, "open", Q_RETURN_ARG(QVariant, pushed),
+        QMetaObject::invokeMethod(&window(), "open", Q_RETURN_ARG(QVariant, pushed),
                                   Q_ARG(QVariant, QStringLiteral("qrc:/Tavelo/%1.qml").arg(page)));
         settle();
         return pushed.value<QQuickItem *>();
     }
     void back()
     {
-        QMetaObject::invokeMethod(&m_window, "back");
+        QMetaObject::invokeMethod(&window(), "back");
         settle();
     }
-    template <typename T>
-    T *find(const char *name) const
-    {
-        return m_window.findChild<T *>(QString::fromLatin1(name));
-    }
-    [[nodiscard]] int written() const { return m_written; }
-
-private:
-    QQuickWindow &m_window;
-    QString m_outDir;
-    int m_written = 0;
 };
 
 bool renderLanguage(Session &session, MemorySecureStore &store, bool &scanHeld, const QString &locale)

@@ -9,6 +9,7 @@
 #include "core/paths.h"
 #include "core/session_store.h"
 #include "core/waiter_api.h"
+#include "page_renderer.h"
 #include "printing_pages.h"
 #include "state/app_controller.h"
 #include "ui/order_handle.h"
@@ -111,45 +112,8 @@ WaiterOrder demoOrder()
         "total": 109, "table": {"name": "Table 3"}, "payment_status": "unpaid"})").object());
 }
 
-// Lets bindings settle, animations end and a frame render.
-void settle(int ms = 300)
-{
-    for (int waited = 0; waited < ms; waited += 15)
-        QTest::qWait(15);
-}
-
-class Renderer
-{
-public:
-    Renderer(QQuickWindow &window, QString outDir) : m_window(window), m_outDir(std::move(outDir)) {}
-
-    bool grab(const QString &name, const QString &locale)
-    {
-        const QString path = QStringLiteral("%1/%2_%3.png").arg(m_outDir, name, locale);
-        if (!m_window.grabWindow().save(path)) {
-            QTextStream(stderr) << "render_pages: cannot write " << path << "\n";
-            return false;
-        }
-        ++m_written;
-        QTextStream(stdout) << path << "\n";
-        return true;
-    }
-    [[nodiscard]] int written() const { return m_written; }
-
-    template <typename T = QObject>
-    T *find(const char *name) const
-    {
-        return m_window.findChild<T *>(QString::fromLatin1(name));
-    }
-
-private:
-    QQuickWindow &m_window;
-    QString m_outDir;
-    int m_written = 0;
-};
-
 // The order screen and its sheets, for table 3.
-bool renderOrderScreens(Renderer &renderer, const QString &locale)
+bool renderOrderScreens(PageRenderer &renderer, const QString &locale)
 {
     QObject *home = renderer.find("homePage");
     if (!home)
@@ -226,7 +190,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     window->show();
-    Renderer renderer(*window, outDir);
+    PageRenderer renderer(*window, outDir);
 
     const DemoFloor floor = demoFloor();
     const QList<QPair<AppPhase, QString>> pages{{AppPhase::Loading, QStringLiteral("loading")},

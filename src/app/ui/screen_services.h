@@ -60,9 +60,6 @@ public:
 
     // The print routing of one request; its messages go to `showMessage`.
     [[nodiscard]] PrintQueueRouting routing(PrintQueueRouting::MessageSink showMessage) const;
-    // The platform's printers unless tests set others.
-    void setPrinters(PrintQueuePrinters printers) { m_printers = std::move(printers); }
-
     // A new stopped timer owned by parent (a real one unless a factory was set).
     [[nodiscard]] IntervalTimer *createTimer(QObject *parent) const;
     void setTimerFactory(TimerFactory factory) { m_timerFactory = std::move(factory); }
