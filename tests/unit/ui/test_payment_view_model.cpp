@@ -269,6 +269,8 @@ private slots:
 
     void queuedOrderIsRecordedLocally()
     {
+        // The order waits in the offline queue: its payment goes with it.
+        runSync(m_fixture->offline.enqueueOrder(QJsonObject{{"client_uuid", "uuid-12"}, {"items", QJsonArray{}}}));
         openFor(order(-1714557600000000, 25));
         m_payment->selectMethod(QStringLiteral("card"));
         QSignalSpy finished(m_payment.get(), &PaymentViewModel::finished);
@@ -278,6 +280,9 @@ private slots:
         QCOMPARE(m_controller->calls.size(), 1);
         QCOMPARE(m_controller->calls.first().second, QStringLiteral("card"));
         QCOMPARE(payments(), 0);
+        const std::optional<QJsonObject> queued = runSync(m_fixture->offline.pendingOrder(QStringLiteral("uuid-12")));
+        QVERIFY(queued);
+        QCOMPARE(queued->value("payment_method").toString(), QStringLiteral("card"));
     }
 
     void queuedOrderAlreadySentIsPaidByItsServerId()
