@@ -24,7 +24,7 @@ ItemDelegate {
         spacing: Theme.spacing
         AppIcon {
             name: "launch"
-            color: Theme.textColor
+            color: Theme.primary
         }
         ColumnLayout {
             spacing: 2

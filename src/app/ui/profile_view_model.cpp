@@ -47,10 +47,61 @@ QVariantList ProfileViewModel::languages() const
     return rows;
 }
 
-bool ProfileViewModel::changeTerminalVisible() const
+bool ProfileViewModel::settingsVisible() const
 {
     const AppState &current = state();
     return current.waiter && current.waiter->canAccessSettings;
+}
+
+bool ProfileViewModel::printQueueVisible() const
+{
+    const AppState &current = state();
+    return current.waiter && current.waiter->showPrintQueue;
+}
+
+bool ProfileViewModel::closeSessionVisible() const
+{
+    const AppState &current = state();
+    return current.waiter && current.waiter->canCloseSession();
+}
+
+namespace {
+
+// The updates entry's title and subtitle: the updates screen's own texts, which follow the
+// language as "ar", "en", "es", or French for any other code.
+QPair<QString, QString> updatesEntryTexts(const QString &language)
+{
+    if (language == QLatin1String("ar"))
+        return {QStringLiteral("التحديثات"), QStringLiteral("الإصدار المثبت")};
+    if (language == QLatin1String("en"))
+        return {QStringLiteral("Updates"), QStringLiteral("Installed version")};
+    if (language == QLatin1String("es"))
+        return {QStringLiteral("Actualizaciones"), QStringLiteral("Versión instalada")};
+    return {QStringLiteral("Mises à jour"), QStringLiteral("Version installée")};
+}
+
+} // namespace
+
+QString ProfileViewModel::updatesTitle() const
+{
+    return updatesEntryTexts(language()).first;
+}
+
+QString ProfileViewModel::updatesSubtitle() const
+{
+    return updatesEntryTexts(language()).second;
+}
+
+void ProfileViewModel::setShowProductImages(bool value)
+{
+    if (AppController *target = controller(); target && !isClosed() && settingsVisible())
+        target->setShowProductImages(value);
+}
+
+void ProfileViewModel::closeSession()
+{
+    if (AppController *target = controller(); target && !isClosed() && closeSessionVisible())
+        target->closeSession();
 }
 
 void ProfileViewModel::chooseLanguage(const QString &code)
