@@ -12,9 +12,11 @@ packages=(
     qcoro-qt6-dev
     qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus dbus-x11
     libcups2-dev cups cups-bsd
+    libssl-dev openssl
     fonts-noto-core
     g++-mingw-w64-x86-64 wine64
     xvfb xauth libgl1-mesa-dri
+    curl
 )
 
 missing=()

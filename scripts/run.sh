@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds the terminal against the reference backend on loopback, and
 # starts the backend, three virtual printers and the terminal. Everything listens on 127.0.0.1.
+# Each run starts afresh: the backend from its demo restaurant, the terminal unpaired.
+# Ctrl+C, SIGTERM or closing the terminal's window stops everything this script started.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,19 +15,38 @@ cmake --build "$build" -j "$(nproc)" --target tavelo reference_backend virtual_p
 
 out=${TAVELO_DEMO_DIR:-$PWD/demo-output}
 mkdir -p "$out"
-pids=()
-cleanup() { kill "${pids[@]}" 2>/dev/null || true; }
-trap cleanup EXIT
 
-"$build/tools/reference_backend/reference_backend" --port "$backend_port" --quiet &
-pids+=($!)
+# Every program runs in a session of its own, so stopping it reaches what it started in turn
+# (the terminal's virtual X server, D-Bus session and keyring daemon).
+groups=()
+start() {
+    setsid "$@" &
+    groups+=("$!")
+}
+cleanup() {
+    trap - EXIT INT TERM
+    local group
+    for group in "${groups[@]}"; do
+        kill -TERM -- "-$group" 2>/dev/null || true
+    done
+    wait 2>/dev/null || true
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+start "$build/tools/reference_backend/reference_backend" --port "$backend_port" --quiet
 for printer in "Cuisine 9101 576" "Bar 9102 384" "Caisse 9103 576"; do
     read -r name port width <<<"$printer"
+    rm -rf "${out:?}/$name"
     mkdir -p "$out/$name"
-    "$build/tools/virtual_printer/virtual_printer" --port "$port" --width "$width" --name "$name" --out "$out/$name" &
-    pids+=($!)
+    start "$build/tools/virtual_printer/virtual_printer" --port "$port" --width "$width" --name "$name" --out "$out/$name"
 done
-sleep 1
+# The backend takes connections once it listens (waited for at most about 10 seconds).
+for _ in $(seq 50); do
+    (exec 3<>"/dev/tcp/127.0.0.1/${backend_port}") 2>/dev/null && break
+    sleep 0.2
+done
 
 cat <<TEXT
 
@@ -37,18 +58,28 @@ Tavelo demo
              curl -X POST http://127.0.0.1:${backend_port}/admin/pairings/<CODE>/confirm
   Sign in:   PIN 1111 (manager), 2222 (waiter), 3333 (cashier)
              or gerance@cafe-atlas.test / atlas-demo
+  First order: Table 3, a "Café noir" (tick "Double") and a "Tajine de poulet aux olives",
+             Panier, Envoyer: the kitchen and bar tickets appear under $out/Cuisine and
+             $out/Bar. Then Encaisser, Espèces: the receipt appears under $out/Caisse.
+  Stop:      Ctrl+C here, or close the terminal's window.
 
 TEXT
 
 # The demo terminal keeps its credentials in a keyring of its own (password "demo") under the
 # demo folder, in a private D-Bus session, so it neither touches nor waits on the user's keyring.
+# Its folder is emptied at every start: the backend forgets pairings when it stops, so the
+# terminal starts unpaired (and without orders queued against the previous run's backend).
 demo_home="$out/terminal-home"
+rm -rf "$demo_home"
 mkdir -p "$demo_home"
 terminal=(env HOME="$demo_home" XDG_DATA_HOME="$demo_home/.local/share" XDG_CONFIG_HOME="$demo_home/.config"
+    XDG_CACHE_HOME="$demo_home/.cache"
     dbus-run-session -- sh -c 'echo -n demo | gnome-keyring-daemon --unlock --components=secrets >/dev/null; exec "$@"'
     sh "$build/src/host/tavelo" "$@")
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display: starting the terminal in a virtual X server (xvfb-run)."
     terminal=(xvfb-run -a -s "-screen 0 1400x900x24" "${terminal[@]}")
 fi
-"${terminal[@]}"
+start "${terminal[@]}"
+# Waiting in the background lets the traps run as soon as a signal arrives.
+wait "${groups[-1]}" || true

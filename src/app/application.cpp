@@ -5,12 +5,20 @@
 #include "core/offline_store.h"
 #include "core/paths.h"
 #include "core/platform_secure_store.h"
+#include "core/process_runner.h"
 #include "core/session_store.h"
 #include "core/waiter_api.h"
 #include "state/app_controller.h"
 #include "ui/picture_cache.h"
 #include "ui/screen_services.h"
 #include "ui/shell_view_model.h"
+#include "ui/terminal_work_guard.h"
+#include "ui/update_services.h"
+#include "update/update_environment.h"
+#include "update/update_launcher.h"
+#include "update/update_service.h"
+
+#include <QNetworkAccessManager>
 
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -30,7 +38,23 @@ TaveloApplication::TaveloApplication(std::unique_ptr<SecureStore> store, QObject
     , m_clock(std::make_unique<SystemClock>())
     , m_controller(std::make_unique<AppController>(*m_session, *m_api, *m_offline, *m_clock))
     , m_shell(std::make_unique<ShellViewModel>(*m_controller, m_config->baseUrl()))
+    , m_updateNetwork(std::make_unique<QNetworkAccessManager>())
+    , m_processes(std::make_unique<SystemProcessRunner>())
+    , m_workGuard(std::make_unique<TerminalWorkGuard>(*m_controller, *m_session, PrintQueuePrinters::system(),
+                                                      TerminalWorkGuard::Limits{}))
+    , m_launcher(std::make_unique<UpdateLauncher>(*m_workGuard, *m_processes))
 {
+    auto services = [this] {
+        UpdateService::Setup setup;
+        setup.baseUrl = m_config->baseUrl();
+        setup.downloadDir = m_paths->appSupportDir();
+        setup.installedVersionText = AppConfig::versionText();
+        setup.network = m_updateNetwork.get();
+        setup.clock = m_clock.get();
+        return std::make_unique<UpdateService>(setup);
+    };
+    m_updates = std::make_unique<UpdateEnvironment>(services, *m_launcher, *m_clock);
+    m_updates->followApplicationState();
 }
 
 TaveloApplication::~TaveloApplication()
@@ -49,6 +73,7 @@ void TaveloApplication::prepareEngine(QQmlApplicationEngine &engine, ShellViewMo
     Q_UNUSED(registered);
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.rootContext()->setContextProperty(QStringLiteral("shell"), &shell);
+    engine.rootContext()->setContextProperty(QStringLiteral("updates"), static_cast<QObject *>(nullptr));
 }
 
 bool TaveloApplication::start()
@@ -56,6 +81,7 @@ bool TaveloApplication::start()
     m_engine = std::make_unique<QQmlApplicationEngine>();
     prepareEngine(*m_engine, *m_shell);
     ScreenServices::install(*m_engine, *m_controller, *m_api, *m_session);
+    UpdateServices::install(*m_engine, *m_updates);
     // Product pictures stay on disk, so they also show while the backend cannot be reached.
     m_pictures = std::make_unique<PictureCacheFactory>(m_paths->appSupportDir() + QStringLiteral("/pictures"));
     m_engine->setNetworkAccessManagerFactory(m_pictures.get());

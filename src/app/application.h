@@ -10,10 +10,15 @@ class Clock;
 class OfflineStore;
 class Paths;
 class PictureCacheFactory;
+class ProcessRunner;
+class QNetworkAccessManager;
 class QQmlApplicationEngine;
 class SecureStore;
 class SessionStore;
 class ShellViewModel;
+class UpdateEnvironment;
+class UpdateLauncher;
+class UpdateWorkGuard;
 class WaiterApi;
 
 // The shared objects of one run (one of each) and the app shell that shows them.
@@ -32,7 +37,8 @@ public:
     [[nodiscard]] AppController &controller() const { return *m_controller; }
     [[nodiscard]] QQmlApplicationEngine &engine() const { return *m_engine; }
 
-    // Registers the QML types of the application and the shell object with an engine.
+    // Registers the QML types of the application and the shell object with an engine. The
+    // update services ("updates") stay null, and the update gate idle, until they are installed.
     static void prepareEngine(QQmlApplicationEngine &engine, ShellViewModel &shell);
 
 private:
@@ -45,6 +51,13 @@ private:
     std::unique_ptr<Clock> m_clock;
     std::unique_ptr<AppController> m_controller;
     std::unique_ptr<ShellViewModel> m_shell;
+    // Updates: the release feed's client, the work finished before an installer starts, the
+    // installer's start and the end of this program.
+    std::unique_ptr<QNetworkAccessManager> m_updateNetwork;
+    std::unique_ptr<ProcessRunner> m_processes;
+    std::unique_ptr<UpdateWorkGuard> m_workGuard;
+    std::unique_ptr<UpdateLauncher> m_launcher;
+    std::unique_ptr<UpdateEnvironment> m_updates;
     // Outlives the engine, which uses it.
     std::unique_ptr<PictureCacheFactory> m_pictures;
     std::unique_ptr<QQmlApplicationEngine> m_engine;

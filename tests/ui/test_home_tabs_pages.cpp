@@ -156,7 +156,6 @@ private slots:
         QTest::newRow("print queue") << "printQueueEntry" << "printQueuePage";
         QTest::newRow("printer settings") << "printerSettingsEntry" << "labelSettingsPage";
         QTest::newRow("ticket numbering") << "ticketNumberingEntry" << "ticketSettingsPage";
-        QTest::newRow("updates") << "updatesEntry" << "updatesPage";
     }
     void profileEntriesOpenTheirPages()
     {

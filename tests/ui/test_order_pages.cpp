@@ -206,6 +206,8 @@ private slots:
         QCOMPARE(text("optionsTitle"), QStringLiteral("Café"));
         click("optionRow_7");
         click("optionsAdd");
+        // The sheet keeps its rows while it slides away; the line is added once it is gone.
+        QCOMPARE(text("optionsTitle"), QStringLiteral("Café"));
         QTRY_VERIFY(closed("optionsSheet"));
         QCOMPARE(text("cartButton"), QStringLiteral("Panier (2)"));
         QCOMPARE(text("orderTotal"), QString::fromUtf8("19,50\u00a0MAD"));
@@ -311,6 +313,47 @@ private slots:
         QCOMPARE(text("noMenu"), QStringLiteral("Panier vide."));
         QVERIFY(!find("productSearch")->isVisible());
         QVERIFY(!find("orderBottomBar")->isVisible());
+    }
+
+    void oddNamesKeepTheirTiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("pictures");
+        const QList<QPair<const char *, QString>> names{
+            {"500 letters without a blank", QString(500, u'é')},
+            {"500 letters in words", QStringLiteral("Tajine ").repeated(72).left(500)},
+            {"right to left in a left-to-right page",
+             QString::fromUtf8("طاجين الدجاج بالزيتون والليمون المصبر على الطريقة المراكشية الأصيلة")}};
+        for (const auto &[row, name] : names) {
+            QTest::addRow("%s, with pictures", row) << name << true;
+            QTest::addRow("%s, without pictures", row) << name << false;
+        }
+    }
+
+    void oddNamesKeepTheirTiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, pictures);
+        const QJsonArray items{QJsonObject{{"id", 1}, {"name", name}, {"price", 12}}};
+        const QJsonObject menu{{"id", 9}, {"categories", QJsonArray{QJsonObject{{"id", 90}, {"name", name}, {"items", items}}}}};
+        m_controller->update({.menus = QList<WaiterMenu>{WaiterMenu::fromJson(menu)}, .showProductImages = pictures});
+        showHome();
+        openTable("tableCard_7");
+        QTRY_VERIFY(find("productTile_0"));
+        QQuickItem *tile = find("productTile_0");
+        QCOMPARE(tile->height(), find("productGrid")->property("tileHeight").toReal());
+        // The name takes at most its two lines, and the price stays inside the tile.
+        QQuickItem *label = findItem(tile, pictures ? QStringLiteral("productLabel") : QStringLiteral("productRowLabel"));
+        QQuickItem *price = findItem(tile, pictures ? QStringLiteral("productPrice") : QStringLiteral("productRowPrice"));
+        QVERIFY(label && price);
+        QVERIFY(label->property("lineCount").toInt() <= 2);
+        const QRectF inside(0, 0, tile->width(), tile->height());
+        QVERIFY(inside.contains(label->mapRectToItem(tile, label->boundingRect())));
+        QVERIFY(inside.contains(price->mapRectToItem(tile, price->boundingRect())));
+        QVERIFY(label->isVisible() && price->isVisible());
+        QCOMPARE(price->property("text").toString(), QString::fromUtf8("12,00\u00a0MAD"));
+        tapProduct(name);
+        QTRY_COMPARE(text("cartButton"), QStringLiteral("Panier (1)"));
     }
 
     void paymentFromTheSentDialog()

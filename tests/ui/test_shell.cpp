@@ -1,40 +1,15 @@
 #include "guarded_test_main.h"
-#include "application.h"
-#include "core/clock.h"
-#include "core/memory_secure_store.h"
-#include "core/offline_store.h"
-#include "core/paths.h"
-#include "core/session_store.h"
-#include "exposed_controller.h"
-#include "fake_waiter_api.h"
+#include "shell_test_base.h"
 #include "state/app_controller.h"
-#include "ui/screen_services.h"
-#include "ui/shell_view_model.h"
 
 #include <QJsonDocument>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTest>
 
-using ScriptedController = ExposedController;
-
-class TestShell : public QObject
+class TestShell : public ShellTestBase
 {
     Q_OBJECT
-
-    MemorySecureStore m_store;
-    QTemporaryDir m_documents;
-    FixedPaths m_paths{m_documents.path(), m_documents.path()};
-    OfflineStore m_offline{m_paths};
-    SystemClock m_clock;
-    std::unique_ptr<SessionStore> m_session;
-    std::unique_ptr<FakeWaiterApi> m_api;
-    std::unique_ptr<ScriptedController> m_controller;
-    std::unique_ptr<ShellViewModel> m_shell;
-    std::unique_ptr<QQmlApplicationEngine> m_engine;
-    QQuickWindow *m_window = nullptr;
 
     QQuickItem *find(const char *name) const { return m_window->findChild<QQuickItem *>(name); }
     QString shownPage() const
@@ -46,27 +21,10 @@ class TestShell : public QObject
 private slots:
     void init()
     {
-        m_session = std::make_unique<SessionStore>(m_store);
-        m_api = std::make_unique<FakeWaiterApi>(*m_session);
-        m_controller = std::make_unique<ScriptedController>(*m_session, *m_api, m_offline, m_clock);
-        m_shell = std::make_unique<ShellViewModel>(*m_controller, QStringLiteral("https://backend.test"));
-        m_engine = std::make_unique<QQmlApplicationEngine>();
-        TaveloApplication::prepareEngine(*m_engine, *m_shell);
-        ScreenServices::install(*m_engine, *m_controller, *m_api, *m_session);
-        m_engine->load(QUrl(QStringLiteral("qrc:/Tavelo/Main.qml")));
-        QVERIFY(!m_engine->rootObjects().isEmpty());
-        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
-        QVERIFY(m_window);
-        m_window->show();
+        createShell();
+        loadShell();
     }
-    void cleanup()
-    {
-        m_engine.reset();
-        m_shell.reset();
-        m_controller.reset();
-        m_api.reset();
-        m_session.reset();
-    }
+    void cleanup() { destroyShell(); }
 
     void windowTitleAndSize()
     {

@@ -4,6 +4,8 @@
 #include "core/dpapi_store_win32.h"
 #include "core/durable_file_win32.h"
 
+#include "win32_check.h"
+
 #include <windows.h>
 
 #include <iostream>
@@ -12,46 +14,9 @@
 
 namespace {
 
-int g_failures = 0;
-
-void check(bool condition, const std::string &what)
-{
-    if (!condition) {
-        ++g_failures;
-        std::cerr << "FAIL: " << what << '\n';
-    }
-}
-
-std::wstring scratchFolder()
-{
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::wstring folder = std::wstring(temp) + L"tavelo-win32-test-" + std::to_wstring(GetCurrentProcessId());
-    CreateDirectoryW(folder.c_str(), nullptr);
-    return folder;
-}
-
-std::string readFile(const std::wstring &path)
-{
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return {};
-    std::string content;
-    char buffer[65536];
-    DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
-        content.append(buffer, read);
-    CloseHandle(file);
-    return content;
-}
-
-void overwriteFile(const std::wstring &path, const std::string &bytes)
-{
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-}
+using win32check::check;
+using win32check::overwriteFile;
+using win32check::readFile;
 
 void durableReplace(const std::wstring &folder)
 {
@@ -109,18 +74,9 @@ void protectedStore(const std::wstring &folder)
 
 int main()
 {
-    const std::wstring folder = scratchFolder();
-    try {
+    return win32check::runChecks("secure files", [] {
+        const std::wstring folder = win32check::scratchFolder(L"win32-test");
         durableReplace(folder);
         protectedStore(folder);
-    } catch (const std::exception &error) {
-        ++g_failures;
-        std::cerr << "FAIL: unexpected exception: " << error.what() << '\n';
-    }
-    if (g_failures != 0) {
-        std::cerr << g_failures << " check(s) failed\n";
-        return 1;
-    }
-    std::cout << "secure files: all checks passed\n";
-    return 0;
+    });
 }

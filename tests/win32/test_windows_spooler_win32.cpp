@@ -2,6 +2,7 @@
 // Plain C++: built by scripts/check_win32.sh with MinGW and run under Wine.
 
 #include "printing/windows_spooler_win32.h"
+#include "win32_check.h"
 
 #include <cstdint>
 #include <cstring>
@@ -12,15 +13,7 @@
 
 namespace {
 
-int g_failures = 0;
-
-void check(bool condition, const std::string &what)
-{
-    if (!condition) {
-        ++g_failures;
-        std::cerr << "FAIL: " << what << '\n';
-    }
-}
+using win32check::check;
 
 template <typename T>
 std::string describe(const std::vector<T> &values)
@@ -358,14 +351,10 @@ void listsInstalledPrinters()
 
 int main()
 {
-    printsWholeStreams();
-    failuresUnwindWhatWasStarted();
-    closingAnswersAreIgnored();
-    listsInstalledPrinters();
-    if (g_failures != 0) {
-        std::cerr << g_failures << " check(s) failed\n";
-        return 1;
-    }
-    std::cout << "windows spooler: all checks passed\n";
-    return 0;
+    return win32check::runChecks("windows spooler", [] {
+        printsWholeStreams();
+        failuresUnwindWhatWasStarted();
+        closingAnswersAreIgnored();
+        listsInstalledPrinters();
+    });
 }

@@ -16,6 +16,9 @@ void AdminEndpoints::addRoutes(RouteTable &routes)
     routes.add("POST", QStringLiteral("/admin/reset"), [this](const BackendRequest &, Args) { return reset(); });
     routes.add("GET", QStringLiteral("/admin/orders"), [this](const BackendRequest &, Args) { return orders(); });
     routes.add("POST", QStringLiteral("/admin/releases"), [this](const BackendRequest &r, Args) { return publishRelease(r); });
+    routes.add("GET", QStringLiteral("/admin/releases/fault"), [this](const BackendRequest &, Args) { return downloadFault(); });
+    routes.add("PUT", QStringLiteral("/admin/releases/fault"),
+               [this](const BackendRequest &r, Args) { return setDownloadFault(r); });
 }
 
 BackendAnswer AdminEndpoints::pairings()
@@ -77,4 +80,15 @@ BackendAnswer AdminEndpoints::publishRelease(const BackendRequest &request)
 {
     const QJsonObject release = m_state.releases().publish(request.query, request.body, m_state.baseUrl());
     return BackendAnswer::json(201, QJsonObject{{QStringLiteral("release"), release}});
+}
+
+BackendAnswer AdminEndpoints::downloadFault()
+{
+    return BackendAnswer::json(200, m_state.releases().downloadFault().toJson());
+}
+
+BackendAnswer AdminEndpoints::setDownloadFault(const BackendRequest &request)
+{
+    m_state.releases().setDownloadFault(ReleaseFeed::DownloadFault::fromJson(request.jsonBody()));
+    return BackendAnswer::json(200, m_state.releases().downloadFault().toJson());
 }

@@ -8,7 +8,8 @@
 #include <QString>
 
 // Endpoints under "/admin" for tests and demos (README.md lists them): confirm a pairing, add
-// a kiosk order, switch the fault mode, reset to the seed, list the orders, publish a release.
+// a kiosk order, switch the fault mode, reset to the seed, list the orders, publish a release,
+// switch the download fault of release files.
 class AdminEndpoints
 {
 public:
@@ -27,6 +28,8 @@ private:
     BackendAnswer reset();
     BackendAnswer orders();
     BackendAnswer publishRelease(const BackendRequest &request);
+    BackendAnswer downloadFault();
+    BackendAnswer setDownloadFault(const BackendRequest &request);
 
     BackendState &m_state;
 };

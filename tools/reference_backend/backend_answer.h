@@ -6,6 +6,8 @@
 #include <QPair>
 #include <QString>
 
+#include <optional>
+
 class BackendRefusal;
 
 // One HTTP answer, built by the endpoints and written by the server (at once or later).
@@ -15,6 +17,9 @@ struct BackendAnswer
     QByteArray contentType = "application/json";
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers; // besides Content-Type and Content-Length
+    // A transfer cut short on purpose: only this many body bytes are sent (after headers that
+    // announce the whole body), then the connection is closed.
+    std::optional<qint64> cutAfterBytes;
 
     [[nodiscard]] static BackendAnswer json(int status, const QJsonObject &object);
     // {"message", "code"}, the shape the terminal reads from every refusal.

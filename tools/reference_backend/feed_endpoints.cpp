@@ -56,12 +56,20 @@ BackendAnswer FeedEndpoints::file(const BackendRequest &request, const QStringLi
         throw BackendRefusal::notFound(QStringLiteral("Fichier introuvable."), QStringLiteral("file_not_found"));
     const QByteArray &content = release->content;
     const qint64 size = content.size();
+    const QByteArray rangeHeader = request.header("Range").trimmed();
+    m_state.releases().recordRange(rangeHeader);
+    const ReleaseFeed::DownloadFault fault = m_state.releases().takeDownloadFault();
+    const auto played = [&fault](BackendAnswer answer) {
+        if (fault.cutAfterBytes && *fault.cutAfterBytes < answer.body.size())
+            answer.cutAfterBytes = fault.cutAfterBytes;
+        return answer;
+    };
 
     // "bytes=<first>-[<last>]"; any other Range header is ignored and the whole file is sent.
     static const QRegularExpression range(QStringLiteral("^bytes=(\\d+)-(\\d*)$"));
-    const QRegularExpressionMatch match = range.match(QString::fromLatin1(request.header("Range").trimmed()));
-    if (!match.hasMatch())
-        return fileAnswer(200, content);
+    const QRegularExpressionMatch match = range.match(QString::fromLatin1(rangeHeader));
+    if (!match.hasMatch() || fault.ignoreRange)
+        return played(fileAnswer(200, content));
     const qint64 first = match.captured(1).toLongLong();
     const qint64 last = match.captured(2).isEmpty() ? size - 1 : std::min(match.captured(2).toLongLong(), size - 1);
     if (first >= size || last < first) {
@@ -73,5 +81,5 @@ BackendAnswer FeedEndpoints::file(const BackendRequest &request, const QStringLi
     const QByteArray contentRange = "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/'
                                     + QByteArray::number(size);
     partial.headers.append(qMakePair(QByteArray("Content-Range"), contentRange));
-    return partial;
+    return played(partial);
 }

@@ -19,8 +19,17 @@ bool isAdminPath(const QString &path)
 
 void send(QTcpSocket *socket, const BackendAnswer &answer)
 {
-    if (socket->state() == QAbstractSocket::ConnectedState)
-        socket->write(answer.toHttp());
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    const QByteArray message = answer.toHttp();
+    if (!answer.cutAfterBytes) {
+        socket->write(message);
+        return;
+    }
+    // The head announces the whole body; part of it goes out, then the connection closes
+    // (once those bytes are written).
+    socket->write(message.left(message.size() - answer.body.size() + *answer.cutAfterBytes));
+    socket->disconnectFromHost();
 }
 
 } // namespace

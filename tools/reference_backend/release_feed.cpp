@@ -83,7 +83,57 @@ bool isNewer(const QJsonObject &a, const QJsonObject &b)
     return a.value(QLatin1String("build_number")).toInteger() > b.value(QLatin1String("build_number")).toInteger();
 }
 
+BackendRefusal invalidFault(const QString &what)
+{
+    return BackendRefusal::invalid(QStringLiteral("Panne de téléchargement invalide : ") + what + QLatin1Char('.'),
+                                   QStringLiteral("invalid_fault"));
+}
+
+std::optional<qint64> optionalCount(const QJsonObject &json, const char *key)
+{
+    const QJsonValue value = json.value(QLatin1String(key));
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
+    const double number = value.toDouble(-1);
+    if (!value.isDouble() || number < 0 || number != double(qint64(number)))
+        throw invalidFault(QLatin1String(key));
+    return qint64(number);
+}
+
 } // namespace
+
+ReleaseFeed::DownloadFault ReleaseFeed::DownloadFault::fromJson(const QJsonObject &json)
+{
+    DownloadFault fault;
+    fault.cutAfterBytes = optionalCount(json, "cut_after_bytes");
+    const QJsonValue ignoreRange = json.value(QLatin1String("ignore_range"));
+    if (!ignoreRange.isUndefined() && !ignoreRange.isNull() && !ignoreRange.isBool())
+        throw invalidFault(QStringLiteral("ignore_range"));
+    fault.ignoreRange = ignoreRange.toBool(false);
+    if (const std::optional<qint64> times = optionalCount(json, "times")) {
+        if (*times < 1)
+            throw invalidFault(QStringLiteral("times"));
+        fault.times = int(*times);
+    }
+    return fault;
+}
+
+QJsonObject ReleaseFeed::DownloadFault::toJson() const
+{
+    return QJsonObject{
+        {QStringLiteral("cut_after_bytes"), cutAfterBytes ? QJsonValue(*cutAfterBytes) : QJsonValue()},
+        {QStringLiteral("ignore_range"), ignoreRange},
+        {QStringLiteral("times"), times ? QJsonValue(*times) : QJsonValue()},
+    };
+}
+
+ReleaseFeed::DownloadFault ReleaseFeed::takeDownloadFault()
+{
+    const DownloadFault met = m_fault;
+    if (!m_fault.isNone() && m_fault.times && --*m_fault.times == 0)
+        m_fault = DownloadFault();
+    return met;
+}
 
 QJsonObject ReleaseFeed::publish(const QUrlQuery &query, const QByteArray &content, const QString &baseUrl)
 {

@@ -16,6 +16,23 @@
 class ReleaseFeed
 {
 public:
+    // A failure played on downloads of release files: the answer is cut after a number of body
+    // bytes (the connection closes with the announced length not reached), and/or the Range
+    // header is ignored (200 with the whole file instead of 206). For `times` downloads, or
+    // until changed.
+    struct DownloadFault
+    {
+        std::optional<qint64> cutAfterBytes;
+        bool ignoreRange = false;
+        std::optional<int> times;
+
+        // Reads the admin body {"cut_after_bytes", "ignore_range", "times"}; refuses (422) badly
+        // typed or negative values.
+        [[nodiscard]] static DownloadFault fromJson(const QJsonObject &json);
+        [[nodiscard]] QJsonObject toJson() const;
+        [[nodiscard]] bool isNone() const { return !cutAfterBytes && !ignoreRange; }
+    };
+
     struct Release
     {
         qint64 id = 0;
@@ -41,8 +58,19 @@ public:
     [[nodiscard]] static QString filePath(const QString &application, const QString &platform, qint64 id,
                                           const QString &fileName);
 
+    void setDownloadFault(const DownloadFault &fault) { m_fault = fault; }
+    [[nodiscard]] const DownloadFault &downloadFault() const { return m_fault; }
+    // The fault the next file download meets (none when there is none); counts it against `times`.
+    [[nodiscard]] DownloadFault takeDownloadFault();
+
+    // The Range header of every file request, in order ("" when there was none).
+    void recordRange(const QByteArray &range) { m_ranges.append(range); }
+    [[nodiscard]] const QList<QByteArray> &ranges() const { return m_ranges; }
+
 private:
     [[nodiscard]] QList<Release> sorted(const QString &application, const QString &platform) const;
 
     QList<Release> m_releases;
+    DownloadFault m_fault;
+    QList<QByteArray> m_ranges;
 };

@@ -1,6 +1,8 @@
 // Writes a PNG of every page of the app shell, in French and in Arabic, for review: the
 // sign-in pages, the home screen, the order screen and its options, cart and payment sheets,
-// the orders tab with an order's details and a kiosk order's table picker, the profile tab.
+// the orders tab with an order's details and a kiosk order's table picker, the profile tab;
+// then the update banner in each of its states and the updates screen, over scripted update
+// services.
 // Usage: render_pages <out-dir>
 #include "application.h"
 #include "core/app_config.h"
@@ -19,6 +21,10 @@
 #include "ui/orders_view_model.h"
 #include "ui/screen_services.h"
 #include "ui/shell_view_model.h"
+#ifdef TAVELO_RENDER_UPDATES
+#include "ui/update_services.h"
+#include "update_fakes.h"
+#endif
 
 #ifdef TAVELO_HAVE_DEMO_RESTAURANT
 #include "restaurant_seed.h"
@@ -169,6 +175,15 @@ WaiterOrder demoOrder()
         "total": 109, "table": {"name": "Table 3"}, "payment_status": "unpaid"})").object());
 }
 
+// "Ajouter" on the options sheet, as its button does it; the sheet is left to slide away.
+void answerOptions(const PageRenderer &renderer)
+{
+    QObject *sheet = renderer.find("optionsSheet");
+    sheet->setProperty("confirmed", true);
+    QMetaObject::invokeMethod(sheet, "close");
+    settle(600);
+}
+
 // The order screen and its sheets, for table 3.
 bool renderOrderScreens(PageRenderer &renderer, const QString &locale)
 {
@@ -192,16 +207,14 @@ bool renderOrderScreens(PageRenderer &renderer, const QString &locale)
     settle(600);
     if (!renderer.grab(QStringLiteral("options"), locale))
         return false;
-    QMetaObject::invokeMethod(renderer.find("optionsSheet"), "close");
-    order->confirmOptions();
-    settle();
+    answerOptions(renderer);
     order->selectCategory(12);
     order->addProduct(0); // Tajine de poulet aux olives
-    order->confirmOptions();
+    answerOptions(renderer);
     order->addProduct(1); // Couscous royal
     order->addProduct(1);
     order->selectCategory(QVariant());
-    settle();
+    settle(600);
     if (!renderer.grab(QStringLiteral("order_cart"), locale))
         return false;
 
@@ -219,7 +232,7 @@ bool renderOrderScreens(PageRenderer &renderer, const QString &locale)
 }
 
 // The orders tab, an order's details, a kiosk order's details and its table picker, the
-// profile tab with its session-close confirmation, and the updates page.
+// profile tab with its session-close confirmation.
 bool renderOrdersAndProfile(PageRenderer &renderer, const QString &locale)
 {
     auto *home = renderer.find("homeViewModel");
@@ -270,10 +283,165 @@ bool renderOrdersAndProfile(PageRenderer &renderer, const QString &locale)
         return false;
     QMetaObject::invokeMethod(dialog, "close");
     settle(400);
-    QMetaObject::invokeMethod(renderer.find("homePage"), "openPage", Q_ARG(QVariant, QStringLiteral("UpdatesPage")));
-    settle(800);
-    return renderer.grab(QStringLiteral("updates"), locale);
+    return true;
 }
+
+#ifdef TAVELO_RENDER_UPDATES
+
+// One picture of the update banner or screen: how the scripted services answer, then what is
+// done once the shell is shown.
+struct UpdateScene
+{
+    QString name;
+    AppPhase phase;
+    std::function<void(UpdateFixture &)> script;
+    std::function<void(QQuickWindow &, UpdateServices &, UpdateFixture &)> act;
+};
+
+QList<UpdateScene> updateScenes()
+{
+    const auto release = [](const QString &version, qint64 build) {
+        AppRelease r = UpdateFixture::release(version, build);
+        r.notes = QStringLiteral("Impression des tickets plus rapide ; corrections du mode hors ligne.");
+        r.publishedAt = QStringLiteral("2026-03-05T10:00:00Z");
+        r.size = 48 * 1048576 + 524288;
+        return r;
+    };
+    const auto urgent = [release](qint64 seconds) {
+        AppRelease r = release(QStringLiteral("0.3.87"), 94);
+        r.urgent = true;
+        r.urgentCountdownSeconds = seconds;
+        return r;
+    };
+    const auto invoke = [](QQuickWindow &window, const char *object, const char *method) {
+        QMetaObject::invokeMethod(window.findChild<QObject *>(QLatin1String(object)), method);
+    };
+    const auto history = [release](UpdateFixture &f) {
+        f.script.latest = release(QStringLiteral("0.3.88"), 95);
+        f.script.history = {*f.script.latest, release(QStringLiteral("0.3.87"), 94), release(QStringLiteral("0.3.86"), 93)};
+    };
+    // The latest release downloaded already (the gate offers it too).
+    const auto screenScript = [release, history](UpdateFixture &f) {
+        history(f);
+        f.script.artifacts = {f.artifactOf(release(QStringLiteral("0.3.88"), 95))};
+    };
+    const auto openScreen = [](QQuickWindow &, UpdateServices &updates, UpdateFixture &) { updates.openScreen(); };
+    const auto none = [](QQuickWindow &, UpdateServices &, UpdateFixture &) {};
+    return {
+        {QStringLiteral("banner_downloading"), AppPhase::Ready,
+         [release](UpdateFixture &f) {
+             f.script.latest = release(QStringLiteral("0.3.87"), 94);
+             f.script.progressSteps = {0.42};
+             f.script.holdDownloads = true;
+         },
+         none},
+        {QStringLiteral("banner_urgent"), AppPhase::Ready, [urgent](UpdateFixture &f) { f.script.latest = urgent(45); }, none},
+        {QStringLiteral("banner_ready"), AppPhase::Login,
+         [release](UpdateFixture &f) { f.script.latest = release(QStringLiteral("0.3.87"), 94); }, none},
+        {QStringLiteral("banner_failed"), AppPhase::Ready,
+         [release](UpdateFixture &f) {
+             f.script.latest = release(QStringLiteral("0.3.87"), 94);
+             f.script.downloadFailure = QStringLiteral("Connexion au serveur impossible.");
+         },
+         none},
+        {QStringLiteral("banner_finishing_work"), AppPhase::Ready,
+         [release](UpdateFixture &f) {
+             f.script.latest = release(QStringLiteral("0.3.87"), 94);
+             f.guard.holding = true;
+         },
+         [invoke](QQuickWindow &window, UpdateServices &, UpdateFixture &) { invoke(window, "updateGateModel", "install"); }},
+        {QStringLiteral("banner_installing"), AppPhase::Ready,
+         [release](UpdateFixture &f) { f.script.latest = release(QStringLiteral("0.3.87"), 94); },
+         [invoke](QQuickWindow &window, UpdateServices &, UpdateFixture &) { invoke(window, "updateGateModel", "install"); }},
+        {QStringLiteral("banner_orders_waiting"), AppPhase::Ready,
+         [release](UpdateFixture &f) {
+             f.script.latest = release(QStringLiteral("0.3.87"), 94);
+             f.guard.held.unsentOrders = 2;
+         },
+         [invoke](QQuickWindow &window, UpdateServices &, UpdateFixture &) { invoke(window, "updateGateModel", "install"); }},
+        {QStringLiteral("banner_details"), AppPhase::Ready,
+         [urgent](UpdateFixture &f) { f.script.latest = urgent(45); },
+         [invoke](QQuickWindow &window, UpdateServices &, UpdateFixture &) { invoke(window, "updateDetails", "open"); }},
+        {QStringLiteral("updates_screen"), AppPhase::Ready, screenScript, openScreen},
+        {QStringLiteral("updates_screen_downloading"), AppPhase::Ready,
+         [history](UpdateFixture &f) {
+             history(f);
+             f.script.progressSteps = {0.37};
+             f.script.holdDownloads = true;
+         },
+         [invoke](QQuickWindow &window, UpdateServices &updates, UpdateFixture &) {
+             updates.openScreen();
+             settle();
+             invoke(window, "updatesScreenModel", "installLatest");
+         }},
+        {QStringLiteral("updates_screen_finishing_work"), AppPhase::Ready,
+         [screenScript](UpdateFixture &f) {
+             screenScript(f);
+             f.guard.holding = true;
+         },
+         [invoke](QQuickWindow &window, UpdateServices &updates, UpdateFixture &) {
+             updates.openScreen();
+             settle();
+             invoke(window, "updatesScreenModel", "installPending");
+         }},
+        {QStringLiteral("updates_screen_offline"), AppPhase::Ready,
+         [release](UpdateFixture &f) {
+             f.script.checkFailure = QStringLiteral("offline");
+             f.script.historyFailure = QStringLiteral("offline");
+             f.script.artifacts = {f.artifactOf(release(QStringLiteral("0.3.87"), 94))};
+         },
+         openScreen},
+        {QStringLiteral("updates_screen_delete"), AppPhase::Ready, screenScript,
+         [](QQuickWindow &window, UpdateServices &updates, UpdateFixture &) {
+             updates.openScreen();
+             settle();
+             QMetaObject::invokeMethod(window.findChild<QObject *>(QStringLiteral("updatesScreenModel")), "requestDelete",
+                                       Q_ARG(int, 0));
+         }},
+    };
+}
+
+// Writes the update pictures; returns how many, or -1 on failure.
+int renderUpdateScenes(const QString &outDir, ScriptedController &controller, ShellViewModel &shell, WaiterApi &api,
+                       SessionStore &session)
+{
+    int written = 0;
+    for (const QString locale : {QStringLiteral("fr"), QStringLiteral("ar")}) {
+        for (const UpdateScene &scene : updateScenes()) {
+            UpdateFixture fixture;
+            scene.script(fixture);
+            // No automatic downloads (the screen shows the available update), window 02:00-05:00.
+            const QJsonObject settings{{"auto_update_enabled", false}, {"update_window_start", "02:00"},
+                                       {"update_window_end", "05:00"}};
+            const bool automatic = !scene.name.startsWith(QLatin1String("updates_screen"));
+            controller.update({.phase = scene.phase, .restaurant = demoRestaurant(), .locale = locale,
+                               .updates = automatic ? QJsonObject() : settings});
+            QQmlApplicationEngine engine;
+            TaveloApplication::prepareEngine(engine, shell);
+            ScreenServices::install(engine, controller, api, session);
+            UpdateServices *updates = UpdateServices::install(engine, fixture.environment);
+            engine.load(QUrl(QStringLiteral("qrc:/Tavelo/Main.qml")));
+            auto *window = engine.rootObjects().isEmpty() ? nullptr
+                                                          : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+            if (!window)
+                return -1;
+            window->show();
+            settle();
+            scene.act(*window, *updates, fixture);
+            settle();
+            if (!PageRenderer(*window, outDir).grab(scene.name, locale))
+                return -1;
+            ++written;
+            // Whatever the scene left waiting ends before the scripted services go away.
+            fixture.guard.release();
+            fixture.script.finishDownloads();
+            settle();
+        }
+    }
+    return written;
+}
+
+#endif
 
 } // namespace
 
@@ -363,6 +531,15 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
-    QTextStream(stdout) << renderer.written() + printing << " pages written\n";
+    int written = renderer.written() + printing;
+#ifdef TAVELO_RENDER_UPDATES
+    const int updatePictures = renderUpdateScenes(outDir, controller, shell, api, session);
+    if (updatePictures < 0) {
+        QTextStream(stderr) << "render_pages: the update pictures could not be made\n";
+        return 1;
+    }
+    written += updatePictures;
+#endif
+    QTextStream(stdout) << written << " pages written\n";
     return 0;
 }

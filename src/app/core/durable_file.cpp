@@ -32,6 +32,17 @@ void writeFileDurably(const QString &path, const QByteArray &bytes, FileAccess a
     }
 }
 
+void moveFileDurably(const QString &source, const QString &target)
+{
+    const QString nativeSource = QDir::toNativeSeparators(QFileInfo(source).absoluteFilePath());
+    const QString nativeTarget = QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath());
+    try {
+        moveFileDurablyWin32(nativeSource.toStdWString(), nativeTarget.toStdWString());
+    } catch (const std::runtime_error &error) {
+        throw DurableFileException(QString::fromUtf8(error.what()));
+    }
+}
+
 #else
 
 namespace {
@@ -119,6 +130,25 @@ void writeFileDurably(const QString &path, const QByteArray &bytes, FileAccess a
         throw;
     }
     syncFolder(target.absolutePath(), targetPath);
+}
+
+void moveFileDurably(const QString &source, const QString &target)
+{
+    const QString sourcePath = QFileInfo(source).absoluteFilePath();
+    const QFileInfo targetInfo(target);
+    const QString targetPath = targetInfo.absoluteFilePath();
+    const QByteArray encodedSource = QFile::encodeName(sourcePath);
+    const int fd = ::open(encodedSource.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        fail("open", sourcePath, errno);
+    const int synced = ::fsync(fd);
+    const int syncError = errno;
+    ::close(fd);
+    if (synced != 0)
+        fail("sync", sourcePath, syncError);
+    if (::rename(encodedSource.constData(), QFile::encodeName(targetPath).constData()) != 0)
+        fail("replace", targetPath, errno);
+    syncFolder(targetInfo.absolutePath(), targetPath);
 }
 
 #endif

@@ -32,6 +32,11 @@ enum class FileAccess {
 void writeFileDurably(const QString &path, const QByteArray &bytes,
                       FileAccess access = FileAccess::Default);
 
+// Moves a finished file over target so that a crash leaves either the old target or the whole
+// new file: the file's content is synced first, the rename replaces target, and the folder is
+// synced. Both paths must be in the same folder. On failure the file stays where it was.
+void moveFileDurably(const QString &source, const QString &target);
+
 // Removes the temporary files that writeFileDurably left beside `path` when the process died
 // between creating one and renaming it over the target. Only names of this target's temporary
 // form are touched (either platform's form); one that cannot be removed stays. A write of the

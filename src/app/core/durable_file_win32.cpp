@@ -112,3 +112,16 @@ void writeFileDurablyWin32(const std::wstring &path, const std::string &bytes, b
         throw;
     }
 }
+
+void moveFileDurablyWin32(const std::wstring &source, const std::wstring &target)
+{
+    HANDLE handle = CreateFileW(source.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        fail("open", source, GetLastError());
+    UniqueHandle file(handle);
+    if (!FlushFileBuffers(file.get()))
+        fail("flush", source, GetLastError());
+    file.reset();
+    if (!MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        fail("replace", target, GetLastError());
+}

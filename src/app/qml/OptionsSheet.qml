@@ -12,7 +12,9 @@ BottomSheet {
 
     neededHeight: content.implicitHeight + Theme.spacing
     onAboutToShow: confirmed = false
-    onClosed: if (!confirmed) order.dismissOptions()
+    // The answer is given once the sheet has slid away, so that its rows stay in place
+    // while it goes.
+    onClosed: confirmed ? order.confirmOptions() : order.dismissOptions()
 
     ColumnLayout {
         id: content
@@ -88,7 +90,6 @@ BottomSheet {
             }
             onClicked: {
                 sheet.confirmed = true
-                sheet.order.confirmOptions()
                 sheet.close()
             }
             Layout.fillWidth: true

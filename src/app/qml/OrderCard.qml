@@ -60,7 +60,7 @@ ItemDelegate {
             OrderBadge {
                 objectName: "awaitingBadge"
                 visible: control.card.awaitingConfirmation
-                iconName: "pending"
+                iconName: "schedule"
                 text: "À CONFIRMER"
                 tint: Theme.statusAmber
             }

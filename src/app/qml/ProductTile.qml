@@ -100,6 +100,7 @@ AbstractButton {
             anchors.rightMargin: 10
             spacing: Theme.smallSpacing
             Label {
+                objectName: "productRowLabel"
                 text: tile.label
                 color: Theme.textColor
                 font.bold: true
@@ -110,6 +111,7 @@ AbstractButton {
                 Layout.fillWidth: true
             }
             Label {
+                objectName: "productRowPrice"
                 text: tile.price
                 color: Theme.primary
                 font.bold: true

@@ -113,7 +113,8 @@ FocusScope {
                     iconName: "update"
                     title: profile.updatesTitle
                     subtitle: profile.updatesSubtitle
-                    onClicked: tab.pageRequested("UpdatesPage")
+                    // The updates screen opens over every page, as the update banner opens it.
+                    onClicked: if (updates) updates.openScreen()
                     Layout.fillWidth: true
                 }
                 SettingsRow {

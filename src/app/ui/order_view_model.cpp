@@ -11,6 +11,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -501,6 +502,12 @@ void OrderViewModel::refreshMenu()
         m_catalog.setMenu(WaiterMenu{}, current.locale);
     emit menuChanged();
     refreshProducts();
+    // The search index is built once the screen is up (or at the first search, if sooner), so
+    // that opening a large menu is not delayed by it.
+    if (!m_catalog.searchPrepared()) {
+        // The timer's context drops the call if the screen goes first.
+        QTimer::singleShot(kPrepareSearchDelay, this, [this] { m_catalog.prepareSearch(); });
+    }
 }
 
 void OrderViewModel::refreshProducts()

@@ -12,6 +12,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <chrono>
 #include <optional>
 
 // The product tiles of the order screen.
@@ -74,6 +75,7 @@ class OrderViewModel : public ScreenViewModel
 public:
     static constexpr auto kNoPrice = "Ce produit n’a pas de prix. Demandez au responsable de le définir.";
     static constexpr int kNoPriceMessageMs = 4000;
+    static constexpr std::chrono::milliseconds kPrepareSearchDelay{200};
 
     explicit OrderViewModel(QObject *parent = nullptr);
 

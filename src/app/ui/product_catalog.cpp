@@ -1,31 +1,99 @@
 #include "ui/product_catalog.h"
 
 #include <QSet>
+#include <QStringMatcher>
+
+
+namespace {
+
+// Between the names of one item, and after the last name of each item. Neither ever comes out
+// of lower-casing, and a search that holds one finds nothing.
+constexpr QChar kSeparator = u'\n';
+constexpr QChar kItemEnd = u'\x1e';
+
+// A name as the index holds it: an item end inside a name would split the item in two.
+QString indexable(const QString &name)
+{
+    if (!name.contains(kItemEnd))
+        return name;
+    QString kept = name;
+    kept.replace(kItemEnd, u' ');
+    return kept;
+}
+
+} // namespace
 
 void ProductCatalog::setMenu(const WaiterMenu &menu, const QString &language)
 {
-    if (m_built && language == m_language && menu == m_menu)
+    if (m_hasMenu && language == m_language && menu == m_menu)
         return;
     m_menu = menu;
     m_language = language;
-    m_built = true;
-    m_searchable.clear();
+    m_hasMenu = true;
+    m_indexed = false;
+    m_haystack.clear();
+    m_starts.clear();
+    m_entries.clear();
+    m_ids.clear();
+    m_repeatedIds.clear();
+    m_recent.clear();
+    m_recentSize = 0;
+    m_lastNeedle.clear();
+}
+
+void ProductCatalog::prepareSearch()
+{
+    if (m_indexed)
+        return;
+    m_indexed = true;
+    qsizetype length = 0;
+    qsizetype count = 0;
+    for (const WaiterCategory &category : m_menu.categories) {
+        count += category.items.size();
+        for (const WaiterItem &product : category.items) {
+            length += product.label(m_language).size() + 1;
+            for (const QString &name : product.names)
+                length += name.size() + 1;
+        }
+    }
+    m_haystack.reserve(length);
+    m_starts.reserve(count);
+    m_entries.reserve(count);
+    m_ids.reserve(count);
     for (int c = 0; c < m_menu.categories.size(); ++c) {
         const WaiterCategory &category = m_menu.categories.at(c);
         for (int i = 0; i < category.items.size(); ++i) {
             const WaiterItem &product = category.items.at(i);
-            Searchable searchable{Entry{c, i}, product.id, {product.label(language).toLower()}};
+            m_entries.append(Entry{c, i});
+            m_ids.append(product.id);
+            const QString label = product.label(m_language);
+            m_haystack.append(indexable(label));
             for (const QString &name : product.names) {
-                const QString lowered = name.toLower();
-                if (!searchable.texts.contains(lowered))
-                    searchable.texts.append(lowered);
+                if (name != label) {
+                    m_haystack.append(kSeparator);
+                    m_haystack.append(indexable(name));
+                }
             }
-            m_searchable.append(std::move(searchable));
+            m_haystack.append(kItemEnd);
         }
+    }
+    QSet<qint64> seen;
+    for (const qint64 id : std::as_const(m_ids)) {
+        if (seen.contains(id))
+            m_repeatedIds.insert(id);
+        seen.insert(id);
+    }
+    // Lower case all at once. A few letters grow when lower-cased, so the items' places are
+    // read afterwards, from their ends.
+    m_haystack = std::move(m_haystack).toLower();
+    qsizetype start = 0;
+    for (qsizetype at = m_haystack.indexOf(kItemEnd); at >= 0; at = m_haystack.indexOf(kItemEnd, at + 1)) {
+        m_starts.append(start);
+        start = at + 1;
     }
 }
 
-QList<ProductCatalog::Entry> ProductCatalog::products(std::optional<qint64> categoryId, const QString &query) const
+QList<ProductCatalog::Entry> ProductCatalog::products(std::optional<qint64> categoryId, const QString &query)
 {
     const QString needle = query.trimmed().toLower();
     QList<Entry> result;
@@ -39,21 +107,111 @@ QList<ProductCatalog::Entry> ProductCatalog::products(std::optional<qint64> cate
         }
         return result;
     }
-    QSet<qint64> listed;
-    for (const Searchable &searchable : m_searchable) {
-        bool found = false;
-        for (const QString &text : searchable.texts) {
-            if (text.contains(needle)) {
-                found = true;
-                break;
-            }
+    if (needle.contains(kSeparator) || needle.contains(kItemEnd))
+        return result; // no single name holds a line break
+
+    prepareSearch();
+    const QList<int> places = search(needle);
+    result.reserve(places.size());
+    QSet<qint64> listed; // only for ids listed in several categories
+    for (const int place : places) {
+        const qint64 id = m_ids.at(place);
+        if (m_repeatedIds.contains(id)) {
+            if (listed.contains(id))
+                continue;
+            listed.insert(id);
         }
-        if (!found || listed.contains(searchable.id))
-            continue;
-        listed.insert(searchable.id);
-        result.append(searchable.entry);
+        result.append(m_entries.at(place));
     }
     return result;
+}
+
+QList<int> ProductCatalog::search(const QString &needle)
+{
+    if (const auto known = m_recent.constFind(needle); known != m_recent.constEnd()) {
+        m_lastNeedle = needle;
+        return *known;
+    }
+    QList<int> places;
+    const auto narrowed = m_recent.constFind(m_lastNeedle);
+    if (!m_lastNeedle.isEmpty() && needle.contains(m_lastNeedle) && narrowed != m_recent.constEnd()) {
+        // Whatever holds the longer query holds the shorter one too.
+        for (const int place : *narrowed) {
+            if (holds(place, needle))
+                places.append(place);
+        }
+    } else if (needle.size() == 1) {
+        // One letter is in most names: look for it item by item, stopping at its first place.
+        const QChar letter = needle.front();
+        for (int place = 0; place < m_starts.size(); ++place) {
+            if (slice(place).contains(letter))
+                places.append(place);
+        }
+    } else {
+        // A longer query is rare: find its places in the whole text, skipping to the next item
+        // after each one.
+        const QStringMatcher matcher(needle, Qt::CaseSensitive);
+        int place = 0;
+        qsizetype from = 0;
+        while (true) {
+            const qsizetype at = matcher.indexIn(m_haystack, from);
+            if (at < 0)
+                break;
+            while (place + 1 < m_starts.size() && m_starts.at(place + 1) <= at)
+                ++place;
+            places.append(place);
+            if (place + 1 >= m_starts.size())
+                break;
+            from = m_starts.at(place + 1);
+        }
+    }
+    remember(needle, places);
+    return places;
+}
+
+QStringView ProductCatalog::slice(int place) const
+{
+    const qsizetype start = m_starts.at(place);
+    const qsizetype end = place + 1 < m_starts.size() ? m_starts.at(place + 1) : m_haystack.size();
+    return QStringView(m_haystack).mid(start, end - start);
+}
+
+bool ProductCatalog::holds(int place, const QString &needle) const
+{
+    // The first letter is looked for with the vectorised single-character search, then the
+    // rest compared in place: faster than a string search on these short names.
+    const QStringView names = slice(place);
+    const QChar first = needle.front();
+    const QStringView rest = QStringView(needle).mid(1);
+    for (qsizetype at = names.indexOf(first); at >= 0 && at + needle.size() <= names.size();
+         at = names.indexOf(first, at + 1)) {
+        if (names.mid(at + 1, rest.size()) == rest)
+            return true;
+    }
+    return false;
+}
+
+void ProductCatalog::remember(const QString &needle, const QList<int> &places)
+{
+    // When the memory is full, the answers to the beginnings of this query stay, since
+    // erasing it comes back to them.
+    if (m_recentSize + places.size() > kMostRememberedPlaces) {
+        for (auto known = m_recent.begin(); known != m_recent.end();) {
+            if (needle.startsWith(known.key())) {
+                ++known;
+                continue;
+            }
+            m_recentSize -= known->size();
+            known = m_recent.erase(known);
+        }
+    }
+    if (m_recentSize + places.size() > kMostRememberedPlaces) {
+        m_recent.clear();
+        m_recentSize = 0;
+    }
+    m_recent.insert(needle, places);
+    m_recentSize += places.size();
+    m_lastNeedle = needle;
 }
 
 const WaiterItem &ProductCatalog::item(Entry entry) const

@@ -1,6 +1,7 @@
 #include "ui/profile_view_model.h"
 
 #include "state/app_controller.h"
+#include "update/update_labels.h"
 
 #include <QVariantMap>
 
@@ -65,31 +66,15 @@ bool ProfileViewModel::closeSessionVisible() const
     return current.waiter && current.waiter->canCloseSession();
 }
 
-namespace {
-
-// The updates entry's title and subtitle: the updates screen's own texts, which follow the
-// language as "ar", "en", "es", or French for any other code.
-QPair<QString, QString> updatesEntryTexts(const QString &language)
-{
-    if (language == QLatin1String("ar"))
-        return {QStringLiteral("التحديثات"), QStringLiteral("الإصدار المثبت")};
-    if (language == QLatin1String("en"))
-        return {QStringLiteral("Updates"), QStringLiteral("Installed version")};
-    if (language == QLatin1String("es"))
-        return {QStringLiteral("Actualizaciones"), QStringLiteral("Versión instalada")};
-    return {QStringLiteral("Mises à jour"), QStringLiteral("Version installée")};
-}
-
-} // namespace
 
 QString ProfileViewModel::updatesTitle() const
 {
-    return updatesEntryTexts(language()).first;
+    return UpdateLabels::forLocale(language()).title();
 }
 
 QString ProfileViewModel::updatesSubtitle() const
 {
-    return updatesEntryTexts(language()).second;
+    return UpdateLabels::forLocale(language()).installedVersion();
 }
 
 void ProfileViewModel::setShowProductImages(bool value)

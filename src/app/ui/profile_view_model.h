@@ -42,7 +42,8 @@ public:
     // numbering and the change of terminal: profiles that may reach the settings.
     [[nodiscard]] bool settingsVisible() const;
     [[nodiscard]] bool showProductImages() const { return state().showProductImages; }
-    // The updates entry, in the current language ("Mises à jour" over "Version installée").
+    // The updates entry, in the update texts of the current language ("Mises à jour" over
+    // "Version installée").
     [[nodiscard]] QString updatesTitle() const;
     [[nodiscard]] QString updatesSubtitle() const;
     [[nodiscard]] bool printQueueVisible() const;

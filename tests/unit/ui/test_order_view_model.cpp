@@ -220,6 +220,85 @@ private slots:
         QCOMPARE(m_order->categoriesVisible(), search.trimmed().isEmpty());
     }
 
+    void searchLetterByLetterMatchesAFreshSearch_data()
+    {
+        QTest::addColumn<int>("generatedItems");
+        QTest::addColumn<QStringList>("queries");
+        QTest::addColumn<QString>("lastShown");
+        QTest::newRow("demo menu") << 0 << QStringList{QStringLiteral("eau min")} << QStringLiteral("Eau minérale");
+        // Every item matches the first thirty letters: the answers outgrow the search's memory,
+        // and the second query then types on after answers to the first one.
+        const QString common = QStringLiteral("Crème brûlée à la vanille de ");
+        // Odd, so that the last item comes from Tahiti; no other name holds its number.
+        const int count = int(ProductCatalog::kMostRememberedPlaces / common.size() + 1) | 1;
+        QTest::newRow("answers beyond the search's memory")
+            << count
+            << QStringList{common + QStringLiteral("Madagascar %1").arg(count - 1),
+                           common + QStringLiteral("Tahiti %1").arg(count)}
+            << common + QStringLiteral("Tahiti %1").arg(count);
+    }
+
+    void searchLetterByLetterMatchesAFreshSearch()
+    {
+        QFETCH(int, generatedItems);
+        QFETCH(QStringList, queries);
+        QFETCH(QString, lastShown);
+        if (generatedItems > 0) {
+            QJsonArray items;
+            for (int id = 1; id <= generatedItems; ++id) {
+                const QString origin = id % 2 ? QStringLiteral("Tahiti") : QStringLiteral("Madagascar");
+                items.append(QJsonObject{{"id", id},
+                                         {"name", QStringLiteral("Crème brûlée à la vanille de %1 %2").arg(origin).arg(id)},
+                                         {"price", 6}});
+            }
+            const QJsonObject menu{{"id", 9}, {"categories", QJsonArray{QJsonObject{{"id", 90}, {"items", items}}}}};
+            m_controller->update({.menus = QList<WaiterMenu>{WaiterMenu::fromJson(menu)}});
+        }
+        open();
+        // The answers of a screen that searches each query at once.
+        QHash<QString, QStringList> fresh;
+        const auto freshAnswer = [this, &fresh](const QString &query) {
+            if (!fresh.contains(query)) {
+                OrderViewModel once;
+                once.setServices(&m_fixture->services);
+                once.start(QVariant(), QString());
+                once.setSearch(query);
+                fresh.insert(query, shownLabels(once.products()));
+            }
+            return fresh.value(query);
+        };
+        for (const QString &query : std::as_const(queries)) {
+            for (qsizetype length = 1; length <= query.size(); ++length) {
+                m_order->setSearch(query.left(length));
+                QCOMPARE(shownLabels(m_order->products()), freshAnswer(query.left(length)));
+            }
+            for (qsizetype length = query.size() - 1; length >= 1; --length) {
+                m_order->setSearch(query.left(length));
+                QCOMPARE(shownLabels(m_order->products()), freshAnswer(query.left(length)));
+            }
+        }
+        m_order->setSearch(queries.last());
+        QCOMPARE(shownLabels(m_order->products()), QStringList{lastShown});
+    }
+
+    void searchAfterLettersThatGrowInLowerCase()
+    {
+        // "İ" lower-cases to two characters: the items after it must still be found as
+        // themselves.
+        const QJsonArray items{QJsonObject{{"id", 1}, {"name", QString::fromUtf8("İSKENDER İNCİ")}, {"price", 5}},
+                               QJsonObject{{"id", 2}, {"name", QString::fromUtf8("Çay")}, {"price", 3}},
+                               QJsonObject{{"id", 3}, {"name", QString::fromUtf8("Ayran\x1e")}, {"price", 4}}};
+        const QJsonObject menu{{"id", 9}, {"categories", QJsonArray{QJsonObject{{"id", 90}, {"items", items}}}}};
+        m_controller->update({.menus = QList<WaiterMenu>{WaiterMenu::fromJson(menu)}});
+        open();
+        m_order->setSearch(QString::fromUtf8("ÇAY"));
+        QCOMPARE(shownLabels(m_order->products()), QStringList{QString::fromUtf8("Çay")});
+        m_order->setSearch(QStringLiteral("ayran"));
+        QCOMPARE(shownLabels(m_order->products()).size(), 1);
+        m_order->setSearch(QStringLiteral("a"));
+        QCOMPARE(m_order->products()->rowCount(), 2);
+    }
+
     void categoryChips()
     {
         open();
