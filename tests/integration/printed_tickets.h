@@ -2,7 +2,7 @@
 
 // Reading what the virtual printers printed, for the end-to-end tests.
 
-#include "printed_job.h"
+#include "printing/printed_job.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

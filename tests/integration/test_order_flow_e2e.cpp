@@ -5,22 +5,14 @@
 // answer, and the queued order reaches the backend once, paid, after the reconnection.
 
 #include "guarded_test_main.h"
-#include "../unit/printing/flush_waiting.h"
 #include "printed_tickets.h"
-#include "terminal_backend_fixture.h"
-#include "virtual_printer_server.h"
+#include "terminal_with_printers.h"
 
-#include "core/clock.h"
-#include "printing/print_queue_printers.h"
-#include "printing/printer_transport.h"
 #include "ui/cart_view_model.h"
 #include "ui/home_view_model.h"
 #include "ui/order_handle.h"
 #include "ui/order_view_model.h"
 #include "ui/payment_view_model.h"
-#include "ui/screen_services.h"
-
-#include <QFile>
 
 #include <functional>
 
@@ -28,44 +20,11 @@ using namespace e2e;
 
 namespace {
 
-constexpr std::chrono::milliseconds kPrinterTimeout{5000};
-
 using printedtickets::ticketLines;
 
 bool waitUntil(const std::function<bool()> &condition)
 {
     return printedtickets::waitUntil(condition, kWaitMs);
-}
-
-// The demo restaurant with its printers moved to the virtual printers' ports.
-RestaurantSeed seedWithPrinters(quint16 kitchen, quint16 bar, quint16 till)
-{
-    QFile file(RestaurantSeed::demoPath());
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("demo restaurant not readable");
-    QJsonObject seed = QJsonDocument::fromJson(file.readAll()).object();
-    QJsonObject printer = seed.value("printer").toObject();
-    QJsonArray printers = printer.value("printers").toArray();
-    const QHash<QString, quint16> ports{{"Cuisine", kitchen}, {"Bar", bar}, {"Caisse", till}};
-    for (qsizetype i = 0; i < printers.size(); ++i) {
-        QJsonObject entry = printers.at(i).toObject();
-        entry.insert("port", ports.value(entry.value("name").toString()));
-        printers.replace(i, entry);
-    }
-    printer.insert("printers", printers);
-    seed.insert("printer", printer);
-    return RestaurantSeed::fromJson(seed);
-}
-
-// The screens' services of a terminal as the program builds it, printing over TCP.
-std::unique_ptr<ScreenServices> screensOf(Terminal &terminal)
-{
-    auto services = std::make_unique<ScreenServices>(terminal.controller(), terminal.api(), terminal.session());
-    const auto transport = [] {
-        return std::make_shared<PrinterTransport>(nullptr, nullptr, kPrinterTimeout, kPrinterTimeout);
-    };
-    services->setPrinters(PrintQueuePrinters{transport, std::make_shared<SystemClock>()});
-    return services;
 }
 
 constexpr qint64 kTable = 3;
@@ -76,13 +35,7 @@ class TestOrderFlowE2e : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<VirtualPrinterServer> m_kitchen;
-    std::unique_ptr<VirtualPrinterServer> m_bar;
-    std::unique_ptr<VirtualPrinterServer> m_till;
-    std::unique_ptr<ReferenceBackend> m_backend;
-    std::unique_ptr<BackendAdmin> m_admin;
-    std::unique_ptr<Terminal> m_terminal;
-    std::unique_ptr<ScreenServices> m_services;
+    PrintingShift m_shift;
     QString m_statusAfterSend; // the table's status once the order was sent, before the payment
 
     // Taps the tile with that label, and ticks these options in the sheet when it opens.
@@ -108,7 +61,7 @@ class TestOrderFlowE2e : public QObject
     // tajine with fries (kitchen), send, pay cash with 120 received. Returns the sent order.
     WaiterOrder takeAndPayAnOrder()
     {
-        ScreenServices &services = *m_services;
+        ScreenServices &services = *m_shift.services;
         HomeViewModel home;
         home.setServices(&services);
         home.open();
@@ -142,8 +95,8 @@ class TestOrderFlowE2e : public QObject
         // The demo restaurant asks for the sent dialog; the staff member chooses to take the payment.
         if (!waitUntil([&] { return dialog.count() == 1; }))
             throw std::runtime_error("no sent dialog");
-        runSync(m_terminal->controller().refreshTables(), kWaitMs);
-        m_statusAfterSend = m_terminal->table(kTable).status;
+        runSync(m_shift.terminal->controller().refreshTables(), kWaitMs);
+        m_statusAfterSend = m_shift.terminal->table(kTable).status;
         // A staff member takes longer than the tickets' flush; a receipt queued while a flush
         // runs waits for the next one.
         waitForFlushToEnd(kWaitMs);
@@ -170,80 +123,55 @@ class TestOrderFlowE2e : public QObject
 
     void expectTickets(const QString &reference)
     {
-        QVERIFY(waitUntil([this] { return m_kitchen->jobs().size() == 1 && m_bar->jobs().size() == 1; }));
+        QVERIFY(waitUntil([this] { return m_shift.kitchen->jobs().size() == 1 && m_shift.bar->jobs().size() == 1; }));
         // Long names wrap on the ticket: the first line of each item is compared.
-        const QStringList kitchenLines = ticketLines(m_kitchen->jobs().first());
+        const QStringList kitchenLines = ticketLines(m_shift.kitchen->jobs().first());
         QCOMPARE(kitchenLines.size(), 1);
         QVERIFY2(kitchenLines.first().startsWith("1x Tajine de poulet"), qPrintable(kitchenLines.first()));
-        const QStringList barLines = ticketLines(m_bar->jobs().first());
+        const QStringList barLines = ticketLines(m_shift.bar->jobs().first());
         QCOMPARE(barLines.size(), 1);
         QVERIFY2(barLines.first().startsWith("2x Caf") && barLines.first().endsWith(" noir"), qPrintable(barLines.first()));
-        QVERIFY2(m_kitchen->jobs().first().transcript().contains(reference),
-                 qPrintable(m_kitchen->jobs().first().transcript()));
-        QVERIFY(m_kitchen->jobs().first().transcript().contains("Frites"));
-        QVERIFY(m_bar->jobs().first().transcript().contains("Double"));
-        QVERIFY(!m_bar->jobs().first().transcript().contains("Tajine"));
+        QVERIFY2(m_shift.kitchen->jobs().first().transcript().contains(reference),
+                 qPrintable(m_shift.kitchen->jobs().first().transcript()));
+        QVERIFY(m_shift.kitchen->jobs().first().transcript().contains("Frites"));
+        QVERIFY(m_shift.bar->jobs().first().transcript().contains("Double"));
+        QVERIFY(!m_shift.bar->jobs().first().transcript().contains("Tajine"));
 
-        QVERIFY(waitUntil([this] { return m_till->jobs().size() == 1; }));
-        const QString receipt = m_till->jobs().first().transcript();
+        QVERIFY(waitUntil([this] { return m_shift.till->jobs().size() == 1; }));
+        const QString receipt = m_shift.till->jobs().first().transcript();
         QVERIFY2(receipt.contains("TICKET CAISSE"), qPrintable(receipt));
         QVERIFY2(receipt.contains(reference), qPrintable(receipt));
         QVERIFY2(receipt.contains("109.00 MAD"), qPrintable(receipt));
         QVERIFY2(receipt.contains("Paiement : cash"), qPrintable(receipt));
-        QCOMPARE(m_kitchen->jobs().size(), 1);
-        QCOMPARE(m_bar->jobs().size(), 1);
+        QCOMPARE(m_shift.kitchen->jobs().size(), 1);
+        QCOMPARE(m_shift.bar->jobs().size(), 1);
     }
 
 private slots:
-    void init()
-    {
-        m_kitchen = std::make_unique<VirtualPrinterServer>();
-        m_bar = std::make_unique<VirtualPrinterServer>();
-        m_till = std::make_unique<VirtualPrinterServer>();
-        QVERIFY(m_kitchen->listen(0));
-        QVERIFY(m_bar->listen(0));
-        QVERIFY(m_till->listen(0));
-        m_backend = std::make_unique<ReferenceBackend>(
-            seedWithPrinters(m_kitchen->port(), m_bar->port(), m_till->port()));
-        QVERIFY(m_backend->listen(0));
-        m_admin = std::make_unique<BackendAdmin>(m_backend->baseUrl());
-        m_terminal = std::make_unique<Terminal>(m_backend->baseUrl());
-        m_terminal->pairAndSignIn(*m_admin, kManagerPin);
-        m_services = screensOf(*m_terminal);
-    }
-    void cleanup()
-    {
-        waitForFlushToEnd(kWaitMs);
-        m_services.reset();
-        m_terminal.reset();
-        m_admin.reset();
-        m_backend.reset();
-        m_till.reset();
-        m_bar.reset();
-        m_kitchen.reset();
-    }
+    void init() { QVERIFY(m_shift.start(kManagerPin)); }
+    void cleanup() { m_shift.stop(); }
 
     void onlineOrderIsPrintedAndPaid()
     {
-        QCOMPARE(m_terminal->table(kTable).status, QStringLiteral("free"));
+        QCOMPARE(m_shift.terminal->table(kTable).status, QStringLiteral("free"));
 
         const WaiterOrder sent = takeAndPayAnOrder();
 
         QVERIFY(sent.id > 0);
         QCOMPARE(m_statusAfterSend, QStringLiteral("occupied"));
         expectTickets(sent.reference);
-        const QJsonObject stored = m_admin->orderOf(sent.clientUuid.value_or(QString()));
+        const QJsonObject stored = m_shift.admin->orderOf(sent.clientUuid.value_or(QString()));
         QCOMPARE(stored.value("payment_status").toString(), QStringLiteral("paid"));
         QCOMPARE(stored.value("note").toString(), QStringLiteral("Sans piment"));
         QCOMPARE(stored.value("total").toDouble(), 109.0);
         // Paid: the table is free again on the terminal's floor plan.
-        QTRY_COMPARE(m_terminal->table(kTable).status, QStringLiteral("free"));
-        QVERIFY(m_terminal->state().online);
+        QTRY_COMPARE(m_shift.terminal->table(kTable).status, QStringLiteral("free"));
+        QVERIFY(m_shift.terminal->state().online);
     }
 
     void offlineOrderIsQueuedPrintedPaidAndSentOnce()
     {
-        m_admin->setFault(QJsonObject{{"mode", "no_answer"}, {"path_prefix", "/api/v1/waiter"}});
+        m_shift.admin->setFault(QJsonObject{{"mode", "no_answer"}, {"path_prefix", "/api/v1/waiter"}});
 
         const WaiterOrder sent = takeAndPayAnOrder();
 
@@ -251,31 +179,31 @@ private slots:
         QVERIFY(sent.id < 0);
         // Laid over the floor plan while the backend gives no answer, freed by the payment.
         QCOMPARE(m_statusAfterSend, QStringLiteral("occupied"));
-        QCOMPARE(m_terminal->table(kTable).status, QStringLiteral("free"));
+        QCOMPARE(m_shift.terminal->table(kTable).status, QStringLiteral("free"));
         expectTickets(sent.reference);
-        QVERIFY(!m_terminal->state().online);
-        const QList<QJsonObject> queued = m_terminal->queue();
+        QVERIFY(!m_shift.terminal->state().online);
+        const QList<QJsonObject> queued = m_shift.terminal->queue();
         QCOMPARE(queued.size(), 1);
         QCOMPARE(queued.first().value("payment_method").toString(), QStringLiteral("cash"));
         const QString uuid = sent.clientUuid.value_or(QString());
-        QCOMPARE(m_admin->ordersOf(uuid), 0);
+        QCOMPARE(m_shift.admin->ordersOf(uuid), 0);
 
         // The backend answers again: the next poll sends the queued order, then its payment.
         // A poll of the screens still on its way may be that poll: listen before the fault ends.
-        QSignalSpy synchronised(&m_terminal->controller(), &AppController::reconnectionSynchronised);
-        m_admin->clearFault();
-        runSync(m_terminal->controller().refreshTables(), kWaitMs);
+        QSignalSpy synchronised(&m_shift.terminal->controller(), &AppController::reconnectionSynchronised);
+        m_shift.admin->clearFault();
+        runSync(m_shift.terminal->controller().refreshTables(), kWaitMs);
         QVERIFY(synchronised.count() > 0 || synchronised.wait(kWaitMs));
-        QCOMPARE(m_admin->ordersOf(uuid), 1);
-        const QJsonObject stored = m_admin->orderOf(uuid);
+        QCOMPARE(m_shift.admin->ordersOf(uuid), 1);
+        const QJsonObject stored = m_shift.admin->orderOf(uuid);
         QCOMPARE(stored.value("payment_status").toString(), QStringLiteral("paid"));
         QCOMPARE(stored.value("total").toDouble(), 109.0);
-        QVERIFY(m_terminal->queue().isEmpty());
-        QCOMPARE(m_terminal->state().pendingCount, 0);
-        QCOMPARE(m_terminal->table(kTable).status, QStringLiteral("free"));
+        QVERIFY(m_shift.terminal->queue().isEmpty());
+        QCOMPARE(m_shift.terminal->state().pendingCount, 0);
+        QCOMPARE(m_shift.terminal->table(kTable).status, QStringLiteral("free"));
         // Printed once: the flush does not print again.
-        QCOMPARE(m_kitchen->jobs().size(), 1);
-        QCOMPARE(m_till->jobs().size(), 1);
+        QCOMPARE(m_shift.kitchen->jobs().size(), 1);
+        QCOMPARE(m_shift.till->jobs().size(), 1);
     }
 };
 

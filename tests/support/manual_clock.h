@@ -16,6 +16,7 @@ public:
     [[nodiscard]] QTimeZone localZone() const override { return m_zone; }
 
     void setNow(QDateTime now) { m_now = std::move(now); }
+    void setZone(QTimeZone zone) { m_zone = std::move(zone); }
     void advance(std::chrono::milliseconds step) { m_now = m_now.addMSecs(step.count()); }
 
 private:

@@ -50,4 +50,24 @@ inline void click(QQuickWindow *window, QQuickItem *item)
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
 }
 
+// A popup of the window (a sheet, a dialog), by objectName.
+inline QObject *findPopup(QQuickWindow *window, const QString &name)
+{
+    return window->findChild<QObject *>(name);
+}
+
+// The popup is open, its opening transition over.
+inline bool popupOpened(QQuickWindow *window, const QString &name)
+{
+    const QObject *popup = findPopup(window, name);
+    return popup && popup->property("opened").toBool();
+}
+
+// The popup is not shown (or does not exist).
+inline bool popupClosed(QQuickWindow *window, const QString &name)
+{
+    const QObject *popup = findPopup(window, name);
+    return !popup || !popup->property("visible").toBool();
+}
+
 } // namespace pagedriver

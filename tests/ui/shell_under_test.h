@@ -9,12 +9,20 @@
 
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTest>
 
 class ShellUnderTest
 {
 public:
     ShellUnderTest() : shell(fixture.controller, QStringLiteral("https://backend.test")) {}
+
+    // A fault in a binding or a handler of the pages shows as a warning: it fails the test.
+    static void failOnQmlWarnings()
+    {
+        QTest::failOnWarning(QRegularExpression(
+            QStringLiteral("qrc:/Tavelo/.*(Error|error|undefined|null|Binding loop|Cannot|Unable)")));
+    }
 
     // Loads the shell and shows its window; nothing when the view could not be created.
     QQuickWindow *load()

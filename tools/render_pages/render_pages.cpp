@@ -1,5 +1,6 @@
 // Writes a PNG of every page of the app shell, in French and in Arabic, for review: the
-// sign-in pages, the home screen, the order screen and its options, cart and payment sheets;
+// sign-in pages, the home screen, the order screen and its options, cart and payment sheets,
+// the orders tab with an order's details and a kiosk order's table picker, the profile tab;
 // then the update banner in each of its states and the updates screen, over scripted update
 // services.
 // Usage: render_pages <out-dir>
@@ -11,9 +12,13 @@
 #include "core/paths.h"
 #include "core/session_store.h"
 #include "core/waiter_api.h"
+#include "page_renderer.h"
+#include "printing_pages.h"
 #include "state/app_controller.h"
+#include "ui/order_details_view_model.h"
 #include "ui/order_handle.h"
 #include "ui/order_view_model.h"
+#include "ui/orders_view_model.h"
 #include "ui/screen_services.h"
 #include "ui/shell_view_model.h"
 #ifdef TAVELO_RENDER_UPDATES
@@ -62,6 +67,60 @@ public:
     {
         const QJsonObject answer{{"status", "pending"}};
         co_return answer;
+    }
+    QCoro::Task<QJsonArray> orders(QString, std::optional<qint64>) override
+    {
+        const QJsonArray answer = demoOrders();
+        co_return answer;
+    }
+    QCoro::Task<QJsonArray> kioskOrders() override
+    {
+        const QJsonArray answer = demoKioskOrders();
+        co_return answer;
+    }
+
+private:
+    static QJsonArray demoOrders()
+    {
+        return QJsonDocument::fromJson(R"([
+            {"id": 21, "reference": "CMD-0021", "total": 109, "items_count": 3, "payment_status": "unpaid",
+             "created_at": "2026-03-14T12:05:00", "table": {"id": 3, "name": "Table 3"},
+             "waiter": {"id": 1, "name": "Salma Bennani"}, "note": "Sans piment, sauce à part",
+             "items": [{"name": "Café noir", "quantity": 2, "line_total": 30, "options": ["Double"]},
+                       {"name": "Tajine de poulet aux olives", "quantity": 1, "line_total": 79,
+                        "options": ["Frites", "Citron confit"]}]},
+            {"id": 22, "reference": "CMD-0022", "total": 46.5, "items_count": 2, "payment_status": "paid",
+             "created_at": "2026-03-14T11:48:00", "table": {"id": 5, "name": "Table 5"},
+             "waiter": {"id": 2, "name": "Youssef Amrani"},
+             "items": [{"name": "Thé à la menthe", "quantity": 2, "line_total": 24},
+                       {"name": "Msemen", "quantity": 1, "line_total": 22.5}]},
+            {"id": 23, "reference": "CMD-0023", "total": 64, "items_count": 4, "payment_status": "unpaid",
+             "created_at": "2026-03-14T11:31:00", "place_label": "À emporter", "channel": "kiosk",
+             "confirmed_at": "2026-03-14T11:33:00", "pickup_number": 12, "kiosk_terminal": {"name": "Borne entrée"},
+             "waiter": {"id": 1, "name": "Salma Bennani"},
+             "items": [{"name": "Jus d'orange", "quantity": 4, "line_total": 64}]}
+        ])").array();
+    }
+    static QJsonArray demoKioskOrders()
+    {
+        return QJsonDocument::fromJson(R"([
+            {"id": 31, "reference": "B-0031", "total": 87, "items_count": 3, "payment_status": "paid",
+             "created_at": "2026-03-14T12:10:00", "place_label": "Sur place", "channel": "kiosk",
+             "pickup_number": 14, "kiosk_terminal": {"name": "Borne entrée"}, "note": "Sans oignons",
+             "items": [{"name": "Couscous royal", "quantity": 1, "line_total": 65, "options": ["Merguez"]},
+                       {"name": "Café au lait", "quantity": 2, "line_total": 22}]},
+            {"id": 32, "reference": "B-0032", "total": 36, "items_count": 2, "payment_status": "unpaid",
+             "created_at": "2026-03-14T12:12:00", "place_label": "À emporter", "channel": "kiosk",
+             "pickup_number": 15, "kiosk_terminal": {"name": "Borne terrasse"},
+             "items": [{"name": "Thé à la menthe", "quantity": 3, "line_total": 36}]},
+            {"id": 33, "reference": "B-0033", "total": 18, "items_count": 1, "payment_status": "paid",
+             "created_at": "2026-03-14T12:02:00", "place_label": "Sur place", "channel": "kiosk",
+             "confirmed_at": "2026-03-14T12:04:00", "pickup_number": 13, "kiosk_terminal": {"name": "Borne entrée"},
+             "items": [{"name": "Crêpe au miel", "quantity": 1, "line_total": 18}]},
+            {"id": 34, "reference": "B-0034", "total": 24, "items_count": 2, "payment_status": "paid",
+             "created_at": "2026-03-14T12:14:00", "place_label": "Sur place", "channel": "kiosk",
+             "pickup_number": 16, "items": [{"name": "Café noir", "quantity": 2, "line_total": 24}]}
+        ])").array();
     }
 };
 
@@ -116,45 +175,8 @@ WaiterOrder demoOrder()
         "total": 109, "table": {"name": "Table 3"}, "payment_status": "unpaid"})").object());
 }
 
-// Lets bindings settle, animations end and a frame render.
-void settle(int ms = 300)
-{
-    for (int waited = 0; waited < ms; waited += 15)
-        QTest::qWait(15);
-}
-
-class Renderer
-{
-public:
-    Renderer(QQuickWindow &window, QString outDir) : m_window(window), m_outDir(std::move(outDir)) {}
-
-    bool grab(const QString &name, const QString &locale)
-    {
-        const QString path = QStringLiteral("%1/%2_%3.png").arg(m_outDir, name, locale);
-        if (!m_window.grabWindow().save(path)) {
-            QTextStream(stderr) << "render_pages: cannot write " << path << "\n";
-            return false;
-        }
-        ++m_written;
-        QTextStream(stdout) << path << "\n";
-        return true;
-    }
-    [[nodiscard]] int written() const { return m_written; }
-
-    template <typename T = QObject>
-    T *find(const char *name) const
-    {
-        return m_window.findChild<T *>(QString::fromLatin1(name));
-    }
-
-private:
-    QQuickWindow &m_window;
-    QString m_outDir;
-    int m_written = 0;
-};
-
 // "Ajouter" on the options sheet, as its button does it; the sheet is left to slide away.
-void answerOptions(const Renderer &renderer)
+void answerOptions(const PageRenderer &renderer)
 {
     QObject *sheet = renderer.find("optionsSheet");
     sheet->setProperty("confirmed", true);
@@ -163,7 +185,7 @@ void answerOptions(const Renderer &renderer)
 }
 
 // The order screen and its sheets, for table 3.
-bool renderOrderScreens(Renderer &renderer, const QString &locale)
+bool renderOrderScreens(PageRenderer &renderer, const QString &locale)
 {
     QObject *home = renderer.find("homePage");
     if (!home)
@@ -207,6 +229,61 @@ bool renderOrderScreens(Renderer &renderer, const QString &locale)
                               Q_ARG(QVariant, QVariant::fromValue(demoOrder())));
     settle(600);
     return renderer.grab(QStringLiteral("payment"), locale);
+}
+
+// The orders tab, an order's details, a kiosk order's details and its table picker, the
+// profile tab with its session-close confirmation.
+bool renderOrdersAndProfile(PageRenderer &renderer, const QString &locale)
+{
+    auto *home = renderer.find("homeViewModel");
+    auto *orders = renderer.find<OrdersViewModel>("ordersViewModel");
+    QObject *details = renderer.find("orderDetailsSheet");
+    if (!home || !orders || !details)
+        return false;
+    home->setProperty("selectedTab", 1);
+    settle(800);
+    if (!renderer.grab(QStringLiteral("orders"), locale))
+        return false;
+    orders->changeScope(QStringLiteral("all"));
+    settle(800);
+    if (!renderer.grab(QStringLiteral("orders_all"), locale))
+        return false;
+
+    QMetaObject::invokeMethod(details, "openFor", Q_ARG(QVariant, orders->orderAt(0)),
+                              Q_ARG(QVariant, QVariant::fromValue<QObject *>(orders)), Q_ARG(QVariant, false));
+    settle(800);
+    if (!renderer.grab(QStringLiteral("order_details"), locale))
+        return false;
+    QMetaObject::invokeMethod(details, "close");
+    settle(600);
+    QMetaObject::invokeMethod(details, "openFor", Q_ARG(QVariant, orders->kioskOrderAt(0)),
+                              Q_ARG(QVariant, QVariant::fromValue<QObject *>(orders)), Q_ARG(QVariant, true));
+    settle(800);
+    if (!renderer.grab(QStringLiteral("order_details_kiosk"), locale))
+        return false;
+    auto *kiosk = renderer.find<OrderDetailsViewModel>("orderDetailsViewModel");
+    if (!kiosk)
+        return false;
+    kiosk->confirm(); // eaten on the spot: the table picker opens
+    settle(800);
+    if (!renderer.grab(QStringLiteral("kiosk_table_picker"), locale))
+        return false;
+    QMetaObject::invokeMethod(renderer.find("kioskTablePicker"), "close");
+    QMetaObject::invokeMethod(details, "close");
+    settle(600);
+
+    home->setProperty("selectedTab", 2);
+    settle(800);
+    if (!renderer.grab(QStringLiteral("profile"), locale))
+        return false;
+    QObject *dialog = renderer.find("closeSessionDialog");
+    QMetaObject::invokeMethod(dialog, "open");
+    settle(600);
+    if (!renderer.grab(QStringLiteral("profile_close_session"), locale))
+        return false;
+    QMetaObject::invokeMethod(dialog, "close");
+    settle(400);
+    return true;
 }
 
 #ifdef TAVELO_RENDER_UPDATES
@@ -352,7 +429,7 @@ int renderUpdateScenes(const QString &outDir, ScriptedController &controller, Sh
             settle();
             scene.act(*window, *updates, fixture);
             settle();
-            if (!Renderer(*window, outDir).grab(scene.name, locale))
+            if (!PageRenderer(*window, outDir).grab(scene.name, locale))
                 return -1;
             ++written;
             // Whatever the scene left waiting ends before the scripted services go away.
@@ -386,7 +463,7 @@ int main(int argc, char *argv[])
     ShellViewModel shell(controller, QStringLiteral("http://127.0.0.1:9"));
     QQmlApplicationEngine engine;
     TaveloApplication::prepareEngine(engine, shell);
-    ScreenServices::install(engine, controller, api, session);
+    ScreenServices *services = ScreenServices::install(engine, controller, api, session);
     engine.load(QUrl(QStringLiteral("qrc:/Tavelo/Main.qml")));
     auto *window = engine.rootObjects().isEmpty() ? nullptr
                                                   : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
@@ -395,7 +472,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     window->show();
-    Renderer renderer(*window, outDir);
+    PageRenderer renderer(*window, outDir);
 
     const DemoFloor floor = demoFloor();
     const QList<QPair<AppPhase, QString>> pages{{AppPhase::Loading, QStringLiteral("loading")},
@@ -431,7 +508,30 @@ int main(int argc, char *argv[])
         controller.update({.phase = AppPhase::Login});
         settle();
     }
-    int written = renderer.written();
+    const int printing = renderPrintingPages(engine, *services, store, [&controller](const QString &locale) {
+        controller.update({.phase = AppPhase::Ready, .restaurant = demoRestaurant(), .locale = locale});
+    }, outDir);
+    if (printing < 0)
+        return 1;
+    // After the printing pages: the start-with-Windows switch of the profile tab has its
+    // stand-in by now, so nothing of this machine's own start-up entries is read.
+    for (const QString locale : {QStringLiteral("fr"), QStringLiteral("ar")}) {
+        controller.update({.phase = AppPhase::Login});
+        settle();
+        controller.update({.phase = AppPhase::Ready,
+                           .waiter = demoManager(),
+                           .restaurant = demoRestaurant(),
+                           .tables = floor.tables,
+                           .menus = floor.menus,
+                           .locale = locale,
+                           .online = true});
+        settle();
+        if (!renderOrdersAndProfile(renderer, locale)) {
+            QTextStream(stderr) << "render_pages: the orders and profile tabs could not be drawn\n";
+            return 1;
+        }
+    }
+    int written = renderer.written() + printing;
 #ifdef TAVELO_RENDER_UPDATES
     const int updatePictures = renderUpdateScenes(outDir, controller, shell, api, session);
     if (updatePictures < 0) {

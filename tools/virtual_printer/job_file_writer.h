@@ -1,6 +1,6 @@
 #pragma once
 
-#include "printed_job.h"
+#include "printing/printed_job.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 //   virtual_printer --port 9100 --width 576 --out DIR [--name Cuisine] [--mode stall]
 //   virtual_printer --decode FILE --width 384 --out DIR
 
-#include "escpos_decoder.h"
+#include "printing/escpos_decoder.h"
 #include "job_file_writer.h"
 #include "virtual_printer_server.h"
 

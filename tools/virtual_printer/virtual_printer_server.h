@@ -1,9 +1,9 @@
 #pragma once
 
-#include "escpos_code_page.h"
-#include "escpos_decoder.h"
+#include "printing/escpos_code_page.h"
+#include "printing/escpos_decoder.h"
 #include "job_file_writer.h"
-#include "printed_job.h"
+#include "printing/printed_job.h"
 
 #include <QHash>
 #include <QList>

@@ -10,6 +10,7 @@
 #include "models/waiter_order.h"
 #include "printing/cash_receipt_printer.h"
 #include "printing/preparation_printer.h"
+#include "printing/print_queue_events.h"
 #include "printing/printer_transport.h"
 #include "printing/usb_printer_device.h"
 
@@ -71,7 +72,11 @@ class FlushFlag
 {
 public:
     FlushFlag() { flushRunning = true; }
-    ~FlushFlag() { flushRunning = false; }
+    ~FlushFlag()
+    {
+        flushRunning = false;
+        PrintQueueEvents::instance().notifyChanged();
+    }
     FlushFlag(const FlushFlag &) = delete;
     FlushFlag &operator=(const FlushFlag &) = delete;
 };
@@ -274,6 +279,7 @@ QCoro::Task<> PrintQueueService::writeArray(QJsonArray elements)
     // The list just written holds what the progress said (it was read through it).
     const QString progressKey = key(kProgressKey);
     co_await m_session->store().remove(progressKey);
+    PrintQueueEvents::instance().notifyChanged();
 }
 
 QCoro::Task<PrintQueueService::StoredQueue> PrintQueueService::readQueue()
@@ -410,6 +416,8 @@ QCoro::Task<bool> PrintQueueService::markPrinting(QString id, FlushState *state)
     const QString text = encodeProgress(progress);
     co_await m_session->store().write(progressKey, text);
     state->marked = true;
+    // The screen follows the flush job by job.
+    PrintQueueEvents::instance().notifyChanged();
     co_return true;
 }
 
@@ -497,6 +505,12 @@ QCoro::Task<> PrintQueueService::setPaused(bool paused)
     const QString pausedKey = key(kPausedKey);
     const QString value = paused ? QStringLiteral("1") : QStringLiteral("0");
     co_await m_session->store().write(pausedKey, value);
+    PrintQueueEvents::instance().notifyChanged();
+}
+
+QCoro::Task<> PrintQueueService::printDirect(PrintJob job)
+{
+    co_await _print(std::move(job));
 }
 
 void PrintQueueService::startFlush() const

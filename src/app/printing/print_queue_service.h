@@ -64,6 +64,11 @@ public:
     // a storage failure ends it silently (the jobs stay queued for the next flush).
     void startFlush() const;
 
+    // Prints one job through its renderer on this service's transport, as a flush would, without
+    // reading or changing the stored queue; throws the renderer's failure. With a transport that
+    // keeps the bytes, this is what the job prints (the job picture of the print queue screen).
+    QCoro::Task<> printDirect(PrintJob job);
+
     // True while a flush of this process runs.
     [[nodiscard]] static bool flushInProgress();
 

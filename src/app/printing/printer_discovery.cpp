@@ -101,6 +101,13 @@ PrinterDiscovery::PrinterDiscovery(const NetworkInterfaces &interfaces, PrinterC
 
 QCoro::Task<QList<DiscoveredPrinter>> PrinterDiscovery::discover()
 {
+    const ScanControl none;
+    const QList<DiscoveredPrinter> printers = co_await discover(none);
+    co_return printers;
+}
+
+QCoro::Task<QList<DiscoveredPrinter>> PrinterDiscovery::discover(ScanControl control)
+{
     QList<DiscoveredPrinter> printers;
     try {
         const QList<DiscoveredPrinter> paired = co_await pairedBluetoothPrinters();
@@ -108,7 +115,7 @@ QCoro::Task<QList<DiscoveredPrinter>> PrinterDiscovery::discover()
     } catch (const std::exception &) {
         // Without Bluetooth the network printers are still worth listing.
     }
-    const QList<DiscoveredPrinter> network = co_await _scanNetwork();
+    const QList<DiscoveredPrinter> network = co_await _scanNetwork(std::move(control));
     printers.append(network);
     co_return printers;
 }
@@ -135,14 +142,19 @@ QCoro::Task<QList<DiscoveredPrinter>> PrinterDiscovery::pairedBluetoothPrinters(
     co_return bluetoothEntries(answer);
 }
 
-QCoro::Task<QList<DiscoveredPrinter>> PrinterDiscovery::_scanNetwork()
+QCoro::Task<QList<DiscoveredPrinter>> PrinterDiscovery::_scanNetwork(ScanControl control)
 {
     const QList<NetworkInterfaceInfo> interfaces = listedInterfaces(m_interfaces);
     const QStringList candidates = scanCandidates(interfaces);
+    const int total = static_cast<int>(candidates.size());
     QList<DiscoveredPrinter> found;
+    if (control.progress)
+        control.progress(0, total);
     // A batch runs all its probes at once and ends with its slowest one; this bounds the
     // number of open connections and the time an idle network takes.
     for (qsizetype start = 0; start < candidates.size(); start += probeBatchSize) {
+        if (control.cancelled && control.cancelled())
+            break;
         const QStringList batch = candidates.mid(start, probeBatchSize);
         std::vector<QCoro::Task<bool>> probes;
         probes.reserve(batch.size());
@@ -154,6 +166,8 @@ QCoro::Task<QList<DiscoveredPrinter>> PrinterDiscovery::_scanNetwork()
             if (answered)
                 found.append(DiscoveredPrinter::network(batch.at(i), m_probePort));
         }
+        if (control.progress)
+            control.progress(static_cast<int>(start + batch.size()), total);
     }
     co_return found;
 }

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 
 class NetworkInterfaces;
 class PrinterChannel;
@@ -29,15 +30,25 @@ public:
                               std::chrono::milliseconds probeTimeout = defaultProbeTimeout);
     virtual ~PrinterDiscovery() = default;
 
+    // What a caller learns of a network scan while it runs, and how it stops one.
+    struct ScanControl
+    {
+        // After each batch: probes finished so far, probes in all.
+        std::function<void(int done, int total)> progress;
+        // Asked before each batch; true stops the scan, which returns what it found so far.
+        std::function<bool()> cancelled;
+    };
+
     // The paired Bluetooth printers, then the network printers that answered. Never fails.
     QCoro::Task<QList<DiscoveredPrinter>> discover();
+    QCoro::Task<QList<DiscoveredPrinter>> discover(ScanControl control);
     // Asks for Bluetooth permission first; any failure gives an empty list.
     QCoro::Task<QList<DiscoveredPrinter>> bluetoothPrinters();
 
 private:
     // Throws what the channel throws.
     QCoro::Task<QList<DiscoveredPrinter>> pairedBluetoothPrinters();
-    QCoro::Task<QList<DiscoveredPrinter>> _scanNetwork();
+    QCoro::Task<QList<DiscoveredPrinter>> _scanNetwork(ScanControl control);
     // True when the host accepted a connection on the probe port before the time-out.
     // Virtual so that tests can stand in for the network.
     virtual QCoro::Task<bool> _probe(QString host);

@@ -8,7 +8,11 @@ import Tavelo
 FocusScope {
     id: frame
     required property HomeViewModel home
+    required property OrdersViewModel orders
     signal openOrderRequested(var tableId, string serviceMode)
+    signal orderDetailsRequested(var order, bool confirmationRefresh)
+    // A page of the profile tab (its QML file's name).
+    signal pageRequested(string page)
 
     Shortcut {
         sequence: StandardKey.Find
@@ -173,9 +177,12 @@ FocusScope {
             }
             OrdersTab {
                 objectName: "ordersTab"
+                orders: frame.orders
+                onOrderDetailsRequested: (order, confirmationRefresh) => frame.orderDetailsRequested(order, confirmationRefresh)
             }
             ProfileTab {
                 objectName: "profileTab"
+                onPageRequested: (page) => frame.pageRequested(page)
             }
         }
 

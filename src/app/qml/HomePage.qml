@@ -15,7 +15,21 @@ Page {
         services: screens
         onMessage: (text, durationMs) => snack.show(text, durationMs)
     }
-    Component.onDestruction: homeModel.close()
+    // The order lists live with the home screen: they survive switching tabs.
+    OrdersViewModel {
+        id: ordersModel
+        objectName: "ordersViewModel"
+        services: screens
+        onMessage: (text, durationMs) => snack.show(text, durationMs)
+    }
+    Connections {
+        target: homeModel
+        function onOrdersReloadRequested() { ordersModel.reloadSilently() }
+    }
+    Component.onDestruction: {
+        homeModel.close()
+        ordersModel.close()
+    }
     // The keyboard starts on the tables tab, where typing searches.
     Component.onCompleted: Qt.callLater(() => stack.currentItem.forceActiveFocus())
 
@@ -34,6 +48,20 @@ Page {
         homeModel.orderScreenClosed()
     }
 
+    // Opens a page of the profile tab above the frame (a QML file's name); back returns to the tab.
+    function openPage(name) {
+        if (stack.depth > 1)
+            return
+        const opened = stack.push(Qt.resolvedUrl(name + ".qml"))
+        opened.message.connect((text, durationMs) => snack.show(text, durationMs))
+        opened.closeRequested.connect(() => {
+            if (stack.currentItem === opened) {
+                stack.pop()
+                stack.currentItem.forceActiveFocus()
+            }
+        })
+    }
+
     StackView {
         id: stack
         objectName: "homeStack"
@@ -41,7 +69,29 @@ Page {
         initialItem: HomeFrame {
             objectName: "homeFrame"
             home: homeModel
+            orders: ordersModel
             onOpenOrderRequested: (tableId, serviceMode) => page.openOrder(tableId, serviceMode)
+            onOrderDetailsRequested: (order, confirmationRefresh) => detailsSheet.openFor(order, ordersModel, confirmationRefresh)
+            onPageRequested: (name) => page.openPage(name)
+        }
+    }
+
+    OrderDetailsSheet {
+        id: detailsSheet
+        objectName: "orderDetailsSheet"
+        onMessage: (text, durationMs) => snack.show(text, durationMs)
+        onPaymentRequested: (order) => {
+            detailsPayment.active = true
+            detailsPayment.item.openFor(order)
+        }
+    }
+    // Made when the first order is paid from its details; the order page has a sheet of its own.
+    Loader {
+        id: detailsPayment
+        active: false
+        sourceComponent: PaymentSheet {
+            objectName: "detailsPaymentSheet"
+            onFinished: (paid) => detailsSheet.paymentFinished(paid)
         }
     }
 

@@ -3,10 +3,12 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tavelo
 
-// The profile tab as far as it goes for now: who is signed in, the language, the change of
-// terminal and signing out, each ending behind a confirmation.
+// The profile tab: who is signed in, the language, the terminal's settings and maintenance
+// pages as the profile may reach them, and the three ways to leave, each behind a confirmation.
+// The pages open above the home screen through `pageRequested`.
 FocusScope {
     id: tab
+    signal pageRequested(string page)
 
     ProfileViewModel {
         id: profile
@@ -86,6 +88,69 @@ FocusScope {
                     Layout.fillWidth: true
                 }
                 SettingsRow {
+                    objectName: "productImagesEntry"
+                    visible: profile.settingsVisible
+                    iconName: "picture"
+                    title: shell.strings["showProductImages"] || ""
+                    onClicked: profile.setShowProductImages(!profile.showProductImages)
+                    Layout.fillWidth: true
+                    Switch {
+                        objectName: "productImagesSwitch"
+                        checked: profile.showProductImages
+                        onToggled: {
+                            profile.setShowProductImages(checked)
+                            checked = Qt.binding(() => profile.showProductImages)
+                        }
+                    }
+                }
+                StartupSwitch {
+                    objectName: "startupEntry"
+                    visible: profile.settingsVisible
+                    Layout.fillWidth: true
+                }
+                SettingsRow {
+                    objectName: "updatesEntry"
+                    iconName: "update"
+                    title: profile.updatesTitle
+                    subtitle: profile.updatesSubtitle
+                    // The updates screen opens over every page, as the update banner opens it.
+                    onClicked: if (updates) updates.openScreen()
+                    Layout.fillWidth: true
+                }
+                SettingsRow {
+                    objectName: "printQueueEntry"
+                    visible: profile.printQueueVisible
+                    iconName: "print"
+                    title: shell.strings["printQueueLabel"] || ""
+                    subtitle: shell.strings["printQueueSubtitle"] || ""
+                    onClicked: tab.pageRequested("PrintQueuePage")
+                    Layout.fillWidth: true
+                }
+                SettingsRow {
+                    objectName: "printerSettingsEntry"
+                    visible: profile.settingsVisible
+                    iconName: "print"
+                    title: shell.strings["labelPrinter"] || ""
+                    onClicked: tab.pageRequested("LabelSettingsPage")
+                    Layout.fillWidth: true
+                }
+                SettingsRow {
+                    objectName: "ticketNumberingEntry"
+                    visible: profile.settingsVisible
+                    iconName: "ticket"
+                    title: shell.strings["ticketNumbering"] || ""
+                    onClicked: tab.pageRequested("TicketSettingsPage")
+                    Layout.fillWidth: true
+                }
+                SettingsRow {
+                    objectName: "closeSessionEntry"
+                    visible: profile.closeSessionVisible
+                    iconName: "clockLock"
+                    title: shell.strings["closeSession"] || ""
+                    onClicked: closeSessionDialog.open()
+                    Layout.fillWidth: true
+                }
+                SettingsRow {
                     objectName: "changeTerminalEntry"
                     visible: profile.changeTerminalVisible
                     iconName: "device"
@@ -103,6 +168,10 @@ FocusScope {
             onClicked: logoutDialog.open()
             Layout.fillWidth: true
         }
+
+        VersionLabel {
+            Layout.fillWidth: true
+        }
     }
 
     ConfirmDialog {
@@ -113,6 +182,15 @@ FocusScope {
         text: shell.strings["confirmLeave"] || ""
         acceptText: shell.strings["logout"] || ""
         onAccepted: profile.logout()
+    }
+    ConfirmDialog {
+        id: closeSessionDialog
+        objectName: "closeSessionDialog"
+        namePrefix: "closeSession"
+        title: shell.strings["closeSession"] || ""
+        text: shell.strings["confirmCloseSession"] || ""
+        acceptText: shell.strings["closeSession"] || ""
+        onAccepted: profile.closeSession()
     }
     ConfirmDialog {
         id: changeTerminalDialog

@@ -2,14 +2,18 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 
-// One entry of a settings card: a leading icon, a title and an optional text at its end.
+// One entry of a settings card: a leading icon, a title with an optional subtitle, and an
+// optional text at its end.
 ItemDelegate {
     id: row
     property string iconName
     property string title
     property string trailingText
+    property string subtitle
+    // An item at the row's end (a switch).
+    default property alias trailing: trailingSlot.data
 
-    implicitHeight: 56
+    implicitHeight: Math.max(56, implicitContentHeight + topPadding + bottomPadding)
     leftPadding: Theme.spacing
     rightPadding: Theme.spacing
     Accessible.name: title
@@ -24,13 +28,27 @@ ItemDelegate {
             name: row.iconName
             color: Theme.primary
         }
-        Label {
-            text: row.title
-            color: Theme.textColor
-            font.pixelSize: Theme.bodySize
-            elide: Text.ElideRight
-            horizontalAlignment: Text.AlignLeft
+        ColumnLayout {
+            spacing: 2
             Layout.fillWidth: true
+            Label {
+                text: row.title
+                color: Theme.textColor
+                font.pixelSize: Theme.bodySize
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignLeft
+                Layout.fillWidth: true
+            }
+            Label {
+                objectName: row.objectName + "Subtitle"
+                text: row.subtitle
+                visible: text.length > 0
+                color: Theme.textMuted
+                font.pixelSize: 13
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignLeft
+                Layout.fillWidth: true
+            }
         }
         Label {
             objectName: row.objectName + "Trailing"
@@ -38,6 +56,12 @@ ItemDelegate {
             visible: text.length > 0
             color: Theme.textMuted
             font.bold: true
+        }
+        Item {
+            id: trailingSlot
+            visible: children.length > 0
+            implicitWidth: children.length > 0 ? children[0].implicitWidth : 0
+            implicitHeight: children.length > 0 ? children[0].implicitHeight : 0
         }
     }
 }

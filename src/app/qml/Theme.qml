@@ -28,6 +28,14 @@ QtObject {
     readonly property color statusGreen: "#2E7D32"
     readonly property color statusOrange: "#E8710A"
     readonly property color statusBlue: "#1565C0"
+    // Orders: paid and confirmed green, still to pay and waiting amber, kiosk blue (the
+    // kiosk box and details use the deeper blue).
+    readonly property color statusPaid: "#15803D"
+    readonly property color statusAmber: "#B45309"
+    readonly property color kioskBlue: "#0369A1"
+    readonly property color kioskDeepBlue: "#075985"
+    readonly property color unpaidContainer: "#FFF7E8"
+    readonly property color kioskContainer: "#EAF5FC"
     readonly property var tableStatusColors: ({
         "occupied": statusOrange,
         "reserved": statusBlue,

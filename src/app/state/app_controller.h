@@ -88,6 +88,9 @@ public:
     QCoro::Task<QList<WaiterOrder>> fetchKioskOrders();
     QCoro::Task<WaiterOrder> confirmKioskOrder(qint64 orderId, std::optional<qint64> tableId = std::nullopt);
 
+    // Now and the terminal's time zone, as the screens show times.
+    [[nodiscard]] const Clock &clock() const { return m_clock; }
+
     // Completes when the start-up decision has been made (tests and tools).
     QCoro::Task<> _init();
 

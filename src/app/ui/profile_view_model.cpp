@@ -1,6 +1,7 @@
 #include "ui/profile_view_model.h"
 
 #include "state/app_controller.h"
+#include "update/update_labels.h"
 
 #include <QVariantMap>
 
@@ -47,10 +48,45 @@ QVariantList ProfileViewModel::languages() const
     return rows;
 }
 
-bool ProfileViewModel::changeTerminalVisible() const
+bool ProfileViewModel::settingsVisible() const
 {
     const AppState &current = state();
     return current.waiter && current.waiter->canAccessSettings;
+}
+
+bool ProfileViewModel::printQueueVisible() const
+{
+    const AppState &current = state();
+    return current.waiter && current.waiter->showPrintQueue;
+}
+
+bool ProfileViewModel::closeSessionVisible() const
+{
+    const AppState &current = state();
+    return current.waiter && current.waiter->canCloseSession();
+}
+
+
+QString ProfileViewModel::updatesTitle() const
+{
+    return UpdateLabels::forLocale(language()).title();
+}
+
+QString ProfileViewModel::updatesSubtitle() const
+{
+    return UpdateLabels::forLocale(language()).installedVersion();
+}
+
+void ProfileViewModel::setShowProductImages(bool value)
+{
+    if (AppController *target = controller(); target && !isClosed() && settingsVisible())
+        target->setShowProductImages(value);
+}
+
+void ProfileViewModel::closeSession()
+{
+    if (AppController *target = controller(); target && !isClosed() && closeSessionVisible())
+        target->closeSession();
 }
 
 void ProfileViewModel::chooseLanguage(const QString &code)

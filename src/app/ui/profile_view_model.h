@@ -4,8 +4,9 @@
 
 #include <QVariantList>
 
-// The profile tab as far as it goes for now: who is signed in, the language, signing out and
-// the change of terminal (for profiles that may reach the settings).
+// The profile tab: who is signed in, the language, the terminal's settings and maintenance
+// pages as the profile may reach them, and the three ways to leave (sign out, close the work
+// session, change of terminal).
 class ProfileViewModel : public ScreenViewModel
 {
     Q_OBJECT
@@ -16,6 +17,12 @@ class ProfileViewModel : public ScreenViewModel
     Q_PROPERTY(QString restaurantName READ restaurantName NOTIFY appStateChanged)
     Q_PROPERTY(QString localeLabel READ localeLabel NOTIFY appStateChanged)
     Q_PROPERTY(QVariantList languages READ languages NOTIFY appStateChanged)
+    Q_PROPERTY(bool settingsVisible READ settingsVisible NOTIFY appStateChanged)
+    Q_PROPERTY(bool showProductImages READ showProductImages NOTIFY appStateChanged)
+    Q_PROPERTY(QString updatesTitle READ updatesTitle NOTIFY appStateChanged)
+    Q_PROPERTY(QString updatesSubtitle READ updatesSubtitle NOTIFY appStateChanged)
+    Q_PROPERTY(bool printQueueVisible READ printQueueVisible NOTIFY appStateChanged)
+    Q_PROPERTY(bool closeSessionVisible READ closeSessionVisible NOTIFY appStateChanged)
     Q_PROPERTY(bool changeTerminalVisible READ changeTerminalVisible NOTIFY appStateChanged)
 
 public:
@@ -31,12 +38,26 @@ public:
     [[nodiscard]] QString localeLabel() const { return language().toUpper(); }
     // The chooser's rows (fr, ar, en, es): code, name, selected.
     [[nodiscard]] QVariantList languages() const;
-    [[nodiscard]] bool changeTerminalVisible() const;
+    // The product pictures and start-with-Windows switches, the printer settings, the ticket
+    // numbering and the change of terminal: profiles that may reach the settings.
+    [[nodiscard]] bool settingsVisible() const;
+    [[nodiscard]] bool showProductImages() const { return state().showProductImages; }
+    // The updates entry, in the update texts of the current language ("Mises à jour" over
+    // "Version installée").
+    [[nodiscard]] QString updatesTitle() const;
+    [[nodiscard]] QString updatesSubtitle() const;
+    [[nodiscard]] bool printQueueVisible() const;
+    // The permission "close_session".
+    [[nodiscard]] bool closeSessionVisible() const;
+    [[nodiscard]] bool changeTerminalVisible() const { return settingsVisible(); }
 
     // Applies a language, also the current one.
     Q_INVOKABLE void chooseLanguage(const QString &code);
+    Q_INVOKABLE void setShowProductImages(bool value);
     // After the confirmation: the login screen follows.
     Q_INVOKABLE void logout();
+    // After the confirmation: the login screen follows, with its "session closed" notice.
+    Q_INVOKABLE void closeSession();
     // After the confirmation: the pairing screen follows.
     Q_INVOKABLE void changeTerminal();
 };

@@ -1,6 +1,11 @@
 #include "ui/screen_services.h"
 
 #include "core/waiter_api.h"
+#include "core/windows_startup.h"
+#include "printing/network_interfaces.h"
+#include "printing/printer_channel.h"
+#include "printing/printer_discovery.h"
+#include "printing/windows_printer.h"
 #include "state/app_controller.h"
 #include "ui/interval_timer.h"
 
@@ -8,10 +13,16 @@
 #include <QQmlEngine>
 
 ScreenServices::ScreenServices(AppController &controller, WaiterApi &api, SessionStore &session, QObject *parent)
-    : QObject(parent), m_controller(&controller), m_api(&api), m_session(&session),
-      m_printers(PrintQueuePrinters::system())
+    : QObject(parent),
+      m_controller(&controller),
+      m_api(&api),
+      m_session(&session),
+      m_printers(PrintQueuePrinters::system()),
+      m_startup(WindowsStartup::platform())
 {
 }
+
+ScreenServices::~ScreenServices() = default;
 
 AppController *ScreenServices::controller() const
 {
@@ -26,6 +37,22 @@ WaiterApi *ScreenServices::api() const
 PrintQueueRouting ScreenServices::routing(PrintQueueRouting::MessageSink showMessage) const
 {
     return PrintQueueRouting(*m_session, m_printers, std::move(showMessage));
+}
+
+std::unique_ptr<PrinterDiscovery> ScreenServices::createDiscovery() const
+{
+    if (m_discoveryFactory)
+        return m_discoveryFactory();
+    // Only the program itself scans the real networks.
+    static const SystemNetworkInterfaces interfaces;
+    return std::make_unique<PrinterDiscovery>(interfaces, PrinterChannel::platform());
+}
+
+QStringList ScreenServices::installedPrinters() const
+{
+    if (m_installedPrinters)
+        return m_installedPrinters();
+    return WindowsPrinter().listPrinters();
 }
 
 IntervalTimer *ScreenServices::createTimer(QObject *parent) const

@@ -27,6 +27,8 @@ void ScreenViewModel::close()
     if (m_closed)
         return;
     m_closed = true;
+    // A screen that is gone has nothing to redraw.
+    disconnect(m_stateConnection);
     closed();
 }
 

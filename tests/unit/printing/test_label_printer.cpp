@@ -7,7 +7,7 @@
 #include "renderer_fixture.h"
 #include "run_sync.h"
 
-#include "escpos_decoder.h"
+#include "printing/escpos_decoder.h"
 
 #include <QImage>
 #include <QJsonArray>

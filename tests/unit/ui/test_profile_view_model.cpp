@@ -108,6 +108,71 @@ private slots:
             QCOMPARE(m_controller->state().phase, AppPhase::Ready);
     }
 
+    void entriesFollowTheProfile_data()
+    {
+        QTest::addColumn<QByteArray>("profile"); // empty: nobody
+        QTest::addColumn<bool>("settings");
+        QTest::addColumn<bool>("printQueue");
+        QTest::addColumn<bool>("closeSession");
+        QTest::newRow("manager") << QByteArray(R"({"role": "manager"})") << true << true << false;
+        QTest::newRow("manager who may close the session")
+            << QByteArray(R"({"role": "manager", "permissions": ["close_session"]})") << true << true << true;
+        QTest::newRow("waiter") << QByteArray(R"({"role": "waiter"})") << false << false << false;
+        QTest::newRow("waiter shown the print queue")
+            << QByteArray(R"({"role": "waiter", "show_print_queue": true, "permissions": ["close_session"]})")
+            << false << true << true;
+        QTest::newRow("nobody") << QByteArray() << false << false << false;
+    }
+    void entriesFollowTheProfile()
+    {
+        QFETCH(QByteArray, profile);
+        QFETCH(bool, settings);
+        QFETCH(bool, printQueue);
+        QFETCH(bool, closeSession);
+        if (!profile.isEmpty())
+            signIn(profile);
+        QCOMPARE(m_profile->settingsVisible(), settings);
+        QCOMPARE(m_profile->changeTerminalVisible(), settings);
+        QCOMPARE(m_profile->printQueueVisible(), printQueue);
+        QCOMPARE(m_profile->closeSessionVisible(), closeSession);
+
+        // What a profile is not offered does not happen through the view-model either.
+        m_profile->setShowProductImages(false);
+        m_profile->closeSession();
+        if (settings)
+            QTRY_VERIFY(!m_controller->state().showProductImages);
+        if (closeSession) {
+            QTRY_COMPARE(m_controller->state().phase, AppPhase::Login);
+            QCOMPARE(m_controller->state().notice.value_or(QString()), m_controller->state().strings().sessionClosed());
+        } else {
+            QTest::qWait(20);
+            QCOMPARE(m_controller->state().phase, AppPhase::Ready);
+        }
+        if (!settings)
+            QVERIFY(m_controller->state().showProductImages);
+    }
+
+    void updatesEntryFollowsTheLanguage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("fr") << "fr" << QString::fromUtf8("Mises à jour") << QString::fromUtf8("Version installée");
+        QTest::newRow("ar") << "ar" << QString::fromUtf8("التحديثات") << QString::fromUtf8("الإصدار المثبت");
+        QTest::newRow("en") << "en" << "Updates" << "Installed version";
+        QTest::newRow("es") << "es" << "Actualizaciones" << QString::fromUtf8("Versión instalada");
+        QTest::newRow("other code") << "de" << QString::fromUtf8("Mises à jour") << QString::fromUtf8("Version installée");
+    }
+    void updatesEntryFollowsTheLanguage()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, title);
+        QFETCH(QString, subtitle);
+        m_controller->update({.locale = locale});
+        QCOMPARE(m_profile->updatesTitle(), title);
+        QCOMPARE(m_profile->updatesSubtitle(), subtitle);
+    }
+
     void signOut()
     {
         signIn(R"({"role": "waiter", "name": "Youssef"})");

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "printing/escpos_code_page.h"
+#include "printing/printed_job.h"
+#include "printing/print_alignment.h"
+#include "printing/text_style.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+
+// Decodes an ESC/POS byte stream as a printer would, one connection's stream at a time.
+// Bytes may arrive in pieces of any size; a command split between two feed() calls is kept
+// until it is complete. The stream is split into jobs at every cut (GS V in its forms, ESC i,
+// ESC m) and at finish(), where a non-empty remainder makes one more job.
+//
+// Decoded: ESC @, ESC a, ESC E, ESC !, ESC -, ESC M, ESC d, ESC J, ESC t, ESC p, ESC 2, ESC 3,
+// ESC D, ESC i, ESC m, GS !, GS B, GS V, GS v 0, DLE DC4 1 (drawer), LF, CR, HT, and the text
+// through the selected code page. Every other command is recorded by its bytes; those whose
+// layout is known (ESC *, GS (, GS k, ...) are skipped whole so the stream stays in step. Odd
+// input never throws nor stalls: at worst a byte is recorded as unknown.
+//
+// Printer behaviour modelled: text is printed when a line ends (LF, ESC d, ESC J, an image,
+// a cut, or the end of the stream); ESC @ discards the unprinted text and restores the
+// defaults; a lone CR is ignored (automatic line feed off); tab stops default to every
+// 8 characters; alignment is taken when a line starts.
+class EscPosDecoder
+{
+public:
+    explicit EscPosDecoder(int defaultCodePage = EscPosCodePage::Pc437);
+
+    void feed(QByteArrayView bytes);
+    // Ends the stream: a command still incomplete is recorded as truncated, unprinted text is
+    // printed, and a non-empty remainder becomes a job. The decoder then starts afresh.
+    void finish();
+
+    // The jobs completed since the last call, in order.
+    [[nodiscard]] QList<PrintedJob> takeJobs();
+    [[nodiscard]] bool hasJobs() const { return !m_jobs.isEmpty(); }
+
+    // The jobs of a whole stream.
+    [[nodiscard]] static QList<PrintedJob> decode(QByteArrayView stream,
+                                                  int defaultCodePage = EscPosCodePage::Pc437);
+
+private:
+    // Decodes the command or character at the start of `input` and returns its length, or 0
+    // when `input` holds only the beginning of a command.
+    qsizetype decodeNext(QByteArrayView input);
+    qsizetype decodeEsc(QByteArrayView input);
+    qsizetype decodeGs(QByteArrayView input);
+    qsizetype decodeDle(QByteArrayView input);
+    qsizetype decodeRasterImage(QByteArrayView input);
+    // ESC E n, GS B n and the like: bit 0 of n switches a style on or off.
+    qsizetype decodeSwitch(QByteArrayView input, bool &setting);
+    // A command this printer does not draw, `length` bytes long (0 when incomplete).
+    qsizetype skipCommand(QByteArrayView input, qsizetype length);
+    // Appends the first `length` bytes of `input` to the job; false when there are fewer.
+    bool take(QByteArrayView input, qsizetype length);
+
+    void resetState();
+    void appendCharacter(QChar character);
+    void appendCharacters(QChar character, qsizetype count);
+    void horizontalTab();
+    void endLine();
+    void feedLines(int lines);
+    void cut(PrintedJob::CutKind kind, int feedDots);
+    void closeJob();
+
+    int m_defaultCodePage;
+    EscPosCodePage m_codePage;
+    TextStyle m_style;
+    PrintAlignment m_alignment = PrintAlignment::Left;
+    int m_lineSpacing = 30;
+    QList<int> m_tabStops; // in characters; empty means every 8
+
+    PrintedLine m_line;
+    bool m_lineStarted = false;
+    // Characters in m_line, kept as they come so that a tab does not measure the line again.
+    qsizetype m_lineColumns = 0;
+    PrintedJob m_job;
+    QList<PrintedJob> m_jobs;
+    QByteArray m_pending; // the start of a command not yet complete
+};

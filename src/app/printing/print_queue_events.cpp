@@ -1,0 +1,7 @@
+#include "printing/print_queue_events.h"
+
+PrintQueueEvents &PrintQueueEvents::instance()
+{
+    static PrintQueueEvents events;
+    return events;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QQuickWindow>
+#include <QString>
+#include <QTest>
+#include <QTextStream>
+
+// Lets bindings settle, animations end and a frame render.
+inline void settle(int ms = 300)
+{
+    for (int waited = 0; waited < ms; waited += 15)
+        QTest::qWait(15);
+}
+
+// Writes pictures of one window as <out-dir>/<name>_<locale>.png and finds its objects.
+class PageRenderer
+{
+public:
+    PageRenderer(QQuickWindow &window, QString outDir) : m_window(window), m_outDir(std::move(outDir)) {}
+
+    bool grab(const QString &name, const QString &locale)
+    {
+        const QString path = QStringLiteral("%1/%2_%3.png").arg(m_outDir, name, locale);
+        if (!m_window.grabWindow().save(path)) {
+            QTextStream(stderr) << "render_pages: cannot write " << path << "\n";
+            return false;
+        }
+        ++m_written;
+        QTextStream(stdout) << path << "\n";
+        return true;
+    }
+    [[nodiscard]] int written() const { return m_written; }
+
+    template <typename T = QObject>
+    T *find(const char *name) const
+    {
+        return m_window.findChild<T *>(QString::fromLatin1(name));
+    }
+
+protected:
+    [[nodiscard]] QQuickWindow &window() const { return m_window; }
+
+private:
+    QQuickWindow &m_window;
+    QString m_outDir;
+    int m_written = 0;
+};
