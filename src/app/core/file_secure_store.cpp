@@ -63,7 +63,7 @@ QCoro::Task<std::optional<QString>> FileSecureStore::read(QString key)
 {
     const AsyncMutex::Lock lock = co_await m_mutex.lock();
     // Work lambdas are named: g++ 12 destroys a closure built inside a co_await operand twice.
-    auto load = [sweep = &m_sweep, path = m_filePath] {
+    auto load = [sweep = m_sweep, path = m_filePath] {
         sweep->sweepOnce(path);
         return loadEntries(path);
     };
@@ -77,7 +77,7 @@ QCoro::Task<std::optional<QString>> FileSecureStore::read(QString key)
 QCoro::Task<> FileSecureStore::write(QString key, QString value)
 {
     const AsyncMutex::Lock lock = co_await m_mutex.lock();
-    auto update = [sweep = &m_sweep, path = m_filePath, key, value] {
+    auto update = [sweep = m_sweep, path = m_filePath, key, value] {
         sweep->sweepOnce(path);
         QJsonObject entries = loadEntries(path);
         entries.insert(key, value);
@@ -89,7 +89,7 @@ QCoro::Task<> FileSecureStore::write(QString key, QString value)
 QCoro::Task<> FileSecureStore::remove(QString key)
 {
     const AsyncMutex::Lock lock = co_await m_mutex.lock();
-    auto update = [sweep = &m_sweep, path = m_filePath, key] {
+    auto update = [sweep = m_sweep, path = m_filePath, key] {
         sweep->sweepOnce(path);
         QJsonObject entries = loadEntries(path);
         if (!entries.contains(key))

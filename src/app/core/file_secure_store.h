@@ -4,6 +4,8 @@
 #include "core/durable_file.h"
 #include "core/secure_store.h"
 
+#include <memory>
+
 // The fallback where no Secret Service runs: one JSON object (key -> value) in a file readable by
 // its owner only (folder created 0700, file 0600), replaced durably on every change. A file that
 // cannot be parsed reads as empty and the next change replaces it. Disk work runs off the event
@@ -23,5 +25,7 @@ public:
 private:
     QString m_filePath;
     AsyncMutex m_mutex;
-    StaleTemporaryFileSweep m_sweep;
+    // Shared with the worker threads that use it: a write still running when the store goes
+    // away must not reach freed memory.
+    std::shared_ptr<StaleTemporaryFileSweep> m_sweep = std::make_shared<StaleTemporaryFileSweep>();
 };

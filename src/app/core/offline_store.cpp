@@ -207,7 +207,7 @@ QCoro::Task<> OfflineStore::saveBootstrap(QJsonObject document)
 {
     const AsyncMutex::Lock lock = co_await m_bootstrapMutex.lock();
     // Work lambdas are named: g++ 12 destroys a closure built inside a co_await operand twice.
-    auto write = [sweep = &m_sweep, folder = folder(), path = filePath(kBootstrapFile), document] {
+    auto write = [sweep = m_sweep, folder = folder(), path = filePath(kBootstrapFile), document] {
         sweep->sweepOnce(path);
         writeText(folder, path, QJsonDocument(document).toJson(QJsonDocument::Compact));
     };
@@ -218,7 +218,7 @@ QCoro::Task<std::optional<QJsonObject>> OfflineStore::loadBootstrap()
 {
     // Reads wait for writes too: on Windows a file held open for reading cannot be replaced.
     const AsyncMutex::Lock lock = co_await m_bootstrapMutex.lock();
-    auto read = [sweep = &m_sweep, folder = folder(), path = filePath(kBootstrapFile)] {
+    auto read = [sweep = m_sweep, folder = folder(), path = filePath(kBootstrapFile)] {
         sweep->sweepOnce(path);
         return readObject(folder, path);
     };
@@ -229,7 +229,7 @@ QCoro::Task<std::optional<QJsonObject>> OfflineStore::loadBootstrap()
 QCoro::Task<> OfflineStore::cacheOrders(QList<OrderedJson> orders)
 {
     const AsyncMutex::Lock lock = co_await m_ordersMutex.lock();
-    auto write = [sweep = &m_sweep, folder = folder(), path = filePath(kOrdersFile), orders] {
+    auto write = [sweep = m_sweep, folder = folder(), path = filePath(kOrdersFile), orders] {
         sweep->sweepOnce(path);
         writeText(folder, path, OrderedJson::object({{kOrdersKey, OrderedJson::array(orders)}}).toJson());
     };
@@ -353,7 +353,7 @@ QCoro::Task<> OfflineStore::loadPending()
         if (m_pending.dirty || stampOf(path) == m_pending.stamp)
             co_return;
     }
-    auto load = [sweep = &m_sweep, folder = folder(), path] {
+    auto load = [sweep = m_sweep, folder = folder(), path] {
         sweep->sweepOnce(path);
         return loadQueue(folder, path);
     };
@@ -364,7 +364,7 @@ QCoro::Task<> OfflineStore::loadPending()
 QCoro::Task<> OfflineStore::writePending(QList<PendingEntry> entries)
 {
     const QString path = filePath(kPendingFile);
-    auto write = [sweep = &m_sweep, folder = folder(), path, entries = std::move(entries)]() mutable {
+    auto write = [sweep = m_sweep, folder = folder(), path, entries = std::move(entries)]() mutable {
         sweep->sweepOnce(path);
         return writeQueue(folder, path, std::move(entries));
     };
@@ -385,7 +385,7 @@ qsizetype OfflineStore::findPending(const QString &clientUuid) const
 QCoro::Task<QList<QJsonObject>> OfflineStore::readList(AsyncMutex &mutex, const char *fileName)
 {
     const AsyncMutex::Lock lock = co_await mutex.lock();
-    auto read = [sweep = &m_sweep, folder = folder(), path = filePath(fileName)] {
+    auto read = [sweep = m_sweep, folder = folder(), path = filePath(fileName)] {
         sweep->sweepOnce(path);
         return readEntries(folder, path);
     };

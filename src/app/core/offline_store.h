@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Paths;
@@ -126,5 +127,7 @@ private:
     AsyncMutex m_ordersMutex;
     AsyncMutex m_pendingMutex;
     PendingQueue m_pending;
-    StaleTemporaryFileSweep m_sweep;
+    // Shared with the worker threads that use it: a write still running when the store goes
+    // away must not reach freed memory.
+    std::shared_ptr<StaleTemporaryFileSweep> m_sweep = std::make_shared<StaleTemporaryFileSweep>();
 };
