@@ -37,6 +37,21 @@ QString typeName(const QJsonValue &value)
     throw JsonFormatException(key, QStringLiteral("expected %1, got %2").arg(expected, typeName(value)));
 }
 
+// The same language codes come back in every record of a document: each thread keeps the
+// first few it meets and hands out those texts, so that every record shares them.
+QString sharedLanguageKey(const QString &key)
+{
+    constexpr qsizetype kMostKept = 16;
+    thread_local QList<QString> kept;
+    for (const QString &known : std::as_const(kept)) {
+        if (known == key)
+            return known;
+    }
+    if (kept.size() < kMostKept)
+        kept.append(key);
+    return key;
+}
+
 bool isAbsent(const QJsonValue &value)
 {
     return value.isUndefined() || value.isNull();
@@ -160,7 +175,7 @@ QList<qint64> int64List(const QJsonObject &json, const QString &key)
     return result;
 }
 
-QMap<QString, QString> names(const QJsonObject &json, const QString &key)
+QMap<QString, QString> names(const QJsonObject &json, const QString &key, const QString &sharedName)
 {
     const QJsonValue value = json.value(key);
     QMap<QString, QString> result;
@@ -171,8 +186,12 @@ QMap<QString, QString> names(const QJsonObject &json, const QString &key)
     const QJsonObject object = value.toObject();
     for (auto it = object.begin(); it != object.end(); ++it) {
         // Only texts are names: for anything else the record's own name is the fallback.
-        if (it.value().isString())
-            result.insert(it.key(), it.value().toString());
+        if (!it.value().isString())
+            continue;
+        QString name = it.value().toString();
+        if (!sharedName.isEmpty() && name == sharedName)
+            name = sharedName; // one text for both, not two equal copies
+        result.insert(sharedLanguageKey(it.key()), name);
     }
     return result;
 }

@@ -37,8 +37,11 @@ namespace JsonRead {
 [[nodiscard]] QList<qint64> int64List(const QJsonObject &json, const QString &key);
 
 // A map from language code to text: the value must be an object; entries that are not texts
-// are left out (the record's own name stands in for them).
-[[nodiscard]] QMap<QString, QString> names(const QJsonObject &json, const QString &key);
+// are left out (the record's own name stands in for them). A name equal to `sharedName` (the
+// record's own name) holds that same text rather than a copy, and the language codes are
+// shared between records: a menu of 20,000 items keeps each French name once.
+[[nodiscard]] QMap<QString, QString> names(const QJsonObject &json, const QString &key,
+                                           const QString &sharedName = {});
 
 // Lenient readers for stored entries: a number's integral part when it fits the type, else
 // nothing (also for any value that is not a number).
@@ -75,10 +78,18 @@ QList<Record> records(const QJsonObject &json, const QString &key)
     const QJsonArray elements = array(json, key);
     QList<Record> result;
     result.reserve(elements.size());
+    // The element's path ("items[2]") is only written out for a failure.
+    const auto path = [&key](qsizetype i) { return QStringLiteral("%1[%2]").arg(key).arg(i); };
     for (qsizetype i = 0; i < elements.size(); ++i) {
-        const QString path = QStringLiteral("%1[%2]").arg(key).arg(i);
-        const QJsonObject element = elementObject(elements.at(i), path);
-        result.append(nested(path, [&element] { return Record::fromJson(element); }));
+        const QJsonValue value = elements.at(i);
+        if (!value.isObject())
+            (void)elementObject(value, path(i)); // throws, naming the element
+        const QJsonObject element = value.toObject();
+        try {
+            result.append(Record::fromJson(element));
+        } catch (const JsonFormatException &error) {
+            throw error.nestedIn(path(i));
+        }
     }
     return result;
 }

@@ -6,10 +6,10 @@
 MenuOption MenuOption::fromJson(const QJsonObject &json)
 {
     MenuOption option;
-    option.id = JsonRead::int64(json, "id");
-    option.name = JsonRead::text(json, "name");
-    option.names = JsonRead::names(json, "names");
-    option.priceDelta = JsonRead::real(json, "price_delta");
+    option.id = JsonRead::int64(json, QStringLiteral("id"));
+    option.name = JsonRead::text(json, QStringLiteral("name"));
+    option.names = JsonRead::names(json, QStringLiteral("names"), option.name);
+    option.priceDelta = JsonRead::real(json, QStringLiteral("price_delta"));
     return option;
 }
 

@@ -6,12 +6,12 @@
 WaiterItem WaiterItem::fromJson(const QJsonObject &json)
 {
     WaiterItem item;
-    item.id = JsonRead::int64(json, "id");
-    item.name = JsonRead::text(json, "name");
-    item.names = JsonRead::names(json, "names");
-    item.imageUrl = JsonRead::optionalText(json, "image_url");
-    item.price = JsonRead::optionalReal(json, "price");
-    item.optionIds = JsonRead::int64List(json, "option_ids");
+    item.id = JsonRead::int64(json, QStringLiteral("id"));
+    item.name = JsonRead::text(json, QStringLiteral("name"));
+    item.names = JsonRead::names(json, QStringLiteral("names"), item.name);
+    item.imageUrl = JsonRead::optionalText(json, QStringLiteral("image_url"));
+    item.price = JsonRead::optionalReal(json, QStringLiteral("price"));
+    item.optionIds = JsonRead::int64List(json, QStringLiteral("option_ids"));
     return item;
 }
 

@@ -7,11 +7,11 @@
 WaiterMenu WaiterMenu::fromJson(const QJsonObject &json)
 {
     WaiterMenu menu;
-    menu.id = JsonRead::int64(json, "id");
-    menu.name = JsonRead::text(json, "name");
-    menu.names = JsonRead::names(json, "names");
-    menu.categories = JsonRead::records<WaiterCategory>(json, "categories");
-    menu.options = JsonRead::records<MenuOption>(json, "options");
+    menu.id = JsonRead::int64(json, QStringLiteral("id"));
+    menu.name = JsonRead::text(json, QStringLiteral("name"));
+    menu.names = JsonRead::names(json, QStringLiteral("names"), menu.name);
+    menu.categories = JsonRead::records<WaiterCategory>(json, QStringLiteral("categories"));
+    menu.options = JsonRead::records<MenuOption>(json, QStringLiteral("options"));
     return menu;
 }
 

@@ -25,96 +25,106 @@ AbstractButton {
                                        : Qt.rgba(Theme.outlineVariant.r, Theme.outlineVariant.g, Theme.outlineVariant.b, 0.7)
     }
 
-    contentItem: Item {
+    // Only the variant shown is made: a grid of these creates dozens at once.
+    contentItem: Loader {
         clip: true
+        sourceComponent: tile.showImage ? pictureContent : rowContent
+    }
 
-        ColumnLayout {
-            visible: tile.showImage
-            anchors.fill: parent
-            anchors.margins: 1
-            spacing: 0
+    Component {
+        id: pictureContent
+        Item {
+            ColumnLayout {
+                anchors.fill: parent
+                anchors.margins: 1
+                spacing: 0
 
-            Rectangle {
-                objectName: "productPicture"
-                color: "#EFE8E3"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                AppIcon {
-                    anchors.centerIn: parent
-                    visible: picture.status !== Image.Ready
-                    name: "cup"
-                    size: Math.min(40, parent.height * 0.5)
-                    color: Theme.outline
+                Rectangle {
+                    objectName: "productPicture"
+                    color: "#EFE8E3"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    AppIcon {
+                        anchors.centerIn: parent
+                        visible: picture.status !== Image.Ready
+                        name: "cup"
+                        size: Math.min(40, parent.height * 0.5)
+                        color: Theme.outline
+                    }
+                    Image {
+                        id: picture
+                        anchors.fill: parent
+                        source: tile.showImage ? tile.imageUrl : ""
+                        visible: status === Image.Ready
+                        asynchronous: true
+                        cache: true
+                        fillMode: Image.PreserveAspectCrop
+                        sourceSize.width: Math.ceil(width)
+                        sourceSize.height: Math.ceil(height)
+                    }
                 }
-                Image {
-                    id: picture
-                    anchors.fill: parent
-                    source: tile.showImage ? tile.imageUrl : ""
-                    visible: status === Image.Ready
-                    asynchronous: true
-                    cache: true
-                    fillMode: Image.PreserveAspectCrop
-                    sourceSize.width: Math.ceil(width)
-                    sourceSize.height: Math.ceil(height)
+                ColumnLayout {
+                    spacing: 2
+                    Layout.fillWidth: true
+                    Layout.margins: 8
+                    Label {
+                        objectName: "productLabel"
+                        text: tile.label
+                        font.bold: true
+                        color: Theme.textColor
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                        horizontalAlignment: Text.AlignLeft
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 2 * fontMetrics.lineSpacing
+                        verticalAlignment: Text.AlignTop
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Label {
+                            objectName: "productPrice"
+                            text: tile.price
+                            color: Theme.primary
+                            font.bold: true
+                            horizontalAlignment: Text.AlignLeft
+                            Layout.fillWidth: true
+                        }
+                        AppIcon {
+                            name: "addCircle"
+                            color: Theme.primary
+                        }
+                    }
                 }
             }
-            ColumnLayout {
-                spacing: 2
-                Layout.fillWidth: true
-                Layout.margins: 8
+        }
+    }
+
+    Component {
+        id: rowContent
+        Item {
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 10
+                anchors.rightMargin: 10
+                spacing: Theme.smallSpacing
                 Label {
-                    objectName: "productLabel"
+                    objectName: "productRowLabel"
                     text: tile.label
-                    font.bold: true
                     color: Theme.textColor
+                    font.bold: true
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
                     horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
-                    Layout.preferredHeight: 2 * fontMetrics.lineSpacing
-                    verticalAlignment: Text.AlignTop
                 }
-                RowLayout {
-                    Layout.fillWidth: true
-                    Label {
-                        objectName: "productPrice"
-                        text: tile.price
-                        color: Theme.primary
-                        font.bold: true
-                        horizontalAlignment: Text.AlignLeft
-                        Layout.fillWidth: true
-                    }
-                    AppIcon {
-                        name: "addCircle"
-                        color: Theme.primary
-                    }
+                Label {
+                    objectName: "productRowPrice"
+                    text: tile.price
+                    color: Theme.primary
+                    font.bold: true
                 }
-            }
-        }
-
-        RowLayout {
-            visible: !tile.showImage
-            anchors.fill: parent
-            anchors.leftMargin: 10
-            anchors.rightMargin: 10
-            spacing: Theme.smallSpacing
-            Label {
-                objectName: "productRowLabel"
-                text: tile.label
-                color: Theme.textColor
-                font.bold: true
-                wrapMode: Text.Wrap
-                maximumLineCount: 2
-                elide: Text.ElideRight
-                horizontalAlignment: Text.AlignLeft
-                Layout.fillWidth: true
-            }
-            Label {
-                objectName: "productRowPrice"
-                text: tile.price
-                color: Theme.primary
-                font.bold: true
             }
         }
     }

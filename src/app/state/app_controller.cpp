@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/durable_file.h"
+#include "core/memory_release.h"
 #include "core/offline_store.h"
 #include "core/secure_store.h"
 #include "core/session_store.h"
@@ -12,14 +13,19 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QRandomGenerator>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <exception>
 
 using namespace QueuedOrder;
 
 namespace {
+
+// From applying a bootstrap document to handing the memory it freed back to the system.
+constexpr std::chrono::milliseconds kReleaseMemoryDelay{250};
 
 // The object under `key`: absent or null gives an empty object, another type fails the read.
 QJsonObject objectAt(const QJsonObject &json, const QString &key)
@@ -480,6 +486,10 @@ QCoro::Task<> AppController::_applyBootstrap(QJsonObject document, bool online)
             .pendingCount = static_cast<int>(pending.size()),
             .updates = updates,
             .clearError = true});
+    // Once the callers have let go of the document and the screens have been rebuilt on the
+    // new state: the heap hands back what that freed (with a large menu, about 20 MiB),
+    // rather than keeping it.
+    QTimer::singleShot(kReleaseMemoryDelay, this, [] { releaseFreedMemory(); });
 }
 
 // ---- Refresh and polling ----

@@ -81,6 +81,8 @@ private slots:
     void wrongTypeFails();
     void recordListFailuresNameTheElement_data();
     void recordListFailuresNameTheElement();
+    void namesBesideTheOwnName_data();
+    void namesBesideTheOwnName();
     void toText_data();
     void toText();
     void exceptionMessage();
@@ -257,6 +259,37 @@ void TestJsonRead::recordListFailuresNameTheElement()
     } catch (const JsonFormatException &error) {
         QCOMPARE(error.message(), message);
     }
+}
+
+void TestJsonRead::namesBesideTheOwnName_data()
+{
+    QTest::addColumn<QString>("ownName");
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("one name equal") << "Thé" << QByteArray(R"({"k":{"fr":"Thé","ar":"شاي"}})") << "ar=شاي|fr=Thé";
+    QTest::newRow("equal but for case") << "Thé" << QByteArray(R"({"k":{"fr":"thé"}})") << "fr=thé";
+    QTest::newRow("no own name") << "" << QByteArray(R"({"k":{"fr":"Thé"}})") << "fr=Thé";
+    QTest::newRow("empty name, no own name") << "" << QByteArray(R"({"k":{"fr":""}})") << "fr=";
+    QTest::newRow("blank own name") << " " << QByteArray(R"({"k":{"fr":" ","ar":""}})") << "ar=|fr= ";
+}
+
+// The record's own name given beside the names changes nothing in what is read: only equal
+// names share its text, and an empty name stays an empty text, not a missing one.
+void TestJsonRead::namesBesideTheOwnName()
+{
+    QFETCH(QString, ownName);
+    QFETCH(QByteArray, json);
+    QFETCH(QString, expected);
+    const QMap<QString, QString> names = JsonRead::names(jsonObject(json), QStringLiteral("k"), ownName);
+    const QMap<QString, QString> plain = JsonRead::names(jsonObject(json), QStringLiteral("k"));
+    QCOMPARE(names, plain);
+    QStringList texts;
+    for (auto it = names.cbegin(); it != names.cend(); ++it) {
+        QCOMPARE(it.value().isNull(), plain.value(it.key()).isNull());
+        texts.append(it.key() + '=' + it.value());
+    }
+    QCOMPARE(texts.join('|'), expected);
 }
 
 void TestJsonRead::toText_data()
