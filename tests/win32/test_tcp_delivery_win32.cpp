@@ -1,6 +1,7 @@
 // Unit test of the Qt-free Windows side of a print job's delivery, on a loopback connection.
 // Plain C++: built by scripts/check_win32.sh with MinGW and run under Wine.
 
+#include "win32_test.h"
 #include "printing/tcp_delivery.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -15,15 +16,7 @@
 
 namespace {
 
-int g_failures = 0;
-
-void check(bool condition, const std::string &what)
-{
-    if (!condition) {
-        ++g_failures;
-        std::cerr << "FAIL: " << what << '\n';
-    }
-}
+using win32test::check;
 
 // Polls for at most five seconds, far above what loopback needs.
 bool eventually(const std::function<bool()> &condition)
@@ -153,13 +146,7 @@ int main()
         std::cerr << "FAIL: WSAStartup\n";
         return 1;
     }
-    orderlyClose();
-    resetByThePrinter();
+    const int result = win32test::run("test_tcp_delivery_win32", orderlyClose, resetByThePrinter);
     WSACleanup();
-    if (g_failures != 0) {
-        std::cerr << g_failures << " check(s) failed\n";
-        return 1;
-    }
-    std::cout << "test_tcp_delivery_win32: all checks passed\n";
-    return 0;
+    return result;
 }

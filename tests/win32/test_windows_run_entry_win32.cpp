@@ -2,6 +2,7 @@
 // scripts/check_win32.sh with MinGW and run under Wine, against the registry of the throw-away
 // Wine prefix that script makes; it refuses to run anywhere else.
 
+#include "win32_test.h"
 #include "core/windows_headers_win32.h"
 #include "core/windows_run_entry_win32.h"
 
@@ -13,15 +14,7 @@
 
 namespace {
 
-int g_failures = 0;
-
-void check(bool condition, const std::string &what)
-{
-    if (!condition) {
-        ++g_failures;
-        std::cerr << "FAIL: " << what << '\n';
-    }
-}
+using win32test::check;
 
 const std::wstring kThisCopy = L"C:\\Program Files\\Tavelo\\tavelo.exe";
 const std::wstring kOtherCopy = L"D:\\Old Tavelo\\tavelo.exe";
@@ -181,15 +174,6 @@ int main()
         std::cerr << "windows run entry: refusing to change the registry outside a scratch WINEPREFIX\n";
         return 1;
     }
-    onAndOff();
-    anotherInstallationCountsAsOff();
-    valueThatIsNotAString();
-    emptyPathIsNeverWritten();
-    removeRunKey();
-    if (g_failures != 0) {
-        std::cerr << g_failures << " check(s) failed\n";
-        return 1;
-    }
-    std::cout << "windows run entry: all checks passed\n";
-    return 0;
+    return win32test::run("windows run entry", onAndOff, anotherInstallationCountsAsOff, valueThatIsNotAString,
+                          emptyPathIsNeverWritten, removeRunKey);
 }
