@@ -31,7 +31,10 @@ unsigned char byteIn1252(char32_t code)
 
 std::u16string_view::size_type transliterationOf(char32_t code)
 {
-    return code > 0xFFFF ? std::u16string_view::npos : kAccented.find(static_cast<char16_t>(code));
+    // The table holds no ASCII: most characters of a ticket need no search.
+    if (code < 0x80 || code > 0xFFFF)
+        return std::u16string_view::npos;
+    return kAccented.find(static_cast<char16_t>(code));
 }
 
 bool isControl(char32_t code)
