@@ -16,5 +16,7 @@ class SystemClock : public Clock
 {
 public:
     [[nodiscard]] QDateTime now() const override { return QDateTime::currentDateTime(); }
-    [[nodiscard]] QTimeZone localZone() const override { return QTimeZone::systemTimeZone(); }
+    // The system's zone, looked up again at most every few seconds: the look-up reads the
+    // system's settings from disk, and printing asks for it for every ticket.
+    [[nodiscard]] QTimeZone localZone() const override;
 };

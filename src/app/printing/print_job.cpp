@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "models/json_format_exception.h"
 #include "models/json_read.h"
+#include "printing/ticket_date.h"
 
 #include <QJsonValue>
 
@@ -34,18 +35,6 @@ PrintJobStatus statusFromName(const QString &name)
     return PrintJobStatus::Pending;
 }
 
-// A text without offset is a wall time of the clock's zone; one with an offset is converted.
-QDateTime createdAtFrom(const std::optional<QString> &text, const Clock &clock)
-{
-    const QTimeZone zone = clock.localZone();
-    const QDateTime parsed = text ? QDateTime::fromString(*text, Qt::ISODateWithMs) : QDateTime();
-    if (!parsed.isValid())
-        return clock.now().toTimeZone(zone);
-    if (parsed.timeSpec() == Qt::LocalTime)
-        return QDateTime(parsed.date(), parsed.time(), zone);
-    return parsed.toTimeZone(zone);
-}
-
 QJsonObject payloadFrom(const QJsonObject &json)
 {
     const QJsonValue value = json.value(kPayload);
@@ -63,7 +52,7 @@ PrintJob PrintJob::fromJson(const QJsonObject &json, const Clock &clock)
     PrintJob job;
     job.id = JsonRead::text(json, kId);
     job.type = typeFromName(JsonRead::text(json, kType));
-    job.createdAt = createdAtFrom(JsonRead::optionalText(json, kCreatedAt), clock);
+    job.createdAt = TicketDate::read(JsonRead::optionalText(json, kCreatedAt), clock);
     job.payload = payloadFrom(json);
     job.status = statusFromName(JsonRead::text(json, kStatus));
     job.attempts = JsonRead::int32(json, kAttempts);

@@ -5,22 +5,46 @@
 #include <QDateTime>
 #include <QTimeZone>
 
-QString TicketDate::format(const std::optional<QString> &isoDateTime, const Clock &clock)
+#include <algorithm>
+
+namespace {
+
+// True when an ISO-8601 text carries an offset of its own ("Z", "+02:00", "-0500") after its date.
+bool hasOffset(QStringView text)
+{
+    if (text.endsWith(u'Z') || text.endsWith(u'z'))
+        return true;
+    const QStringView afterDate = text.mid(std::min<qsizetype>(10, text.size()));
+    return afterDate.contains(u'+') || afterDate.contains(u'-');
+}
+
+} // namespace
+
+QDateTime TicketDate::read(const std::optional<QString> &isoDateTime, const Clock &clock)
 {
     const QTimeZone zone = clock.localZone();
-    QDateTime parsed;
-    if (isoDateTime)
-        parsed = QDateTime::fromString(*isoDateTime, Qt::ISODateWithMs);
+    if (isoDateTime && !isoDateTime->isEmpty()) {
+        // A wall time is read as if it were UTC, then placed in the clock's zone. Read as the
+        // process's local time, as Qt does for a text without offset, it would cost a look-up
+        // of the system's zone file for every ticket and job.
+        if (!hasOffset(*isoDateTime)) {
+            const QDateTime wall = QDateTime::fromString(*isoDateTime + u'Z', Qt::ISODateWithMs);
+            if (wall.isValid())
+                return QDateTime(wall.date(), wall.time(), zone);
+        }
+        const QDateTime parsed = QDateTime::fromString(*isoDateTime, Qt::ISODateWithMs);
+        if (parsed.isValid()) {
+            if (parsed.timeSpec() == Qt::LocalTime)
+                return QDateTime(parsed.date(), parsed.time(), zone); // a date without time
+            return parsed.toTimeZone(zone);
+        }
+    }
+    return clock.now().toTimeZone(zone);
+}
 
-    QDateTime local;
-    if (!parsed.isValid())
-        local = clock.now().toTimeZone(zone);
-    else if (parsed.timeSpec() == Qt::LocalTime)
-        // Qt reads a text without offset in the process's zone; the ticket means the clock's.
-        local = QDateTime(parsed.date(), parsed.time(), zone);
-    else
-        local = parsed.toTimeZone(zone);
-
+QString TicketDate::format(const std::optional<QString> &isoDateTime, const Clock &clock)
+{
+    const QDateTime local = read(isoDateTime, clock);
     const QDate date = local.date();
     const QTime time = local.time();
     return QStringLiteral("%1/%2/%3 %4:%5")

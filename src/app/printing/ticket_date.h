@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -14,4 +15,7 @@ public:
     // padded, 24-hour clock). A text without offset is a local wall time; a missing or
     // unreadable text prints the clock's current time.
     [[nodiscard]] static QString format(const std::optional<QString> &isoDateTime, const Clock &clock);
+    // The same reading as a date-time in the clock's zone: the clock's current time when the
+    // text is missing or unreadable.
+    [[nodiscard]] static QDateTime read(const std::optional<QString> &isoDateTime, const Clock &clock);
 };

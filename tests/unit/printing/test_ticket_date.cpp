@@ -30,6 +30,10 @@ void TestTicketDate::formats_data()
 
     QTest::newRow("wall time stays as written") << QVariant("2024-03-05T14:07:00") << QByteArray("Europe/Paris")
                                                 << "05/03/2024 14:07";
+    QTest::newRow("wall time with milliseconds") << QVariant("2024-03-05T14:07:59.999") << QByteArray("Asia/Tokyo")
+                                                 << "05/03/2024 14:07";
+    QTest::newRow("negative offset converted to the next day")
+        << QVariant("2024-03-05T23:30:00-05:00") << QByteArray("UTC") << "06/03/2024 04:30";
     QTest::newRow("seconds are not printed") << QVariant("2024-03-05T14:07:59") << QByteArray("UTC")
                                              << "05/03/2024 14:07";
     QTest::newRow("UTC converted to winter time") << QVariant("2024-03-05T14:07:00Z") << QByteArray("Europe/Paris")
