@@ -59,12 +59,19 @@ FlushProgress decodeProgress(const std::optional<QString> &stored)
     return progress;
 }
 
-QString encodeProgress(const FlushProgress &progress)
+// One text as a JSON string, quotes included.
+QString jsonString(const QString &text)
 {
-    const QJsonValue printing = progress.printing ? QJsonValue(*progress.printing) : QJsonValue(QJsonValue::Null);
-    const QJsonObject object{{QStringLiteral("printed"), QJsonArray::fromStringList(progress.printed)},
-                             {QStringLiteral("printing"), printing}};
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2)); // without the brackets
+}
+
+// The progress as stored: the printed ids come already encoded, so that a job costs the
+// encoding of its own id rather than of every id printed before it.
+QString encodeProgress(const QString &printedText, const QString &printing)
+{
+    return QStringLiteral("{\"printed\":[") + printedText + QStringLiteral("],\"printing\":") + jsonString(printing)
+           + u'}';
 }
 
 // Holds the flush flag for the life of one flush, however it ends.
@@ -339,17 +346,14 @@ QCoro::Task<PrintFlushResult> PrintQueueService::flush()
     }
 
     // Jobs queued from now on wait for the next flush.
-    const QList<PrintJob> snapshot = co_await jobs();
+    FlushState state;
+    const QList<PrintJob> snapshot = co_await readSnapshot(&state);
     // What a flush of a process that stopped left behind goes into the list before this
     // flush's own progress replaces it.
     co_await takeInProgress();
     // A printer that failed once in this flush is not tried again: a dead printer would cost
     // a time-out per job while every other printer's tickets wait.
     QSet<QString> failedPrinters;
-    FlushState state;
-    state.revision = queueRevision;
-    for (const PrintJob &job : snapshot)
-        state.queued.insert(job.id);
     for (const PrintJob &snapshotJob : snapshot) {
         const QString printer = printerKeyOf(snapshotJob);
         if (failedPrinters.contains(printer))
@@ -375,14 +379,28 @@ QCoro::Task<PrintFlushResult> PrintQueueService::flush()
             // Recorded with the next job's mark, or at the end: a crash in between prints this
             // job again, the only one that can be printed twice.
             state.printed.append(id);
+            if (!state.printedText.isEmpty())
+                state.printedText += u',';
+            state.printedText += jsonString(id);
             ++result.printed;
         }
     }
 
-    const QStringList printed = state.printed;
-    const bool marked = state.marked;
-    result.remaining = co_await finishFlush(printed, marked);
+    result.remaining = co_await finishFlush(&state);
     co_return result;
+}
+
+QCoro::Task<QList<PrintJob>> PrintQueueService::readSnapshot(FlushState *state)
+{
+    // Read without waiting for the queue mutex, so that jobs queued once the flush started
+    // wait for the next one. The revision is noted first: a list written meanwhile can only
+    // make the copy newer than its revision says, which costs one more reading later.
+    state->revision = queueRevision;
+    state->elements = co_await readArray();
+    DecodedQueue decoded = decodeJobs(state->elements, clock());
+    for (const PrintJob &job : decoded.jobs)
+        state->queued.insert(job.id);
+    co_return std::move(decoded.jobs);
 }
 
 QCoro::Task<> PrintQueueService::takeInProgress()
@@ -401,19 +419,16 @@ QCoro::Task<bool> PrintQueueService::markPrinting(QString id, FlushState *state)
     const AsyncMutex::Lock lock = co_await queueMutex().lock();
     if (state->revision != queueRevision) {
         // The list changed since the flush last looked (a removal, a new job, a failure).
-        const QJsonArray stored = co_await readArray();
+        state->elements = co_await readArray();
         state->queued.clear();
-        for (const QJsonValue &element : stored)
+        for (const QJsonValue &element : std::as_const(state->elements))
             state->queued.insert(elementId(element));
         state->revision = queueRevision;
     }
     if (!state->queued.contains(id))
         co_return false;
-    FlushProgress progress;
-    progress.printed = state->printed;
-    progress.printing = id;
     const QString progressKey = key(kProgressKey);
-    const QString text = encodeProgress(progress);
+    const QString text = encodeProgress(state->printedText, id);
     co_await m_session->store().write(progressKey, text);
     state->marked = true;
     // The screen follows the flush job by job.
@@ -434,13 +449,23 @@ QCoro::Task<> PrintQueueService::recordFailure(PrintJob snapshotJob, QString mes
     co_await writeArray(stored);
 }
 
-QCoro::Task<int> PrintQueueService::finishFlush(QStringList printed, bool marked)
+QCoro::Task<int> PrintQueueService::finishFlush(FlushState *state)
 {
     const AsyncMutex::Lock lock = co_await queueMutex().lock();
-    QJsonArray stored = co_await readArray();
-    const QSet<QString> printedIds(printed.cbegin(), printed.cend());
+    QJsonArray stored;
+    if (state->revision == queueRevision) {
+        // Nothing rewrote the list since the flush read it: only the progress changed, and
+        // the long list need not be parsed again.
+        stored = state->elements;
+        const QString progressKey = key(kProgressKey);
+        const std::optional<QString> progress = co_await m_session->store().read(progressKey);
+        applyProgress(stored, decodeProgress(progress));
+    } else {
+        stored = co_await readArray();
+    }
+    const QSet<QString> printedIds(state->printed.cbegin(), state->printed.cend());
     const bool removed = removeElements(stored, printedIds);
-    if (removed || marked)
+    if (removed || state->marked)
         co_await writeArray(stored);
     co_return static_cast<int>(decodeJobs(stored, clock()).jobs.size());
 }

@@ -101,10 +101,14 @@ private:
     struct FlushState
     {
         quint64 revision = 0;
+        QJsonArray elements; // the stored list at that revision, as read
         QSet<QString> queued;
         QStringList printed;
+        QString printedText; // the printed ids as JSON strings, comma-separated
         bool marked = false; // the progress key was written
     };
+    // The jobs to print, with the list's revision.
+    QCoro::Task<QList<PrintJob>> readSnapshot(FlushState *state);
     // Steps of a flush, each under the queue mutex. Marking a job as printing stores the
     // flush's progress (small), re-reading the list only if it changed; false when the job is
     // no longer queued.
@@ -114,7 +118,7 @@ private:
     QCoro::Task<> recordFailure(PrintJob snapshotJob, QString message);
     // Drops the printed jobs from the stored list, which takes in the progress when any was
     // stored; returns the number of jobs left.
-    QCoro::Task<int> finishFlush(QStringList printed, bool marked);
+    QCoro::Task<int> finishFlush(FlushState *state);
     // One job by id, or every job when there is no id.
     QCoro::Task<> resetToPending(std::optional<QString> id);
 

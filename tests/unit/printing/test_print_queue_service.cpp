@@ -369,9 +369,19 @@ private slots:
 
     // What a process that stops while a job prints leaves in storage: the job reads as
     // printing (attempts kept, error cleared), and the next flush prints it again.
+    void jobIsStoredAsPrintingWhileItPrints_data()
+    {
+        QTest::addColumn<QString>("printedId");
+        QTest::addColumn<QString>("printingId");
+        QTest::newRow("plain ids") << "done"
+                                   << "a";
+        QTest::newRow("ids that JSON must escape") << "d\"o\\ne,]}" << QStringLiteral("طاولة \"a\"\n");
+    }
     void jobIsStoredAsPrintingWhileItPrints()
     {
-        f->seed({f->preparationJob("done", "10.0.0.1"), failedJob(f->preparationJob("a", "10.0.0.2"), 2)});
+        QFETCH(QString, printedId);
+        QFETCH(QString, printingId);
+        f->seed({f->preparationJob(printedId, "10.0.0.1"), failedJob(f->preparationJob(printingId, "10.0.0.2"), 2)});
         std::optional<QString> queueWhilePrinting;
         std::optional<QString> progressWhilePrinting;
         f->transport->onSend([this, &queueWhilePrinting, &progressWhilePrinting](const PrinterAddress &address) {
@@ -387,7 +397,7 @@ private slots:
         restarted.store.setValue(PrintQueueService::kQueueKey, *queueWhilePrinting);
         restarted.store.setValue(PrintQueueService::kProgressKey, *progressWhilePrinting);
         const QList<PrintJob> left = restarted.stored();
-        QCOMPARE(PrintQueueFixture::ids(left), QStringList{"a"}); // "done" printed before the stop
+        QCOMPARE(PrintQueueFixture::ids(left), QStringList{printingId}); // the other printed before the stop
         QCOMPARE(left.first().status, PrintJobStatus::Printing);
         QCOMPARE(left.first().attempts, 2);
         QCOMPARE(left.first().lastError, std::nullopt);
