@@ -174,7 +174,7 @@ BottomSheet {
                         objectName: "cartLinePlus"
                         focusPolicy: Qt.TabFocus
                         enabled: lineCard.model.canIncrease
-                        contentItem: AppIcon { name: "addCircle"; color: parent.enabled ? Theme.primary : Theme.textMuted; size: 24 }
+                        contentItem: AppIcon { name: "addCircle"; color: parent.enabled ? Theme.primary : Theme.disabledContent; size: 24 }
                         Keys.onReturnPressed: clicked()
                         onClicked: sheet.cart.increase(lineCard.index)
                     }
@@ -288,7 +288,7 @@ BottomSheet {
                     iconName: "kitchen"
                     busy: sheet.cart ? sheet.cart.sending : false
                     font: sendButton.font
-                    color: sendButton.enabled ? Theme.textOnPrimary : Theme.textMuted
+                    color: sendButton.enabled ? Theme.textOnPrimary : Theme.disabledContent
                 }
                 onClicked: sheet.cart.send()
             }

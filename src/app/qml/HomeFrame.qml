@@ -87,7 +87,7 @@ FocusScope {
                             anchors.centerIn: parent
                             visible: !frame.home.refreshing
                             name: "refresh"
-                            color: refreshButton.enabled ? Theme.primary : Theme.textMuted
+                            color: refreshButton.enabled ? Theme.primary : Theme.disabledContent
                         }
                         BusyIndicator {
                             anchors.centerIn: parent

@@ -405,7 +405,7 @@ Page {
                     iconName: "check"
                     busy: settings.saving
                     font: saveButton.font
-                    color: saveButton.enabled ? Theme.textOnPrimary : Theme.textMuted
+                    color: saveButton.enabled ? Theme.textOnPrimary : Theme.disabledContent
                 }
                 onClicked: settings.save()
                 Layout.fillWidth: true

@@ -183,7 +183,7 @@ Page {
                 mirrorIconInRtl: true
                 busy: login.busy
                 font: signInButton.font
-                color: signInButton.enabled ? Theme.textOnPrimary : Theme.textMuted
+                color: signInButton.enabled ? Theme.textOnPrimary : Theme.disabledContent
             }
             onClicked: login.submit()
             Layout.fillWidth: true
@@ -198,7 +198,7 @@ Page {
                 text: changeTerminalButton.text
                 iconName: "device"
                 font: changeTerminalButton.font
-                color: changeTerminalButton.enabled ? Theme.primary : Theme.textMuted
+                color: changeTerminalButton.enabled ? Theme.primary : Theme.disabledContent
             }
             onClicked: changeTerminalDialog.open()
             Layout.alignment: Qt.AlignHCenter

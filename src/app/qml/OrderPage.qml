@@ -112,7 +112,7 @@ FocusScope {
                             anchors.centerIn: parent
                             name: "bag"
                             size: 24
-                            color: cartIconButton.enabled ? Theme.primary : Theme.textMuted
+                            color: cartIconButton.enabled ? Theme.primary : Theme.disabledContent
                         }
                         Rectangle {
                             objectName: "cartBadge"
@@ -334,7 +334,7 @@ FocusScope {
                         text: cartButton.text
                         iconName: "bag"
                         font: cartButton.font
-                        color: cartButton.enabled ? Theme.textOnPrimary : Theme.textMuted
+                        color: cartButton.enabled ? Theme.textOnPrimary : Theme.disabledContent
                     }
                     onClicked: orderModel.openCart()
                 }

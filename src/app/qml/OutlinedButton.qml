@@ -15,7 +15,7 @@ Button {
         text: control.text
         iconName: control.iconName
         font: control.font
-        color: control.enabled ? Theme.primary : Theme.textMuted
+        color: control.enabled ? Theme.primary : Theme.disabledContent
     }
     background: Rectangle {
         radius: Theme.radius

@@ -183,7 +183,7 @@ BottomSheet {
                 iconName: "payments"
                 busy: sheet.payment ? sheet.payment.paying : false
                 font: confirmButton.font
-                color: confirmButton.enabled ? Theme.textOnPrimary : Theme.textMuted
+                color: confirmButton.enabled ? Theme.textOnPrimary : Theme.disabledContent
             }
             Keys.onReturnPressed: clicked()
             onClicked: sheet.payment.pay()

@@ -38,7 +38,7 @@ Page {
             contentItem: AppIcon {
                 name: queue.paused ? "play" : "pause"
                 size: 22
-                color: parent.enabled ? Theme.textColor : Theme.textMuted
+                color: parent.enabled ? Theme.textColor : Theme.disabledContent
             }
             onClicked: queue.togglePause()
         }
@@ -52,7 +52,7 @@ Page {
             contentItem: AppIcon {
                 name: "refresh"
                 size: 22
-                color: parent.enabled ? Theme.textColor : Theme.textMuted
+                color: parent.enabled ? Theme.textColor : Theme.disabledContent
             }
             onClicked: queue.reload()
         }
@@ -187,7 +187,7 @@ Page {
                             contentItem: AppIcon {
                                 name: "retry"
                                 size: 22
-                                color: parent.enabled ? Theme.primary : Theme.textMuted
+                                color: parent.enabled ? Theme.primary : Theme.disabledContent
                             }
                             onClicked: queue.retry(card.modelData.id)
                         }
@@ -201,7 +201,7 @@ Page {
                             contentItem: AppIcon {
                                 name: "delete"
                                 size: 22
-                                color: parent.enabled ? Theme.error : Theme.textMuted
+                                color: parent.enabled ? Theme.error : Theme.disabledContent
                             }
                             onClicked: queue.remove(card.modelData.id)
                         }
@@ -251,7 +251,7 @@ Page {
                     iconName: "print"
                     busy: queue.busy
                     font: relaunchButton.font
-                    color: relaunchButton.enabled ? Theme.textOnPrimary : Theme.textMuted
+                    color: relaunchButton.enabled ? Theme.textOnPrimary : Theme.disabledContent
                 }
                 onClicked: queue.retryAll()
                 Layout.fillWidth: true

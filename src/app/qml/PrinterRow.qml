@@ -59,7 +59,7 @@ ItemDelegate {
             contentItem: AppIcon {
                 name: "print"
                 size: 22
-                color: parent.enabled ? Theme.primary : Theme.textMuted
+                color: parent.enabled ? Theme.primary : Theme.disabledContent
             }
             onClicked: row.testClicked()
         }

@@ -17,6 +17,9 @@ QtObject {
     readonly property color textMuted: "#53433E"
     readonly property color outline: "#85736D"
     readonly property color outlineVariant: "#D8C2BB"
+    // Text and icons of a control that cannot be used: the text colour at 38 %, lighter than
+    // any enabled control's.
+    readonly property color disabledContent: "#61221A17"
     readonly property color error: "#BA1A1A"
     readonly property color success: "#2E7D32"
     readonly property color warning: "#B26A00"

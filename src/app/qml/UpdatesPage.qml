@@ -32,7 +32,7 @@ Page {
             onClicked: screen.load()
             ToolTip.visible: hovered
             ToolTip.text: page.labels["refresh"] || ""
-            contentItem: AppIcon { name: "refresh"; size: 22; color: parent.enabled ? Theme.textColor : Theme.outlineVariant }
+            contentItem: AppIcon { name: "refresh"; size: 22; color: parent.enabled ? Theme.textColor : Theme.disabledContent }
         }
     }
     Keys.onBackPressed: page.back()
@@ -199,7 +199,7 @@ Page {
                         contentItem: ButtonContent {
                             text: screen.availableCard.buttonText || ""
                             iconName: "download"
-                            color: parent.enabled ? Theme.textOnPrimary : Theme.textMuted
+                            color: parent.enabled ? Theme.textOnPrimary : Theme.disabledContent
                         }
                     }
                 }
@@ -236,7 +236,7 @@ Page {
                         contentItem: ButtonContent {
                             text: screen.pendingCard.buttonText || ""
                             iconName: "install"
-                            color: parent.enabled ? Theme.textOnPrimary : Theme.textMuted
+                            color: parent.enabled ? Theme.textOnPrimary : Theme.disabledContent
                         }
                     }
                 }
@@ -321,7 +321,7 @@ Page {
                                 onClicked: screen.requestDelete(index)
                                 ToolTip.visible: hovered
                                 ToolTip.text: page.labels["delete"] || ""
-                                contentItem: AppIcon { name: "delete"; color: parent.enabled ? Theme.error : Theme.outlineVariant }
+                                contentItem: AppIcon { name: "delete"; color: parent.enabled ? Theme.error : Theme.disabledContent }
                             }
                         }
                         Button {
@@ -333,7 +333,7 @@ Page {
                             contentItem: ButtonContent {
                                 text: modelData.installText
                                 iconName: "install"
-                                color: parent.enabled ? Theme.textOnPrimary : Theme.textMuted
+                                color: parent.enabled ? Theme.textOnPrimary : Theme.disabledContent
                             }
                         }
                     }
