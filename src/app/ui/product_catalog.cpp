@@ -52,8 +52,8 @@ void ProductCatalog::prepareSearch()
         count += category.items.size();
         for (const WaiterItem &product : category.items) {
             length += product.label(m_language).size() + 1;
-            for (const QString &name : product.names)
-                length += name.size() + 1;
+            for (const LocalizedNames::Entry &name : product.names)
+                length += name.second.size() + 1;
         }
     }
     m_haystack.reserve(length);
@@ -68,10 +68,10 @@ void ProductCatalog::prepareSearch()
             m_ids.append(product.id);
             const QString label = product.label(m_language);
             m_haystack.append(indexable(label));
-            for (const QString &name : product.names) {
-                if (name != label) {
+            for (const LocalizedNames::Entry &name : product.names) {
+                if (name.second != label) {
                     m_haystack.append(kSeparator);
-                    m_haystack.append(indexable(name));
+                    m_haystack.append(indexable(name.second));
                 }
             }
             m_haystack.append(kItemEnd);
