@@ -3,6 +3,7 @@
 #include "core/async_mutex.h"
 #include "core/durable_file.h"
 #include "models/ordered_json.h"
+#include "models/waiter_menu.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -20,7 +21,8 @@ class Paths;
 // The files that let the terminal start and take orders without the backend, in the folder
 // "waiter_offline" of the documents folder: the last bootstrap document ("bootstrap.json"), the
 // last order list ("orders.json") and the queue of orders taken offline ("pending_orders.json",
-// oldest first). It only stores; the controller decides what goes in and out.
+// oldest first), and a binary copy of the bootstrap document for faster starts ("bootstrap.bin").
+// It only stores; the controller decides what goes in and out.
 //
 // Reads never fail: a missing, empty, unreadable or corrupt file reads as absent. Every write
 // replaces the file durably (a crash leaves the old or the new content, never neither) and its
@@ -50,8 +52,23 @@ public:
     OfflineStore(const OfflineStore &) = delete;
     OfflineStore &operator=(const OfflineStore &) = delete;
 
+    // Writes the document's JSON file, and removes its binary copy (see loadBootstrapForStart).
     QCoro::Task<> saveBootstrap(QJsonObject document);
     QCoro::Task<std::optional<QJsonObject>> loadBootstrap();
+
+    // The cached document as a start needs it: `menus` holds its menus already read as records,
+    // and `document` the rest; when its menus cannot be read, `menus` is empty and `document`
+    // whole, for the caller to report the fault.
+    struct CachedBootstrap
+    {
+        QJsonObject document;
+        std::optional<QList<WaiterMenu>> menus;
+    };
+    // Reads the binary copy of the document ("bootstrap.bin") when it was made from the JSON file
+    // as it is now, else the JSON file, and then makes the copy for the next start (a copy that
+    // cannot be written only makes that start slower). Nothing when there is no usable JSON file:
+    // a copy never stands in for it.
+    QCoro::Task<std::optional<CachedBootstrap>> loadBootstrapForStart();
 
     // Writes {"orders": orders}.
     QCoro::Task<> cacheOrders(QList<OrderedJson> orders);
@@ -83,6 +100,7 @@ public:
 
     static constexpr auto kFolder = "waiter_offline";
     static constexpr auto kBootstrapFile = "bootstrap.json";
+    static constexpr auto kBootstrapCopyFile = "bootstrap.bin";
     static constexpr auto kOrdersFile = "orders.json";
     static constexpr auto kPendingFile = "pending_orders.json";
 
