@@ -207,7 +207,7 @@ std::optional<BootstrapCopy::Source> sourceOf(const QString &path)
 }
 
 // The cached document from its copy when the copy was made from the JSON file as it is now,
-// else from the JSON file, making the copy for the next start.
+// else from the JSON file, naming the file the copy is to be made from.
 std::optional<OfflineStore::CachedBootstrap> readBootstrap(const QString &folder, const QString &path,
                                                            const QString &copyPath)
 {
@@ -217,7 +217,7 @@ std::optional<OfflineStore::CachedBootstrap> readBootstrap(const QString &folder
     QFile copyFile(copyPath);
     if (copyFile.open(QIODevice::ReadOnly)) {
         if (std::optional<BootstrapCopy::Content> copy = BootstrapCopy::read(contentOf(copyFile), *source))
-            return OfflineStore::CachedBootstrap{std::move(copy->document), std::move(copy->menus)};
+            return OfflineStore::CachedBootstrap{std::move(copy->document), std::move(copy->menus), std::nullopt};
         copyFile.close();
     }
     std::optional<QJsonObject> document = readObject(folder, path);
@@ -228,15 +228,23 @@ std::optional<OfflineStore::CachedBootstrap> readBootstrap(const QString &folder
         menus = JsonRead::records<WaiterMenu>(*document, kMenusKey);
     } catch (const JsonFormatException &) {
         // Left to the caller, which reads the whole document and reports the fault.
-        return OfflineStore::CachedBootstrap{std::move(*document), std::nullopt};
+        return OfflineStore::CachedBootstrap{std::move(*document), std::nullopt, std::nullopt};
     }
+    document->remove(kMenusKey);
+    return OfflineStore::CachedBootstrap{std::move(*document), std::move(menus), source};
+}
+
+// Writes the copy when the JSON file is still the one it is made from.
+void writeBootstrapCopy(const QString &path, const QString &copyPath, const QJsonObject &document,
+                        const QList<WaiterMenu> &menus, const BootstrapCopy::Source &source)
+{
+    if (sourceOf(path) != source)
+        return;
     try {
-        writeFileDurably(copyPath, BootstrapCopy::write(*document, menus, *source));
+        writeFileDurably(copyPath, BootstrapCopy::write(document, menus, source));
     } catch (const DurableFileException &) {
         // Without a copy the next start reads the JSON file again: slower, nothing lost.
     }
-    document->remove(kMenusKey);
-    return OfflineStore::CachedBootstrap{std::move(*document), std::move(menus)};
 }
 
 QString clientUuidOf(const QJsonObject &entry)
@@ -301,6 +309,17 @@ QCoro::Task<std::optional<OfflineStore::CachedBootstrap>> OfflineStore::loadBoot
     };
     std::optional<CachedBootstrap> cached = co_await runOnWorkerThread(std::move(read));
     co_return cached;
+}
+
+QCoro::Task<> OfflineStore::saveBootstrapCopy(CachedBootstrap read)
+{
+    if (!read.copySource || !read.menus)
+        co_return;
+    const AsyncMutex::Lock lock = co_await m_bootstrapMutex.lock();
+    auto write = [path = filePath(kBootstrapFile), copyPath = filePath(kBootstrapCopyFile), read] {
+        writeBootstrapCopy(path, copyPath, read.document, *read.menus, *read.copySource);
+    };
+    co_await runOnWorkerThread(std::move(write));
 }
 
 QCoro::Task<> OfflineStore::cacheOrders(QList<OrderedJson> orders)

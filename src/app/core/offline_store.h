@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async_mutex.h"
+#include "core/bootstrap_copy.h"
 #include "core/durable_file.h"
 #include "models/ordered_json.h"
 #include "models/waiter_menu.h"
@@ -58,17 +59,23 @@ public:
 
     // The cached document as a start needs it: `menus` holds its menus already read as records,
     // and `document` the rest; when its menus cannot be read, `menus` is empty and `document`
-    // whole, for the caller to report the fault.
+    // whole, for the caller to report the fault. `copySource`: read from the JSON file, whose
+    // copy is still to be made (see saveBootstrapCopy).
     struct CachedBootstrap
     {
         QJsonObject document;
         std::optional<QList<WaiterMenu>> menus;
+        std::optional<BootstrapCopy::Source> copySource;
     };
     // Reads the binary copy of the document ("bootstrap.bin") when it was made from the JSON file
-    // as it is now, else the JSON file, and then makes the copy for the next start (a copy that
-    // cannot be written only makes that start slower). Nothing when there is no usable JSON file:
-    // a copy never stands in for it.
+    // as it is now, else the JSON file. Nothing when there is no usable JSON file: a copy never
+    // stands in for it.
     QCoro::Task<std::optional<CachedBootstrap>> loadBootstrapForStart();
+    // Makes the copy of what loadBootstrapForStart() read from the JSON file, once the start no
+    // longer waits for it; nothing when it came from the copy, when its menus could not be read,
+    // or when the JSON file was replaced since. A copy that cannot be written only makes the next
+    // start slower: no failure reaches the caller.
+    QCoro::Task<> saveBootstrapCopy(CachedBootstrap read);
 
     // Writes {"orders": orders}.
     QCoro::Task<> cacheOrders(QList<OrderedJson> orders);

@@ -402,6 +402,11 @@ QCoro::Task<bool> AppController::_loadCachedBootstrap()
         applied = true;
     } catch (const std::exception &) {
     }
+    if (applied) {
+        // The copy for the next start, made while this one shows its first screen.
+        const OfflineStore::CachedBootstrap read = *cached;
+        co_await m_offline.saveBootstrapCopy(read);
+    }
     co_return applied;
 }
 

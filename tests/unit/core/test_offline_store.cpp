@@ -160,7 +160,7 @@ private slots:
         QTest::addColumn<QString>("copy"); // what is in place of the copy before the start
         QTest::addColumn<QByteArray>("json"); // the JSON file; empty: none
         QTest::addColumn<QString>("expected"); // "json", "copy", "whole document", "nothing"
-        QTest::addColumn<bool>("copyAfter"); // a copy of the JSON file is in place after it
+        QTest::addColumn<bool>("copyAfter"); // a copy of the JSON file is in place after it is saved
 
         const QByteArray json = kBootstrapWithMenu;
         QTest::newRow("no copy") << "none" << json << "json" << true;
@@ -171,6 +171,7 @@ private slots:
         QTest::newRow("an empty copy") << "empty" << json << "json" << true;
         QTest::newRow("a copy that cannot be written") << "folder" << json << "json" << false;
         QTest::newRow("a copy without its JSON file") << "this file" << QByteArray() << "nothing" << false;
+        QTest::newRow("the JSON file replaced before the copy is saved") << "replaced" << json << "json" << false;
         QTest::newRow("a JSON file that is not an object") << "none" << QByteArray("[1]") << "nothing" << false;
         QTest::newRow("menus that cannot be read")
             << "none" << QByteArray(R"({"waiter": {"id": 4}, "menus": [{"id": "5"}]})") << "whole document" << false;
@@ -208,6 +209,9 @@ private slots:
 
         const std::optional<OfflineStore::CachedBootstrap> cached = runSync(m_store->loadBootstrapForStart());
         QCOMPARE(cached.has_value(), expected != "nothing");
+        // Only what was read from the JSON file names a copy to make.
+        QCOMPARE(cached && cached->copySource.has_value(), expected == "json");
+
         if (expected == "json") {
             QCOMPARE(cached->document, withoutMenus(json));
             QVERIFY(cached->menus.has_value());
@@ -220,6 +224,13 @@ private slots:
             QCOMPARE(cached->document, jsonObject(json));
             QVERIFY(!cached->menus.has_value());
         }
+
+        if (copy == "replaced") {
+            json = R"({"waiter": {"id": 4}, "menus": []})";
+            putFile(OfflineStore::kBootstrapFile, json);
+        }
+        if (cached)
+            runSync(m_store->saveBootstrapCopy(*cached));
 
         QFile written(copyPath);
         const bool readable = QFileInfo(copyPath).isFile() && written.open(QIODevice::ReadOnly);
@@ -238,7 +249,9 @@ private slots:
     void savingTheDocumentRemovesItsCopy()
     {
         putFile(OfflineStore::kBootstrapFile, kBootstrapWithMenu);
-        QVERIFY(runSync(m_store->loadBootstrapForStart()).has_value());
+        const std::optional<OfflineStore::CachedBootstrap> first = runSync(m_store->loadBootstrapForStart());
+        QVERIFY(first.has_value());
+        runSync(m_store->saveBootstrapCopy(*first));
         QVERIFY(QFileInfo::exists(path(OfflineStore::kBootstrapCopyFile)));
 
         const QByteArray next = R"({"waiter": {"id": 5}, "menus": [{"id": 6, "name": "Nouvelle carte"}]})";
