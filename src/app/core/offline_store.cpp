@@ -118,7 +118,8 @@ std::optional<QJsonObject> readObject(const QString &folder, const QString &path
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray text = contentOf(file);
-    const bool blank = std::all_of(text.cbegin(), text.cend(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+    const auto isBlank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const bool blank = std::all_of(text.cbegin(), text.cend(), isBlank);
     if (file.error() != QFileDevice::NoError || blank)
         return std::nullopt;
     QJsonParseError error{};
