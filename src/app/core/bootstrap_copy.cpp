@@ -17,6 +17,8 @@ namespace {
 // checksum of the body and the body's length; the body is the document's JSON length, its JSON,
 // then the menus.
 constexpr char kMarker[8] = {'T', 'V', 'L', 'C', 'O', 'P', 'Y', '\n'};
+// Raised with any change of the form, the menus' (MenuBinary) included: an older copy is then
+// refused and made again.
 constexpr quint32 kVersion = 1;
 constexpr QCryptographicHash::Algorithm kChecksum = QCryptographicHash::Sha1;
 constexpr qsizetype kChecksumSize = 20;
