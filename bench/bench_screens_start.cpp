@@ -6,10 +6,11 @@
 //   bench_screens_start --bare        a Material window with one label; exits at its first frame
 //   bench_screens_start --home DIR    the app shell, signed in, starting from the cached document
 //                                     (its backend, 127.0.0.1:9, refuses); exits at the home
-//                                     screen's first frame
+//                                     screen's first frame. The document's binary copy is made by
+//                                     the first start that lives on after it (run --order once)
 //   bench_screens_start --order DIR   as --home, then opens the order screen of table 1; prints
-//                                     the milliseconds to its first frame and the resident memory
-//                                     once it is shown, then exits
+//                                     the milliseconds to its first frame, the resident memory and
+//                                     the heap in use once it is shown, then exits
 // Run it under QT_QPA_PLATFORM=offscreen (or a display) and time whole processes.
 #include "application.h"
 #include "core/app_config.h"
@@ -39,6 +40,10 @@
 
 #include <chrono>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 // Resident memory of this process in KiB, from /proc (0 where there is none).
@@ -52,6 +57,17 @@ qint64 residentKiB()
             return line.mid(6).trimmed().split(' ').first().toLongLong();
     }
     return 0;
+}
+
+// The bytes the program holds on the heap (glibc's count; -1 elsewhere).
+qint64 heapInUseKiB()
+{
+#if defined(__GLIBC__)
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd) / 1024;
+#else
+    return -1;
+#endif
 }
 
 int writeData(const QString &dir)
@@ -137,6 +153,7 @@ int screens(const QString &dir, bool openOrder)
             // Once the page has slid in, the memory of the shown screen.
             QTimer::singleShot(800, qApp, [&] {
                 out << "resident after opening: " << residentKiB() / 1024 << " MiB\n";
+                out << "heap in use after opening: " << heapInUseKiB() / 1024 << " MiB\n";
                 QCoreApplication::exit(0);
             });
         }

@@ -1,7 +1,9 @@
 #include "core/offline_store.h"
 
+#include "core/bootstrap_copy.h"
 #include "core/paths.h"
 #include "core/run_on_worker_thread.h"
+#include "models/json_read.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,8 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <algorithm>
+
 #include <utility>
 
 namespace {
@@ -17,6 +21,7 @@ namespace {
 const QString kOrdersKey = QStringLiteral("orders");
 const QString kClientUuidKey = QStringLiteral("client_uuid");
 const QString kItemsKey = QStringLiteral("items");
+const QString kMenusKey = QStringLiteral("menus");
 
 // The keys of a queued entry in the order they are written: the twelve written when an order is
 // queued, then those added later. Other keys follow in Qt's order.
@@ -93,6 +98,18 @@ OfflineStore::FileStamp stampOf(const QString &path)
     return OfflineStore::FileStamp{true, info.size(), info.lastModified(), info.birthTime()};
 }
 
+// The whole content of an open file. It is read where it lies when the file can be mapped (the
+// bytes then stay valid while the file is open): a large document is not copied into a growing
+// buffer first.
+QByteArray contentOf(QFile &file)
+{
+    const qint64 size = file.size();
+    const uchar *mapped = size > 0 ? file.map(0, size) : nullptr;
+    if (mapped)
+        return QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), size);
+    return file.readAll();
+}
+
 // The JSON object in the file, or nothing for whatever else the file holds or cannot give.
 std::optional<QJsonObject> readObject(const QString &folder, const QString &path)
 {
@@ -100,8 +117,10 @@ std::optional<QJsonObject> readObject(const QString &folder, const QString &path
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray text = file.readAll();
-    if (file.error() != QFileDevice::NoError || text.trimmed().isEmpty())
+    const QByteArray text = contentOf(file);
+    const auto isBlank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const bool blank = std::all_of(text.cbegin(), text.cend(), isBlank);
+    if (file.error() != QFileDevice::NoError || blank)
         return std::nullopt;
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
@@ -179,6 +198,56 @@ LoadedQueue writeQueue(const QString &folder, const QString &path, QList<Offline
     return LoadedQueue{std::move(entries), stampOf(path)};
 }
 
+// The JSON file a binary copy is made from, as it is now; nothing when there is none.
+std::optional<BootstrapCopy::Source> sourceOf(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return std::nullopt;
+    return BootstrapCopy::Source{info.size(), info.lastModified().toMSecsSinceEpoch()};
+}
+
+// The cached document from its copy when the copy was made from the JSON file as it is now,
+// else from the JSON file, naming the file the copy is to be made from.
+std::optional<OfflineStore::CachedBootstrap> readBootstrap(const QString &folder, const QString &path,
+                                                           const QString &copyPath)
+{
+    const std::optional<BootstrapCopy::Source> source = sourceOf(path);
+    if (!source)
+        return std::nullopt;
+    QFile copyFile(copyPath);
+    if (copyFile.open(QIODevice::ReadOnly)) {
+        if (std::optional<BootstrapCopy::Content> copy = BootstrapCopy::read(contentOf(copyFile), *source))
+            return OfflineStore::CachedBootstrap{std::move(copy->document), std::move(copy->menus), std::nullopt};
+        copyFile.close();
+    }
+    std::optional<QJsonObject> document = readObject(folder, path);
+    if (!document)
+        return std::nullopt;
+    QList<WaiterMenu> menus;
+    try {
+        menus = JsonRead::records<WaiterMenu>(*document, kMenusKey);
+    } catch (const JsonFormatException &) {
+        // Left to the caller, which reads the whole document and reports the fault.
+        return OfflineStore::CachedBootstrap{std::move(*document), std::nullopt, std::nullopt};
+    }
+    document->remove(kMenusKey);
+    return OfflineStore::CachedBootstrap{std::move(*document), std::move(menus), source};
+}
+
+// Writes the copy when the JSON file is still the one it is made from.
+void writeBootstrapCopy(const QString &path, const QString &copyPath, const QJsonObject &document,
+                        const QList<WaiterMenu> &menus, const BootstrapCopy::Source &source)
+{
+    if (sourceOf(path) != source)
+        return;
+    try {
+        writeFileDurably(copyPath, BootstrapCopy::write(document, menus, source));
+    } catch (const DurableFileException &) {
+        // Without a copy the next start reads the JSON file again: slower, nothing lost.
+    }
+}
+
 QString clientUuidOf(const QJsonObject &entry)
 {
     return entry.value(kClientUuidKey).toString();
@@ -207,8 +276,12 @@ QCoro::Task<> OfflineStore::saveBootstrap(QJsonObject document)
 {
     const AsyncMutex::Lock lock = co_await m_bootstrapMutex.lock();
     // Work lambdas are named: g++ 12 destroys a closure built inside a co_await operand twice.
-    auto write = [sweep = m_sweep, folder = folder(), path = filePath(kBootstrapFile), document] {
+    auto write = [sweep = m_sweep, folder = folder(), path = filePath(kBootstrapFile),
+                  copyPath = filePath(kBootstrapCopyFile), document] {
         sweep->sweepOnce(path);
+        // The copy of the document being replaced goes first: it never outlives its document,
+        // whatever happens to the write.
+        QFile::remove(copyPath);
         writeText(folder, path, QJsonDocument(document).toJson(QJsonDocument::Compact));
     };
     co_await runOnWorkerThread(std::move(write));
@@ -224,6 +297,30 @@ QCoro::Task<std::optional<QJsonObject>> OfflineStore::loadBootstrap()
     };
     std::optional<QJsonObject> document = co_await runOnWorkerThread(std::move(read));
     co_return document;
+}
+
+QCoro::Task<std::optional<OfflineStore::CachedBootstrap>> OfflineStore::loadBootstrapForStart()
+{
+    const AsyncMutex::Lock lock = co_await m_bootstrapMutex.lock();
+    auto read = [sweep = m_sweep, folder = folder(), path = filePath(kBootstrapFile),
+                 copyPath = filePath(kBootstrapCopyFile)] {
+        sweep->sweepOnce(path);
+        sweep->sweepOnce(copyPath);
+        return readBootstrap(folder, path, copyPath);
+    };
+    std::optional<CachedBootstrap> cached = co_await runOnWorkerThread(std::move(read));
+    co_return cached;
+}
+
+QCoro::Task<> OfflineStore::saveBootstrapCopy(CachedBootstrap read)
+{
+    if (!read.copySource || !read.menus)
+        co_return;
+    const AsyncMutex::Lock lock = co_await m_bootstrapMutex.lock();
+    auto write = [path = filePath(kBootstrapFile), copyPath = filePath(kBootstrapCopyFile), read] {
+        writeBootstrapCopy(path, copyPath, read.document, *read.menus, *read.copySource);
+    };
+    co_await runOnWorkerThread(std::move(write));
 }
 
 QCoro::Task<> OfflineStore::cacheOrders(QList<OrderedJson> orders)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/async_mutex.h"
+#include "core/bootstrap_copy.h"
 #include "core/durable_file.h"
 #include "models/ordered_json.h"
+#include "models/waiter_menu.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -20,7 +22,8 @@ class Paths;
 // The files that let the terminal start and take orders without the backend, in the folder
 // "waiter_offline" of the documents folder: the last bootstrap document ("bootstrap.json"), the
 // last order list ("orders.json") and the queue of orders taken offline ("pending_orders.json",
-// oldest first). It only stores; the controller decides what goes in and out.
+// oldest first), and a binary copy of the bootstrap document for faster starts ("bootstrap.bin").
+// It only stores; the controller decides what goes in and out.
 //
 // Reads never fail: a missing, empty, unreadable or corrupt file reads as absent. Every write
 // replaces the file durably (a crash leaves the old or the new content, never neither) and its
@@ -50,8 +53,29 @@ public:
     OfflineStore(const OfflineStore &) = delete;
     OfflineStore &operator=(const OfflineStore &) = delete;
 
+    // Writes the document's JSON file, and removes its binary copy (see loadBootstrapForStart).
     QCoro::Task<> saveBootstrap(QJsonObject document);
     QCoro::Task<std::optional<QJsonObject>> loadBootstrap();
+
+    // The cached document as a start needs it: `menus` holds its menus already read as records,
+    // and `document` the rest; when its menus cannot be read, `menus` is empty and `document`
+    // whole, for the caller to report the fault. `copySource`: read from the JSON file, whose
+    // copy is still to be made (see saveBootstrapCopy).
+    struct CachedBootstrap
+    {
+        QJsonObject document;
+        std::optional<QList<WaiterMenu>> menus;
+        std::optional<BootstrapCopy::Source> copySource;
+    };
+    // Reads the binary copy of the document ("bootstrap.bin") when it was made from the JSON file
+    // as it is now, else the JSON file. Nothing when there is no usable JSON file: a copy never
+    // stands in for it.
+    QCoro::Task<std::optional<CachedBootstrap>> loadBootstrapForStart();
+    // Makes the copy of what loadBootstrapForStart() read from the JSON file, once the start no
+    // longer waits for it; nothing when it came from the copy, when its menus could not be read,
+    // or when the JSON file was replaced since. A copy that cannot be written only makes the next
+    // start slower: no failure reaches the caller.
+    QCoro::Task<> saveBootstrapCopy(CachedBootstrap read);
 
     // Writes {"orders": orders}.
     QCoro::Task<> cacheOrders(QList<OrderedJson> orders);
@@ -83,6 +107,7 @@ public:
 
     static constexpr auto kFolder = "waiter_offline";
     static constexpr auto kBootstrapFile = "bootstrap.json";
+    static constexpr auto kBootstrapCopyFile = "bootstrap.bin";
     static constexpr auto kOrdersFile = "orders.json";
     static constexpr auto kPendingFile = "pending_orders.json";
 

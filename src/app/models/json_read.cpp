@@ -168,22 +168,27 @@ QList<qint64> int64List(const QJsonObject &json, const QString &key)
     QList<qint64> result;
     result.reserve(elements.size());
     for (qsizetype i = 0; i < elements.size(); ++i) {
+        const QJsonValue element = elements.at(i);
+        // The element's path ("option_ids[2]") is only written out for a failure.
+        if (!element.isDouble())
+            fail(QStringLiteral("%1[%2]").arg(key).arg(i), QStringLiteral("a number"), element);
         // A number out of range names nothing: it is left out like an absent one.
-        if (const std::optional<qint64> element = int64Element(elements.at(i), QStringLiteral("%1[%2]").arg(key).arg(i)))
-            result.append(*element);
+        if (const std::optional<qint64> number = truncatedInt64(element))
+            result.append(*number);
     }
     return result;
 }
 
-QMap<QString, QString> names(const QJsonObject &json, const QString &key, const QString &sharedName)
+LocalizedNames names(const QJsonObject &json, const QString &key, const QString &sharedName)
 {
     const QJsonValue value = json.value(key);
-    QMap<QString, QString> result;
+    LocalizedNames result;
     if (isAbsent(value))
         return result;
     if (!value.isObject())
         fail(key, QStringLiteral("an object"), value);
     const QJsonObject object = value.toObject();
+    result.reserve(object.size());
     for (auto it = object.begin(); it != object.end(); ++it) {
         // Only texts are names: for anything else the record's own name is the fallback.
         if (!it.value().isString())
@@ -193,6 +198,8 @@ QMap<QString, QString> names(const QJsonObject &json, const QString &key, const 
             name = sharedName; // one text for both, not two equal copies
         result.insert(sharedLanguageKey(it.key()), name);
     }
+    if (result.size() < object.size())
+        result.squeeze();
     return result;
 }
 

@@ -9,7 +9,7 @@ QString nonBlankOr(const QString &name, const QString &fallback)
 
 } // namespace
 
-QString localizedName(const QMap<QString, QString> &names, const QString &fallback,
+QString localizedName(const LocalizedNames &names, const QString &fallback,
                       const QString &language)
 {
     return nonBlankOr(names.value(language), fallback);

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "models/localized_names.h"
+
 #include <QHash>
-#include <QMap>
 #include <QString>
 #include <QVariantMap>
 
 // The name stored for `language` when it has at least one non-blank character (returned as
 // stored, not trimmed); otherwise `fallback`.
-[[nodiscard]] QString localizedName(const QMap<QString, QString> &names, const QString &fallback,
+[[nodiscard]] QString localizedName(const LocalizedNames &names, const QString &fallback,
                                     const QString &language);
 [[nodiscard]] QString localizedName(const QHash<QString, QString> &names, const QString &fallback,
                                     const QString &language);

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "models/localized_names.h"
+
 #include <QJsonObject>
-#include <QMap>
 #include <QString>
 
 // An option or modifier of a menu; items of the same menu refer to it by id.
@@ -9,7 +10,7 @@ struct MenuOption
 {
     qint64 id = 0;
     QString name;
-    QMap<QString, QString> names;
+    LocalizedNames names;
     double priceDelta = 0; // added to the item's price
 
     [[nodiscard]] static MenuOption fromJson(const QJsonObject &json);

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "models/localized_names.h"
+
 #include <QJsonObject>
-#include <QMap>
 #include <QString>
 
 // A payment method the restaurant accepts ("cash", "card", ...).
@@ -9,7 +10,7 @@ struct PaymentMethodOption
 {
     QString key;
     QString name;
-    QMap<QString, QString> names;
+    LocalizedNames names;
 
     [[nodiscard]] static PaymentMethodOption fromJson(const QJsonObject &json);
     [[nodiscard]] QString label(const QString &language) const;

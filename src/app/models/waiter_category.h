@@ -1,10 +1,10 @@
 #pragma once
 
+#include "models/localized_names.h"
 #include "models/waiter_item.h"
 
 #include <QJsonObject>
 #include <QList>
-#include <QMap>
 #include <QString>
 
 // A category of a menu with its items.
@@ -12,7 +12,7 @@ struct WaiterCategory
 {
     qint64 id = 0;
     QString name;
-    QMap<QString, QString> names;
+    LocalizedNames names;
     QList<WaiterItem> items;
 
     [[nodiscard]] static WaiterCategory fromJson(const QJsonObject &json);

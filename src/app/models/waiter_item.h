@@ -1,8 +1,9 @@
 #pragma once
 
+#include "models/localized_names.h"
+
 #include <QJsonObject>
 #include <QList>
-#include <QMap>
 #include <QString>
 
 #include <optional>
@@ -12,7 +13,7 @@ struct WaiterItem
 {
     qint64 id = 0;
     QString name;
-    QMap<QString, QString> names;
+    LocalizedNames names;
     std::optional<QString> imageUrl;
     std::optional<double> price;
     QList<qint64> optionIds; // ids of the menu's options

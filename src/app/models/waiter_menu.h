@@ -1,11 +1,11 @@
 #pragma once
 
+#include "models/localized_names.h"
 #include "models/menu_option.h"
 #include "models/waiter_category.h"
 
 #include <QJsonObject>
 #include <QList>
-#include <QMap>
 #include <QString>
 
 #include <optional>
@@ -15,7 +15,7 @@ struct WaiterMenu
 {
     qint64 id = 0;
     QString name;
-    QMap<QString, QString> names;
+    LocalizedNames names;
     QList<WaiterCategory> categories;
     QList<MenuOption> options;
 

@@ -390,15 +390,22 @@ QCoro::Task<> AppController::_loadBootstrap()
 
 QCoro::Task<bool> AppController::_loadCachedBootstrap()
 {
-    const std::optional<QJsonObject> document = co_await m_offline.loadBootstrap();
-    if (!document)
+    const std::optional<OfflineStore::CachedBootstrap> cached = co_await m_offline.loadBootstrapForStart();
+    if (!cached)
         co_return false;
     // A stored copy that cannot be applied counts as none: start-up goes on without it.
     bool applied = false;
     try {
-        co_await _applyBootstrap(*document, false);
+        const QJsonObject document = cached->document;
+        const std::optional<QList<WaiterMenu>> menus = cached->menus;
+        co_await _applyBootstrap(document, false, menus);
         applied = true;
     } catch (const std::exception &) {
+    }
+    if (applied) {
+        // The copy for the next start, made while this one shows its first screen.
+        const OfflineStore::CachedBootstrap read = *cached;
+        co_await m_offline.saveBootstrapCopy(read);
     }
     co_return applied;
 }
@@ -409,7 +416,8 @@ QCoro::Task<> AppController::_clearPendingOrders()
     update({.pendingCount = 0});
 }
 
-QCoro::Task<> AppController::_applyBootstrap(QJsonObject document, bool online)
+QCoro::Task<> AppController::_applyBootstrap(QJsonObject document, bool online,
+                                             std::optional<QList<WaiterMenu>> readMenus)
 {
     const quint64 generation = m_sessionGeneration;
     const WaiterProfile waiter = JsonRead::nested(QStringLiteral("waiter"), [&document] {
@@ -419,7 +427,11 @@ QCoro::Task<> AppController::_applyBootstrap(QJsonObject document, bool online)
         return RestaurantInfo::fromJson(objectAt(document, QStringLiteral("client")));
     });
     const QList<WaiterTable> tables = JsonRead::records<WaiterTable>(document, QStringLiteral("tables"));
-    const QList<WaiterMenu> menus = JsonRead::records<WaiterMenu>(document, QStringLiteral("menus"));
+    QList<WaiterMenu> menus;
+    if (readMenus)
+        menus = std::move(*readMenus);
+    else
+        menus = JsonRead::records<WaiterMenu>(document, QStringLiteral("menus"));
 
     const QJsonObject printer = objectAt(document, QStringLiteral("printer"));
     QList<QJsonObject> printers;

@@ -117,7 +117,9 @@ protected:
     virtual QCoro::Task<> _clearPendingOrders();
 
     // Throws SessionEnded (and has stopped writing) when the session ends while it runs.
-    QCoro::Task<> _applyBootstrap(QJsonObject document, bool online);
+    // `readMenus`: the document's menus already read as records (the document then has none).
+    QCoro::Task<> _applyBootstrap(QJsonObject document, bool online,
+                                  std::optional<QList<WaiterMenu>> readMenus = std::nullopt);
     QCoro::Task<> _handleUnauthorized(ApiException error);
 
     // Sends the queued orders, oldest first. Flushes never overlap: a flush asked for while

@@ -51,9 +51,13 @@ void ProductCatalog::prepareSearch()
     for (const WaiterCategory &category : m_menu.categories) {
         count += category.items.size();
         for (const WaiterItem &product : category.items) {
-            length += product.label(m_language).size() + 1;
-            for (const QString &name : product.names)
-                length += name.size() + 1;
+            // As laid out below: the label, then each other name after a separator.
+            const QString label = product.label(m_language);
+            length += label.size() + 1;
+            for (const LocalizedNames::Entry &name : product.names) {
+                if (name.second != label)
+                    length += name.second.size() + 1;
+            }
         }
     }
     m_haystack.reserve(length);
@@ -68,10 +72,10 @@ void ProductCatalog::prepareSearch()
             m_ids.append(product.id);
             const QString label = product.label(m_language);
             m_haystack.append(indexable(label));
-            for (const QString &name : product.names) {
-                if (name != label) {
+            for (const LocalizedNames::Entry &name : product.names) {
+                if (name.second != label) {
                     m_haystack.append(kSeparator);
-                    m_haystack.append(indexable(name));
+                    m_haystack.append(indexable(name.second));
                 }
             }
             m_haystack.append(kItemEnd);
@@ -86,6 +90,7 @@ void ProductCatalog::prepareSearch()
     // Lower case all at once. A few letters grow when lower-cased, so the items' places are
     // read afterwards, from their ends.
     m_haystack = std::move(m_haystack).toLower();
+    m_haystack.squeeze(); // in case a letter grew
     qsizetype start = 0;
     for (qsizetype at = m_haystack.indexOf(kItemEnd); at >= 0; at = m_haystack.indexOf(kItemEnd, at + 1)) {
         m_starts.append(start);

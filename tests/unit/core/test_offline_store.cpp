@@ -1,7 +1,9 @@
 #include "guarded_test_main.h"
+#include "core/bootstrap_copy.h"
 #include "core/durable_file.h"
 #include "core/offline_store.h"
 #include "core/paths.h"
+#include "models/json_read.h"
 #include "models/waiter_order.h"
 
 #include "coroutine_helpers.h"
@@ -11,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -39,6 +42,29 @@ ino_t inodeOf(const QString &path)
 QCoro::Task<> discardResult(QCoro::Task<bool> task)
 {
     co_await std::move(task);
+}
+
+// A cached document with a menu, and the menu as records.
+const QByteArray kBootstrapWithMenu = R"({"waiter": {"id": 4}, "tables": [{"id": 1}], "menus": [{"id": 5, "name": "Carte",
+    "categories": [{"id": 10, "name": "Boissons", "items": [{"id": 100, "name": "Thé", "names": {"ar": "شاي"}}]}]}]})";
+
+QList<WaiterMenu> menusOf(const QByteArray &json)
+{
+    return JsonRead::records<WaiterMenu>(jsonObject(json), QStringLiteral("menus"));
+}
+
+QJsonObject withoutMenus(const QByteArray &json)
+{
+    QJsonObject document = jsonObject(json);
+    document.remove(QStringLiteral("menus"));
+    return document;
+}
+
+// The JSON file a copy is made from, as it is now.
+BootstrapCopy::Source sourceOf(const QString &path)
+{
+    const QFileInfo info(path);
+    return BootstrapCopy::Source{info.size(), info.lastModified().toMSecsSinceEpoch()};
 }
 
 QStringList folderEntries(const QString &folder)
@@ -125,6 +151,117 @@ private slots:
         QCOMPARE(document.has_value(), present);
         if (present)
             QCOMPARE(*document, QJsonDocument::fromJson(content).object());
+    }
+
+    // A start reads the binary copy only when it was made from the JSON file as it is now; in
+    // every other case it reads the JSON file, and makes the copy when it can.
+    void startReadsTheCopyOfThisFileOnly_data()
+    {
+        QTest::addColumn<QString>("copy"); // what is in place of the copy before the start
+        QTest::addColumn<QByteArray>("json"); // the JSON file; empty: none
+        QTest::addColumn<QString>("expected"); // "json", "copy", "whole document", "nothing"
+        QTest::addColumn<bool>("copyAfter"); // a copy of the JSON file is in place after it is saved
+
+        const QByteArray json = kBootstrapWithMenu;
+        QTest::newRow("no copy") << "none" << json << "json" << true;
+        QTest::newRow("a copy of this file") << "this file" << json << "copy" << true;
+        QTest::newRow("a copy of a file of another size") << "another size" << json << "json" << true;
+        QTest::newRow("a copy of a file changed since") << "another time" << json << "json" << true;
+        QTest::newRow("a damaged copy") << "damaged" << json << "json" << true;
+        QTest::newRow("an empty copy") << "empty" << json << "json" << true;
+        QTest::newRow("a copy that cannot be written") << "folder" << json << "json" << false;
+        QTest::newRow("a copy without its JSON file") << "this file" << QByteArray() << "nothing" << false;
+        QTest::newRow("the JSON file replaced before the copy is saved") << "replaced" << json << "json" << false;
+        QTest::newRow("a JSON file that is not an object") << "none" << QByteArray("[1]") << "nothing" << false;
+        QTest::newRow("menus that cannot be read")
+            << "none" << QByteArray(R"({"waiter": {"id": 4}, "menus": [{"id": "5"}]})") << "whole document" << false;
+        QTest::newRow("menus that cannot be read, an old copy")
+            << "another time" << QByteArray(R"({"waiter": {"id": 4}, "menus": 5})") << "whole document" << false;
+    }
+    void startReadsTheCopyOfThisFileOnly()
+    {
+        QFETCH(QString, copy);
+        QFETCH(QByteArray, json);
+        QFETCH(QString, expected);
+        QFETCH(bool, copyAfter);
+        const QString jsonPath = path(OfflineStore::kBootstrapFile);
+        const QString copyPath = path(OfflineStore::kBootstrapCopyFile);
+        QDir().mkpath(folder());
+        if (!json.isEmpty())
+            putFile(OfflineStore::kBootstrapFile, json);
+        // A copy that differs from the JSON file, to see which of them was read.
+        const QJsonObject copiedDocument = jsonObject(R"({"waiter": {"id": 9}})");
+        const QList<WaiterMenu> copiedMenus{WaiterMenu{77, "Autre", {}, {}, {}}};
+        BootstrapCopy::Source source = json.isEmpty() ? BootstrapCopy::Source{10, 20} : sourceOf(jsonPath);
+        if (copy == "another size")
+            source.size += 1;
+        if (copy == "another time")
+            source.modifiedMs -= 1000;
+        const QByteArray copyBytes = BootstrapCopy::write(copiedDocument, copiedMenus, source);
+        if (copy == "this file" || copy.startsWith("another"))
+            putFile(OfflineStore::kBootstrapCopyFile, copyBytes);
+        else if (copy == "damaged")
+            putFile(OfflineStore::kBootstrapCopyFile, copyBytes.left(copyBytes.size() - 1) + 'x');
+        else if (copy == "empty")
+            putFile(OfflineStore::kBootstrapCopyFile, QByteArray());
+        else if (copy == "folder")
+            QVERIFY(QDir().mkpath(copyPath));
+
+        const std::optional<OfflineStore::CachedBootstrap> cached = runSync(m_store->loadBootstrapForStart());
+        QCOMPARE(cached.has_value(), expected != "nothing");
+        // Only what was read from the JSON file names a copy to make.
+        QCOMPARE(cached && cached->copySource.has_value(), expected == "json");
+
+        if (expected == "json") {
+            QCOMPARE(cached->document, withoutMenus(json));
+            QVERIFY(cached->menus.has_value());
+            QCOMPARE(*cached->menus, menusOf(json));
+        } else if (expected == "copy") {
+            QCOMPARE(cached->document, copiedDocument);
+            QVERIFY(cached->menus.has_value());
+            QCOMPARE(*cached->menus, copiedMenus);
+        } else if (expected == "whole document") {
+            QCOMPARE(cached->document, jsonObject(json));
+            QVERIFY(!cached->menus.has_value());
+        }
+
+        if (copy == "replaced") {
+            json = R"({"waiter": {"id": 4}, "menus": []})";
+            putFile(OfflineStore::kBootstrapFile, json);
+        }
+        if (cached)
+            runSync(m_store->saveBootstrapCopy(*cached));
+
+        QFile written(copyPath);
+        const bool readable = QFileInfo(copyPath).isFile() && written.open(QIODevice::ReadOnly);
+        const std::optional<BootstrapCopy::Content> after =
+            readable ? BootstrapCopy::read(written.readAll(), sourceOf(jsonPath)) : std::nullopt;
+        QCOMPARE(after.has_value() && QFileInfo(jsonPath).isFile(), copyAfter);
+        if (copyAfter && expected == "json") {
+            QCOMPARE(after->document, withoutMenus(json));
+            QCOMPARE(after->menus, menusOf(json));
+        }
+        // Whatever the copy, the JSON file is left as it was.
+        if (!json.isEmpty())
+            QCOMPARE(fileContent(OfflineStore::kBootstrapFile), json);
+    }
+
+    void savingTheDocumentRemovesItsCopy()
+    {
+        putFile(OfflineStore::kBootstrapFile, kBootstrapWithMenu);
+        const std::optional<OfflineStore::CachedBootstrap> first = runSync(m_store->loadBootstrapForStart());
+        QVERIFY(first.has_value());
+        runSync(m_store->saveBootstrapCopy(*first));
+        QVERIFY(QFileInfo::exists(path(OfflineStore::kBootstrapCopyFile)));
+
+        const QByteArray next = R"({"waiter": {"id": 5}, "menus": [{"id": 6, "name": "Nouvelle carte"}]})";
+        runSync(m_store->saveBootstrap(jsonObject(next)));
+        QVERIFY(!QFileInfo::exists(path(OfflineStore::kBootstrapCopyFile)));
+        const std::optional<OfflineStore::CachedBootstrap> cached = runSync(m_store->loadBootstrapForStart());
+        QVERIFY(cached.has_value() && cached->menus.has_value());
+        QCOMPARE(cached->document, withoutMenus(next));
+        QCOMPARE(*cached->menus, menusOf(next));
+        QCOMPARE(runSync(m_store->loadBootstrap()), std::optional<QJsonObject>(jsonObject(next)));
     }
 
     void listRule_data()

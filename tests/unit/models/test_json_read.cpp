@@ -49,9 +49,8 @@ QString readAsText(const QString &reader, const QJsonObject &json)
     }
     if (reader == "names") {
         QStringList texts;
-        const QMap<QString, QString> names = JsonRead::names(json, key);
-        for (auto it = names.cbegin(); it != names.cend(); ++it)
-            texts.append(it.key() + '=' + it.value());
+        for (const auto &[language, name] : JsonRead::names(json, key))
+            texts.append(language + '=' + name);
         return texts.join('|');
     }
     if (reader == "objectOrNothing") {
@@ -281,13 +280,13 @@ void TestJsonRead::namesBesideTheOwnName()
     QFETCH(QString, ownName);
     QFETCH(QByteArray, json);
     QFETCH(QString, expected);
-    const QMap<QString, QString> names = JsonRead::names(jsonObject(json), QStringLiteral("k"), ownName);
-    const QMap<QString, QString> plain = JsonRead::names(jsonObject(json), QStringLiteral("k"));
+    const LocalizedNames names = JsonRead::names(jsonObject(json), QStringLiteral("k"), ownName);
+    const LocalizedNames plain = JsonRead::names(jsonObject(json), QStringLiteral("k"));
     QCOMPARE(names, plain);
     QStringList texts;
-    for (auto it = names.cbegin(); it != names.cend(); ++it) {
-        QCOMPARE(it.value().isNull(), plain.value(it.key()).isNull());
-        texts.append(it.key() + '=' + it.value());
+    for (const auto &[language, name] : names) {
+        QCOMPARE(name.isNull(), plain.value(language).isNull());
+        texts.append(language + '=' + name);
     }
     QCOMPARE(texts.join('|'), expected);
 }

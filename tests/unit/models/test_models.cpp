@@ -3,6 +3,7 @@
 #include "json_text.h"
 #include "models/json_format_exception.h"
 #include "models/localized_name.h"
+#include "models/localized_names.h"
 #include "models/menu_option.h"
 #include "models/open_order_summary.h"
 #include "models/payment_method_option.h"
@@ -16,11 +17,12 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QTest>
 
 namespace {
 
-using Names = QMap<QString, QString>;
+using Names = LocalizedNames;
 
 } // namespace
 
@@ -53,6 +55,8 @@ private slots:
     void tableReservationNotAnObject_data();
     void tableReservationNotAnObject();
 
+    void localizedNamesLookup_data();
+    void localizedNamesLookup();
     void localizedNameRule_data();
     void localizedNameRule();
     void localizedNameFromVariantMap_data();
@@ -396,7 +400,71 @@ void TestModels::tableReservationNotAnObject()
     QCOMPARE(WaiterTable::fromJson(jsonObject(json)).reservation, std::nullopt);
 }
 
-// ---- localizedName and labels ----
+// ---- LocalizedNames, localizedName and labels ----
+
+void TestModels::localizedNamesLookup_data()
+{
+    QTest::addColumn<QStringList>("inserted"); // "code=name", in the order inserted
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QString>("listed"); // every entry in turn
+
+    const QStringList three{"fr=Thé", QStringLiteral("ar=شاي"), "en=Tea"};
+    const QString threeListed = QStringLiteral("ar=شاي|en=Tea|fr=Thé");
+    QTest::newRow("inserted out of order") << three << "en" << "Tea" << true << threeListed;
+    QTest::newRow("first code") << three << "ar" << QStringLiteral("شاي") << true << threeListed;
+    QTest::newRow("last code") << three << "fr" << "Thé" << true << threeListed;
+    QTest::newRow("missing, before every code") << three << "aa" << QString() << false << threeListed;
+    QTest::newRow("missing, between two codes") << three << "de" << QString() << false << threeListed;
+    QTest::newRow("missing, after every code") << three << "zz" << QString() << false << threeListed;
+    QTest::newRow("a code's beginning is another code")
+        << QStringList{"fra=Thé"} << "fr" << QString() << false << "fra=Thé";
+    QTest::newRow("a longer code is another code") << QStringList{"fr=Thé"} << "fra" << QString() << false << "fr=Thé";
+    QTest::newRow("codes differ by letter case") << QStringList{"FR=Thé"} << "fr" << QString() << false << "FR=Thé";
+    QTest::newRow("inserted twice keeps the last")
+        << QStringList{"fr=Thé", "en=Tea", "fr=Tisane"} << "fr" << "Tisane" << true << "en=Tea|fr=Tisane";
+    QTest::newRow("an empty name is stored") << QStringList{"fr="} << "fr" << "" << true << "fr=";
+    QTest::newRow("an empty code") << QStringList{"=Tea", "ar=x"} << "" << "Tea" << true << "=Tea|ar=x";
+    QTest::newRow("empty code looked up, none stored") << three << "" << QString() << false << threeListed;
+    QTest::newRow("no names") << QStringList() << "fr" << QString() << false << "";
+}
+
+// The flat list answers as a map of the same insertions would: lookups, replacements and order.
+void TestModels::localizedNamesLookup()
+{
+    QFETCH(QStringList, inserted);
+    QFETCH(QString, language);
+    QFETCH(QString, expected);
+    QFETCH(bool, found);
+    QFETCH(QString, listed);
+
+    LocalizedNames names;
+    QMap<QString, QString> map;
+    for (const QString &entry : inserted) {
+        const QString code = entry.section('=', 0, 0);
+        QString name = entry; // an empty name stays a text, not a null one
+        name.remove(0, entry.indexOf('=') + 1);
+        names.insert(code, name);
+        map.insert(code, name);
+    }
+    QCOMPARE(names.value(language), expected);
+    QCOMPARE(names.value(language).isNull(), expected.isNull());
+    QCOMPARE(names.contains(language), found);
+    QCOMPARE(names.value(language), map.value(language));
+    QCOMPARE(names.contains(language), map.contains(language));
+    QCOMPARE(names.size(), map.size());
+    QCOMPARE(names.isEmpty(), inserted.isEmpty());
+
+    QStringList entries;
+    for (const auto &[code, name] : names)
+        entries.append(code + '=' + name);
+    QCOMPARE(entries.join('|'), listed);
+    QStringList mapEntries;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        mapEntries.append(it.key() + '=' + it.value());
+    QCOMPARE(entries, mapEntries);
+}
 
 void TestModels::localizedNameRule_data()
 {
@@ -425,8 +493,8 @@ void TestModels::localizedNameRule()
     QCOMPARE(localizedName(names, QStringLiteral("Thé"), language), expected);
 
     QHash<QString, QString> hash;
-    for (auto it = names.cbegin(); it != names.cend(); ++it)
-        hash.insert(it.key(), it.value());
+    for (const auto &[code, name] : names)
+        hash.insert(code, name);
     QCOMPARE(localizedName(hash, QStringLiteral("Thé"), language), expected);
 }
 

@@ -153,6 +153,8 @@ private slots:
         QTest::newRow("corrupt") << QByteArray(R"({"tables": [)") << int(AppPhase::Login) << kUnreachable;
         QTest::newRow("not applicable") << QByteArray(R"({"tables": [{"id": "one"}]})") << int(AppPhase::Login)
                                         << kUnreachable;
+        QTest::newRow("menus not applicable") << QByteArray(R"({"menus": [{"id": 1, "categories": 5}]})")
+                                              << int(AppPhase::Login) << kUnreachable;
     }
     void cachedStart()
     {
@@ -173,6 +175,32 @@ private slots:
         QCOMPARE(state().error.value_or(QString()), error);
         if (phase == int(AppPhase::Ready))
             QCOMPARE(state().tables.size(), 2);
+    }
+
+    // The first start from the stored document makes its binary copy; the next one, read from
+    // the copy, shows the same.
+    void cachedStartFromTheCopyShowsTheSame()
+    {
+        signedInTokens();
+        QJsonObject stored = document();
+        stored.insert("menus", QJsonDocument::fromJson(R"([{"id": 10, "name": "Carte", "names": {"ar": "القائمة"},
+            "categories": [{"id": 3, "name": "Thés", "items": [{"id": 7, "name": "Thé", "names": {"fr": "Thé",
+            "ar": "شاي"}, "price": 12.5, "option_ids": [1]}]}], "options": [{"id": 1, "name": "Menthe"}]}])").array());
+        runSync(m_h->offline.saveBootstrap(stored));
+        api().fail("bootstrap", noAnswer());
+        runSync(controller()._init());
+        QCOMPARE(state().phase, AppPhase::Ready);
+        const AppState fromJson = state();
+        QVERIFY(QFile::exists(m_h->offline.filePath(OfflineStore::kBootstrapCopyFile)));
+
+        controller().update({.phase = AppPhase::Loading, .tables = QList<WaiterTable>(),
+                             .menus = QList<WaiterMenu>(), .waiterConfirmCartLeave = false});
+        QVERIFY(state().menus.isEmpty());
+        runSync(controller()._init());
+        QCOMPARE(state().phase, AppPhase::Ready);
+        QCOMPARE(state().menus, fromJson.menus);
+        QCOMPARE(state().menus.first().categories.first().items.first().label("ar"), QStringLiteral("شاي"));
+        QVERIFY(state() == fromJson);
     }
 
     void signOutDiscardsTheQueue()
