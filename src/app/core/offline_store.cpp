@@ -1,6 +1,7 @@
 #include "core/offline_store.h"
 
 #include "core/bootstrap_copy.h"
+#include "core/memory_release.h"
 #include "core/paths.h"
 #include "core/run_on_worker_thread.h"
 #include "models/json_read.h"
@@ -235,6 +236,15 @@ std::optional<OfflineStore::CachedBootstrap> readBootstrap(const QString &folder
     return OfflineStore::CachedBootstrap{std::move(*document), std::move(menus), source};
 }
 
+// True when the file holds exactly these bytes.
+bool holds(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != bytes.size())
+        return false;
+    return contentOf(file) == bytes && file.error() == QFileDevice::NoError;
+}
+
 // Writes the copy when the JSON file is still the one it is made from.
 void writeBootstrapCopy(const QString &path, const QString &copyPath, const QJsonObject &document,
                         const QList<WaiterMenu> &menus, const BootstrapCopy::Source &source)
@@ -246,6 +256,9 @@ void writeBootstrapCopy(const QString &path, const QString &copyPath, const QJso
     } catch (const DurableFileException &) {
         // Without a copy the next start reads the JSON file again: slower, nothing lost.
     }
+    // The copy's bytes, as large as the document, were made after the memory of the start
+    // was handed back.
+    releaseFreedMemory();
 }
 
 QString clientUuidOf(const QJsonObject &entry)
@@ -272,19 +285,26 @@ QString OfflineStore::filePath(const char *fileName) const
     return QDir(folder()).filePath(QString::fromLatin1(fileName));
 }
 
-QCoro::Task<> OfflineStore::saveBootstrap(QJsonObject document)
+QCoro::Task<std::optional<BootstrapCopy::Source>> OfflineStore::saveBootstrap(QJsonObject document)
 {
     const AsyncMutex::Lock lock = co_await m_bootstrapMutex.lock();
     // Work lambdas are named: g++ 12 destroys a closure built inside a co_await operand twice.
     auto write = [sweep = m_sweep, folder = folder(), path = filePath(kBootstrapFile),
-                  copyPath = filePath(kBootstrapCopyFile), document] {
+                  copyPath = filePath(kBootstrapCopyFile), document]() -> std::optional<BootstrapCopy::Source> {
         sweep->sweepOnce(path);
+        const QByteArray text = QJsonDocument(document).toJson(QJsonDocument::Compact);
+        // Every refresh brings the document again, mostly unchanged: rewriting it would wear
+        // the disk for nothing and drop the copy a start reads.
+        if (holds(path, text))
+            return QFileInfo::exists(copyPath) ? std::nullopt : sourceOf(path);
         // The copy of the document being replaced goes first: it never outlives its document,
         // whatever happens to the write.
         QFile::remove(copyPath);
-        writeText(folder, path, QJsonDocument(document).toJson(QJsonDocument::Compact));
+        writeText(folder, path, text);
+        return sourceOf(path);
     };
-    co_await runOnWorkerThread(std::move(write));
+    std::optional<BootstrapCopy::Source> copyToMake = co_await runOnWorkerThread(std::move(write));
+    co_return copyToMake;
 }
 
 QCoro::Task<std::optional<QJsonObject>> OfflineStore::loadBootstrap()

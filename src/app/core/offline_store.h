@@ -54,7 +54,9 @@ public:
     OfflineStore &operator=(const OfflineStore &) = delete;
 
     // Writes the document's JSON file, and removes its binary copy (see loadBootstrapForStart).
-    QCoro::Task<> saveBootstrap(QJsonObject document);
+    // A document the file already holds is not written again, and its copy stays. Returns the
+    // file as it now is when it has no copy (see saveBootstrapCopy), else nothing.
+    QCoro::Task<std::optional<BootstrapCopy::Source>> saveBootstrap(QJsonObject document);
     QCoro::Task<std::optional<QJsonObject>> loadBootstrap();
 
     // The cached document as a start needs it: `menus` holds its menus already read as records,

@@ -383,9 +383,15 @@ QCoro::Task<> AppController::_loadBootstrap()
     ensureSession(generation);
     const QJsonObject document = co_await m_api.bootstrap();
     ensureSession(generation);
-    co_await m_offline.saveBootstrap(document);
+    const std::optional<BootstrapCopy::Source> copyToMake = co_await m_offline.saveBootstrap(document);
     ensureSession(generation);
     co_await _applyBootstrap(document, true);
+    if (copyToMake) {
+        // A start without the backend then reads the menus from the copy instead of parsing
+        // the document; made from the records just applied.
+        const OfflineStore::CachedBootstrap made{document, m_state.menus, copyToMake};
+        co_await m_offline.saveBootstrapCopy(made);
+    }
 }
 
 QCoro::Task<bool> AppController::_loadCachedBootstrap()

@@ -53,6 +53,12 @@ QList<WaiterMenu> menusOf(const QByteArray &json)
     return JsonRead::records<WaiterMenu>(jsonObject(json), QStringLiteral("menus"));
 }
 
+BootstrapCopy::Source sourceOfFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return BootstrapCopy::Source{info.size(), info.lastModified().toMSecsSinceEpoch()};
+}
+
 QJsonObject withoutMenus(const QByteArray &json)
 {
     QJsonObject document = jsonObject(json);
@@ -262,6 +268,49 @@ private slots:
         QCOMPARE(cached->document, withoutMenus(next));
         QCOMPARE(*cached->menus, menusOf(next));
         QCOMPARE(runSync(m_store->loadBootstrap()), std::optional<QJsonObject>(jsonObject(next)));
+    }
+
+    // A refresh brings the document again: the same one is not written again and keeps its
+    // copy; the store names the file whose copy is missing.
+    void savingADocumentAgain_data()
+    {
+        QTest::addColumn<bool>("sameDocument");
+        QTest::addColumn<bool>("copyBefore");
+        QTest::addColumn<bool>("copyAfter");
+        QTest::addColumn<bool>("copyToMake");
+        QTest::newRow("the same document, with its copy") << true << true << true << false;
+        QTest::newRow("the same document, without a copy") << true << false << false << true;
+        QTest::newRow("another document, with a copy") << false << true << false << true;
+        QTest::newRow("another document, without a copy") << false << false << false << true;
+    }
+    void savingADocumentAgain()
+    {
+        QFETCH(bool, sameDocument);
+        QFETCH(bool, copyBefore);
+        QFETCH(bool, copyAfter);
+        QFETCH(bool, copyToMake);
+        const QJsonObject first = jsonObject(kBootstrapWithMenu);
+        const std::optional<BootstrapCopy::Source> made = runSync(m_store->saveBootstrap(first));
+        QVERIFY(made.has_value());
+        if (copyBefore)
+            runSync(m_store->saveBootstrapCopy({first, menusOf(kBootstrapWithMenu), made}));
+        QCOMPARE(QFileInfo::exists(path(OfflineStore::kBootstrapCopyFile)), copyBefore);
+
+        const QByteArray nextJson = R"({"waiter": {"id": 5}, "menus": [{"id": 6, "name": "Nouvelle carte"}]})";
+        const QByteArray expected = sameDocument ? kBootstrapWithMenu : nextJson;
+        const std::optional<BootstrapCopy::Source> again = runSync(m_store->saveBootstrap(jsonObject(expected)));
+        QCOMPARE(again.has_value(), copyToMake);
+        QCOMPARE(QFileInfo::exists(path(OfflineStore::kBootstrapCopyFile)), copyAfter);
+        if (sameDocument && !copyToMake)
+            QCOMPARE(sourceOfFile(path(OfflineStore::kBootstrapFile)), *made); // not written again
+
+        const std::optional<OfflineStore::CachedBootstrap> cached = runSync(m_store->loadBootstrapForStart());
+        QVERIFY(cached.has_value() && cached->menus.has_value());
+        QCOMPARE(cached->document, withoutMenus(expected));
+        QCOMPARE(*cached->menus, menusOf(expected));
+        // Read from the copy exactly when one was kept: a start from the JSON file names its
+        // file for the copy.
+        QCOMPARE(cached->copySource.has_value(), !copyAfter);
     }
 
     void listRule_data()

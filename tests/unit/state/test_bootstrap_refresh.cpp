@@ -4,8 +4,9 @@
 #include "json_text.h"
 #include "run_sync.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -201,6 +202,37 @@ private slots:
         QCOMPARE(state().menus, fromJson.menus);
         QCOMPARE(state().menus.first().categories.first().items.first().label("ar"), QStringLiteral("شاي"));
         QVERIFY(state() == fromJson);
+    }
+
+    // A document received from the backend gets its copy at once: the first start without the
+    // backend reads it instead of parsing the document.
+    void onlineLoadMakesTheCopyAnOfflineStartReads()
+    {
+        signedInTokens();
+        QJsonObject served = document();
+        served.insert("menus", QJsonDocument::fromJson(R"([{"id": 10, "name": "Carte", "categories": [{"id": 3,
+            "name": "Thés", "items": [{"id": 7, "name": "Thé", "names": {"ar": "شاي"}, "price": 12.5}]}]}])").array());
+        api().answer("bootstrap", served);
+        runSync(controller()._init());
+        QCOMPARE(state().phase, AppPhase::Ready);
+        const AppState online = state();
+        const QString copyPath = m_h->offline.filePath(OfflineStore::kBootstrapCopyFile);
+        QVERIFY(QFile::exists(copyPath));
+
+        QFile copy(copyPath);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        const QFileInfo json(m_h->offline.filePath(OfflineStore::kBootstrapFile));
+        const std::optional<BootstrapCopy::Content> content = BootstrapCopy::read(
+            copy.readAll(), BootstrapCopy::Source{json.size(), json.lastModified().toMSecsSinceEpoch()});
+        QVERIFY(content.has_value());
+        QCOMPARE(content->menus, online.menus);
+
+        api().fail("bootstrap", noAnswer());
+        controller().update({.phase = AppPhase::Loading, .menus = QList<WaiterMenu>()});
+        runSync(controller()._init());
+        QCOMPARE(state().phase, AppPhase::Ready);
+        QCOMPARE(state().menus, online.menus);
+        QVERIFY(!state().online);
     }
 
     void signOutDiscardsTheQueue()
