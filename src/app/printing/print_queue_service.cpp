@@ -7,6 +7,7 @@
 #include "core/session_store.h"
 #include "models/json_format_exception.h"
 #include "models/json_read.h"
+#include "models/ordered_json.h"
 #include "models/waiter_order.h"
 #include "printing/cash_receipt_printer.h"
 #include "printing/preparation_printer.h"
@@ -59,19 +60,14 @@ FlushProgress decodeProgress(const std::optional<QString> &stored)
     return progress;
 }
 
-// One text as a JSON string, quotes included.
-QString jsonString(const QString &text)
-{
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(array.mid(1, array.size() - 2)); // without the brackets
-}
-
 // The progress as stored: the printed ids come already encoded, so that a job costs the
 // encoding of its own id rather than of every id printed before it.
-QString encodeProgress(const QString &printedText, const QString &printing)
+QString encodeProgress(const QByteArray &printedText, const QString &printing)
 {
-    return QStringLiteral("{\"printed\":[") + printedText + QStringLiteral("],\"printing\":") + jsonString(printing)
-           + u'}';
+    QByteArray text = "{\"printed\":[" + printedText + "],\"printing\":";
+    OrderedJson(printing).appendTo(text);
+    text += '}';
+    return QString::fromUtf8(text);
 }
 
 // Holds the flush flag for the life of one flush, however it ends.
@@ -380,8 +376,8 @@ QCoro::Task<PrintFlushResult> PrintQueueService::flush()
             // job again, the only one that can be printed twice.
             state.printed.append(id);
             if (!state.printedText.isEmpty())
-                state.printedText += u',';
-            state.printedText += jsonString(id);
+                state.printedText += ',';
+            OrderedJson(id).appendTo(state.printedText);
             ++result.printed;
         }
     }

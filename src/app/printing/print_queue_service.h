@@ -3,6 +3,7 @@
 #include "printing/print_job.h"
 #include "printing/print_queue_printers.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
 #include <QList>
@@ -104,7 +105,7 @@ private:
         QJsonArray elements; // the stored list at that revision, as read
         QSet<QString> queued;
         QStringList printed;
-        QString printedText; // the printed ids as JSON strings, comma-separated
+        QByteArray printedText; // the printed ids as JSON strings, comma-separated
         bool marked = false; // the progress key was written
     };
     // The jobs to print, with the list's revision.
