@@ -225,6 +225,9 @@ bool renderOrderScreens(PageRenderer &renderer, const QString &locale)
     QMetaObject::invokeMethod(renderer.find("cartSheet"), "close");
     settle(600);
 
+    // A sent order's payment, here a demo order's: the sheet is made as the order screen makes
+    // it when a payment is asked for.
+    renderer.find("paymentSheetLoader")->setProperty("active", true);
     QMetaObject::invokeMethod(renderer.find("paymentSheet"), "openFor",
                               Q_ARG(QVariant, QVariant::fromValue(demoOrder())));
     settle(600);
@@ -237,9 +240,15 @@ bool renderOrdersAndProfile(PageRenderer &renderer, const QString &locale)
 {
     auto *home = renderer.find("homeViewModel");
     auto *orders = renderer.find<OrdersViewModel>("ordersViewModel");
-    QObject *details = renderer.find("orderDetailsSheet");
-    if (!home || !orders || !details)
+    QObject *frame = renderer.find("homeFrame");
+    if (!home || !orders || !frame)
         return false;
+    // As the orders tab asks for them: the sheet is made the first time.
+    const auto openDetails = [&](const QVariant &order, bool confirmationRefresh) {
+        QMetaObject::invokeMethod(frame, "orderDetailsRequested", Q_ARG(QVariant, order),
+                                  Q_ARG(bool, confirmationRefresh));
+        return renderer.find("orderDetailsSheet");
+    };
     home->setProperty("selectedTab", 1);
     settle(800);
     if (!renderer.grab(QStringLiteral("orders"), locale))
@@ -249,15 +258,15 @@ bool renderOrdersAndProfile(PageRenderer &renderer, const QString &locale)
     if (!renderer.grab(QStringLiteral("orders_all"), locale))
         return false;
 
-    QMetaObject::invokeMethod(details, "openFor", Q_ARG(QVariant, orders->orderAt(0)),
-                              Q_ARG(QVariant, QVariant::fromValue<QObject *>(orders)), Q_ARG(QVariant, false));
+    QObject *details = openDetails(orders->orderAt(0), false);
+    if (!details)
+        return false;
     settle(800);
     if (!renderer.grab(QStringLiteral("order_details"), locale))
         return false;
     QMetaObject::invokeMethod(details, "close");
     settle(600);
-    QMetaObject::invokeMethod(details, "openFor", Q_ARG(QVariant, orders->kioskOrderAt(0)),
-                              Q_ARG(QVariant, QVariant::fromValue<QObject *>(orders)), Q_ARG(QVariant, true));
+    openDetails(orders->kioskOrderAt(0), true);
     settle(800);
     if (!renderer.grab(QStringLiteral("order_details_kiosk"), locale))
         return false;

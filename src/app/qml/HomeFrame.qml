@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Tavelo
 
 // The frame of the home screen: title with the online status, refresh, offline banner,
-// permission strip, the three tabs (kept alive while hidden) and the bottom navigation.
+// permission strip, the three tabs (each made when first shown, then kept alive while hidden)
+// and the bottom navigation.
 FocusScope {
     id: frame
     required property HomeViewModel home
@@ -166,6 +167,13 @@ FocusScope {
             currentIndex: frame.home.selectedTab
             Layout.fillWidth: true
             Layout.fillHeight: true
+            function makeShownTab() {
+                const shown = children[currentIndex]
+                if (shown instanceof Loader)
+                    shown.active = true
+            }
+            onCurrentIndexChanged: makeShownTab()
+            Component.onCompleted: makeShownTab()
 
             TablesTab {
                 id: tablesTab
@@ -175,14 +183,23 @@ FocusScope {
                 onNoTableChosen: frame.openOrderRequested(null, "")
                 onTakeAwayChosen: frame.openOrderRequested(null, "takeaway")
             }
-            OrdersTab {
-                objectName: "ordersTab"
-                orders: frame.orders
-                onOrderDetailsRequested: (order, confirmationRefresh) => frame.orderDetailsRequested(order, confirmationRefresh)
+            // The other two tabs are made the first time they are shown, then kept.
+            Loader {
+                active: false
+                sourceComponent: OrdersTab {
+                    objectName: "ordersTab"
+                    focus: true
+                    orders: frame.orders
+                    onOrderDetailsRequested: (order, confirmationRefresh) => frame.orderDetailsRequested(order, confirmationRefresh)
+                }
             }
-            ProfileTab {
-                objectName: "profileTab"
-                onPageRequested: (page) => frame.pageRequested(page)
+            Loader {
+                active: false
+                sourceComponent: ProfileTab {
+                    objectName: "profileTab"
+                    focus: true
+                    onPageRequested: (page) => frame.pageRequested(page)
+                }
             }
         }
 

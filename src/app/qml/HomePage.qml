@@ -71,18 +71,25 @@ Page {
             home: homeModel
             orders: ordersModel
             onOpenOrderRequested: (tableId, serviceMode) => page.openOrder(tableId, serviceMode)
-            onOrderDetailsRequested: (order, confirmationRefresh) => detailsSheet.openFor(order, ordersModel, confirmationRefresh)
+            onOrderDetailsRequested: (order, confirmationRefresh) => {
+                detailsSheet.active = true
+                detailsSheet.item.openFor(order, ordersModel, confirmationRefresh)
+            }
             onPageRequested: (name) => page.openPage(name)
         }
     }
 
-    OrderDetailsSheet {
+    // Made when the first order's details are opened, then kept.
+    Loader {
         id: detailsSheet
-        objectName: "orderDetailsSheet"
-        onMessage: (text, durationMs) => snack.show(text, durationMs)
-        onPaymentRequested: (order) => {
-            detailsPayment.active = true
-            detailsPayment.item.openFor(order)
+        active: false
+        sourceComponent: OrderDetailsSheet {
+            objectName: "orderDetailsSheet"
+            onMessage: (text, durationMs) => snack.show(text, durationMs)
+            onPaymentRequested: (order) => {
+                detailsPayment.active = true
+                detailsPayment.item.openFor(order)
+            }
         }
     }
     // Made when the first order is paid from its details; the order page has a sheet of its own.
@@ -91,7 +98,7 @@ Page {
         active: false
         sourceComponent: PaymentSheet {
             objectName: "detailsPaymentSheet"
-            onFinished: (paid) => detailsSheet.paymentFinished(paid)
+            onFinished: (paid) => detailsSheet.item.paymentFinished(paid)
         }
     }
 

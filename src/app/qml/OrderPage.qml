@@ -19,14 +19,20 @@ FocusScope {
         objectName: "orderViewModel"
         services: screens
         onMessage: (text, durationMs) => page.message(text, durationMs)
-        onOptionsRequested: optionsSheet.open()
-        onCartRequested: cartSheet.openFor(orderModel)
-        onLeaveConfirmationRequested: leaveDialog.open()
-        onOrderSentDialogRequested: sentDialog.open()
-        onPaymentRequested: paymentSheet.openFor(orderModel.sentOrder())
+        onOptionsRequested: page.made(optionsSheet).open()
+        onCartRequested: page.made(cartSheet).openFor(orderModel)
+        onLeaveConfirmationRequested: page.made(leaveDialog).open()
+        onOrderSentDialogRequested: page.made(sentDialog).open()
+        onPaymentRequested: page.made(paymentSheet).openFor(orderModel.sentOrder())
         onCloseRequested: page.closeRequested()
     }
     Component.onCompleted: orderModel.start(tableId, serviceMode)
+
+    // The sheet or dialog of that loader, made now if it was not yet.
+    function made(loader) {
+        loader.active = true
+        return loader.item
+    }
     Component.onDestruction: orderModel.close()
 
     Shortcut {
@@ -342,103 +348,121 @@ FocusScope {
         }
     }
 
-    OptionsSheet {
+    // The sheets and dialogs are made the first time they are needed, then kept.
+    Loader {
         id: optionsSheet
-        objectName: "optionsSheet"
-        order: orderModel
+        active: false
+        sourceComponent: OptionsSheet {
+            objectName: "optionsSheet"
+            order: orderModel
+        }
     }
-    CartSheet {
+    Loader {
         id: cartSheet
-        objectName: "cartSheet"
+        active: false
+        sourceComponent: CartSheet {
+            objectName: "cartSheet"
+        }
     }
-    PaymentSheet {
+    Loader {
         id: paymentSheet
-        objectName: "paymentSheet"
-        onFinished: (paid) => orderModel.paymentFinished(paid)
+        objectName: "paymentSheetLoader"
+        active: false
+        sourceComponent: PaymentSheet {
+            objectName: "paymentSheet"
+            onFinished: (paid) => orderModel.paymentFinished(paid)
+        }
     }
-    ConfirmDialog {
+    Loader {
         id: leaveDialog
-        objectName: "leaveDialog"
-        namePrefix: "leave"
-        title: shell.strings["leaveOrder"] || ""
-        text: shell.strings["cartLost"] || ""
-        acceptText: shell.strings["discardCart"] || ""
-        onAccepted: orderModel.discardCart()
+        active: false
+        sourceComponent: ConfirmDialog {
+            objectName: "leaveDialog"
+            namePrefix: "leave"
+            title: shell.strings["leaveOrder"] || ""
+            text: shell.strings["cartLost"] || ""
+            acceptText: shell.strings["discardCart"] || ""
+            onAccepted: orderModel.discardCart()
+        }
     }
-    Dialog {
+    Loader {
         id: sentDialog
-        objectName: "sentDialog"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Window.window ? Math.min(520, Window.window.width - 48) : 520
-        modal: true
-        focus: true
-        contentWidth: availableWidth
-        contentHeight: sentReferenceLabel.implicitHeight
-        title: shell.strings["orderSent"] || ""
-        Material.background: Theme.surface
-        background: Rectangle {
-            color: Theme.surface
-            radius: Theme.radius
-            border.width: 1
-            border.color: Theme.outlineVariant
-        }
-        // Dismissing the dialog answers "close".
-        property string choice: "close"
-        onAboutToShow: choice = "close"
-        onClosed: orderModel.chooseAfterSend(choice)
-
-        Label {
-            id: sentReferenceLabel
-            objectName: "sentReference"
-            width: sentDialog.availableWidth
-            text: orderModel.sentReference
-            font.pixelSize: 18
-            font.bold: true
-            color: Theme.textColor
-            horizontalAlignment: Text.AlignLeft
-        }
-
-        footer: Flow {
-            layoutDirection: sentDialog.mirrored ? Qt.RightToLeft : Qt.LeftToRight
-            spacing: Theme.smallSpacing
-            padding: Theme.spacing
-            Button {
-                objectName: "sentLater"
-                text: shell.strings["payLater"] || ""
-                flat: true
-                font.capitalization: Font.MixedCase
-                onClicked: { sentDialog.choice = "close"; sentDialog.close() }
+        active: false
+        sourceComponent: Dialog {
+            id: sentPopup
+            objectName: "sentDialog"
+            parent: Overlay.overlay
+            anchors.centerIn: parent
+            width: Window.window ? Math.min(520, Window.window.width - 48) : 520
+            modal: true
+            focus: true
+            contentWidth: availableWidth
+            contentHeight: sentReferenceLabel.implicitHeight
+            title: shell.strings["orderSent"] || ""
+            Material.background: Theme.surface
+            background: Rectangle {
+                color: Theme.surface
+                radius: Theme.radius
+                border.width: 1
+                border.color: Theme.outlineVariant
             }
-            Button {
-                id: sentPrint
-                objectName: "sentPrintLabels"
-                visible: orderModel.sentPrintLabelsVisible
-                text: shell.strings["printLabels"] || ""
-                flat: true
-                font.capitalization: Font.MixedCase
-                contentItem: ButtonContent {
-                    text: sentPrint.text
-                    iconName: "print"
-                    font: sentPrint.font
-                    color: Theme.primary
-                }
-                onClicked: { sentDialog.choice = "print"; sentDialog.close() }
+            // Dismissing the dialog answers "close".
+            property string choice: "close"
+            onAboutToShow: choice = "close"
+            onClosed: orderModel.chooseAfterSend(choice)
+
+            Label {
+                id: sentReferenceLabel
+                objectName: "sentReference"
+                width: sentPopup.availableWidth
+                text: orderModel.sentReference
+                font.pixelSize: 18
+                font.bold: true
+                color: Theme.textColor
+                horizontalAlignment: Text.AlignLeft
             }
-            Button {
-                id: sentPay
-                objectName: "sentCheckout"
-                visible: orderModel.sentCheckoutVisible
-                text: shell.strings["checkout"] || ""
-                highlighted: true
-                font.capitalization: Font.MixedCase
-                contentItem: ButtonContent {
-                    text: sentPay.text
-                    iconName: "payments"
-                    font: sentPay.font
-                    color: Theme.textOnPrimary
+
+            footer: Flow {
+                layoutDirection: sentPopup.mirrored ? Qt.RightToLeft : Qt.LeftToRight
+                spacing: Theme.smallSpacing
+                padding: Theme.spacing
+                Button {
+                    objectName: "sentLater"
+                    text: shell.strings["payLater"] || ""
+                    flat: true
+                    font.capitalization: Font.MixedCase
+                    onClicked: { sentPopup.choice = "close"; sentPopup.close() }
                 }
-                onClicked: { sentDialog.choice = "pay"; sentDialog.close() }
+                Button {
+                    id: sentPrint
+                    objectName: "sentPrintLabels"
+                    visible: orderModel.sentPrintLabelsVisible
+                    text: shell.strings["printLabels"] || ""
+                    flat: true
+                    font.capitalization: Font.MixedCase
+                    contentItem: ButtonContent {
+                        text: sentPrint.text
+                        iconName: "print"
+                        font: sentPrint.font
+                        color: Theme.primary
+                    }
+                    onClicked: { sentPopup.choice = "print"; sentPopup.close() }
+                }
+                Button {
+                    id: sentPay
+                    objectName: "sentCheckout"
+                    visible: orderModel.sentCheckoutVisible
+                    text: shell.strings["checkout"] || ""
+                    highlighted: true
+                    font.capitalization: Font.MixedCase
+                    contentItem: ButtonContent {
+                        text: sentPay.text
+                        iconName: "payments"
+                        font: sentPay.font
+                        color: Theme.textOnPrimary
+                    }
+                    onClicked: { sentPopup.choice = "pay"; sentPopup.close() }
+                }
             }
         }
     }
