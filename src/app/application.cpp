@@ -9,6 +9,7 @@
 #include "core/session_store.h"
 #include "core/waiter_api.h"
 #include "state/app_controller.h"
+#include "ui/line_icons.h"
 #include "ui/picture_cache.h"
 #include "ui/screen_services.h"
 #include "ui/shell_view_model.h"
@@ -72,6 +73,7 @@ void TaveloApplication::prepareEngine(QQmlApplicationEngine &engine, ShellViewMo
     }();
     Q_UNUSED(registered);
     engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.addImageProvider(QStringLiteral("icon"), new LineIcons::Provider);
     engine.rootContext()->setContextProperty(QStringLiteral("shell"), &shell);
     engine.rootContext()->setContextProperty(QStringLiteral("updates"), static_cast<QObject *>(nullptr));
 }

@@ -1,7 +1,8 @@
 import QtQuick
 
 // A line icon drawn on a 24-unit grid and scaled to `size`. The names are the ones the
-// screens use; an unknown name draws nothing.
+// screens use; an unknown name draws nothing. Icons of the same name, colour and size are
+// drawn once and shared by every page that shows them.
 Item {
     id: icon
     property string name
@@ -19,34 +20,20 @@ Item {
         xScale: icon.mirrorInRtl && icon.LayoutMirroring.enabled ? -1 : 1
     }
 
-    // Painted with QPainter through a canvas: the same on every scene-graph backend.
-    Canvas {
-        id: canvas
+    function hexByte(value) {
+        return ("0" + Math.round(value * 255).toString(16)).slice(-2)
+    }
+
+    Image {
+        readonly property int pixels: Math.ceil(icon.size * Screen.devicePixelRatio)
         width: icon.size
         height: icon.size
         anchors.centerIn: parent
-        onPaint: {
-            const ctx = getContext("2d")
-            ctx.reset()
-            const path = IconPaths.paths[icon.name]
-            if (!path || icon.size <= 0)
-                return
-            const scale = icon.size / 24
-            ctx.scale(scale, scale)
-            ctx.lineWidth = Math.max(1.5, 2 * scale) / scale
-            ctx.lineCap = "round"
-            ctx.lineJoin = "round"
-            ctx.strokeStyle = icon.color
-            ctx.path = path
-            if (icon.filled) {
-                ctx.fillStyle = icon.color
-                ctx.fill()
-            }
-            ctx.stroke()
-        }
+        sourceSize.width: pixels
+        sourceSize.height: pixels
+        source: icon.name !== "" && pixels > 0
+                ? "image://icon/" + icon.name + "/" + icon.hexByte(icon.color.r) + icon.hexByte(icon.color.g)
+                  + icon.hexByte(icon.color.b) + icon.hexByte(icon.color.a) + "/" + (icon.filled ? "1" : "0")
+                : ""
     }
-    onNameChanged: canvas.requestPaint()
-    onColorChanged: canvas.requestPaint()
-    onSizeChanged: canvas.requestPaint()
-    onFilledChanged: canvas.requestPaint()
 }
