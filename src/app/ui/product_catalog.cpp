@@ -1,24 +1,34 @@
 #include "ui/product_catalog.h"
 
 #include <QSet>
-#include <QStringMatcher>
+#include <QByteArrayMatcher>
 
 
 namespace {
 
 // Between the names of one item, and after the last name of each item. Neither ever comes out
-// of lower-casing, and a search that holds one finds nothing.
-constexpr QChar kSeparator = u'\n';
-constexpr QChar kItemEnd = u'\x1e';
+// of lower-casing nor is part of a longer UTF-8 sequence, and a search that holds one finds
+// nothing.
+constexpr char kSeparator = '\n';
+constexpr char kItemEnd = '\x1e';
 
-// A name as the index holds it: an item end inside a name would split the item in two.
-QString indexable(const QString &name)
+// The bytes of a text in UTF-8.
+qsizetype utf8Size(QStringView text)
 {
-    if (!name.contains(kItemEnd))
-        return name;
-    QString kept = name;
-    kept.replace(kItemEnd, u' ');
-    return kept;
+    qsizetype size = 0;
+    for (const QChar c : text)
+        size += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 || c.isSurrogate() ? 2 : 3;
+    return size;
+}
+
+// Appends a name in lower case and UTF-8. An item end inside a name would split the item in
+// two: it becomes a space.
+void appendLowered(QByteArray &haystack, const QString &name)
+{
+    QString lowered = name.toLower(); // the same text, not a copy, when already in lower case
+    if (lowered.contains(QLatin1Char(kItemEnd)))
+        lowered.replace(QLatin1Char(kItemEnd), u' ');
+    haystack.append(lowered.toUtf8());
 }
 
 } // namespace
@@ -53,13 +63,14 @@ void ProductCatalog::prepareSearch()
         for (const WaiterItem &product : category.items) {
             // As laid out below: the label, then each other name after a separator.
             const QString label = product.label(m_language);
-            length += label.size() + 1;
+            length += utf8Size(label) + 1;
             for (const LocalizedNames::Entry &name : product.names) {
                 if (name.second != label)
-                    length += name.second.size() + 1;
+                    length += utf8Size(name.second) + 1;
             }
         }
     }
+    // Lower-casing keeps the size but for a few letters, so this is nearly always the room used.
     m_haystack.reserve(length);
     m_starts.reserve(count);
     m_entries.reserve(count);
@@ -70,31 +81,25 @@ void ProductCatalog::prepareSearch()
             const WaiterItem &product = category.items.at(i);
             m_entries.append(Entry{c, i});
             m_ids.append(product.id);
+            m_starts.append(m_haystack.size());
             const QString label = product.label(m_language);
-            m_haystack.append(indexable(label));
+            appendLowered(m_haystack, label);
             for (const LocalizedNames::Entry &name : product.names) {
                 if (name.second != label) {
                     m_haystack.append(kSeparator);
-                    m_haystack.append(indexable(name.second));
+                    appendLowered(m_haystack, name.second);
                 }
             }
             m_haystack.append(kItemEnd);
         }
     }
+    if (m_haystack.capacity() - m_haystack.size() > m_haystack.size() / 16)
+        m_haystack.squeeze(); // letters that grew past the room reserved
     QSet<qint64> seen;
     for (const qint64 id : std::as_const(m_ids)) {
         if (seen.contains(id))
             m_repeatedIds.insert(id);
         seen.insert(id);
-    }
-    // Lower case all at once. A few letters grow when lower-cased, so the items' places are
-    // read afterwards, from their ends.
-    m_haystack = std::move(m_haystack).toLower();
-    m_haystack.squeeze(); // in case a letter grew
-    qsizetype start = 0;
-    for (qsizetype at = m_haystack.indexOf(kItemEnd); at >= 0; at = m_haystack.indexOf(kItemEnd, at + 1)) {
-        m_starts.append(start);
-        start = at + 1;
     }
 }
 
@@ -112,7 +117,7 @@ QList<ProductCatalog::Entry> ProductCatalog::products(std::optional<qint64> cate
         }
         return result;
     }
-    if (needle.contains(kSeparator) || needle.contains(kItemEnd))
+    if (needle.contains(QLatin1Char(kSeparator)) || needle.contains(QLatin1Char(kItemEnd)))
         return result; // no single name holds a line break
 
     prepareSearch();
@@ -137,25 +142,25 @@ QList<int> ProductCatalog::search(const QString &needle)
         m_lastNeedle = needle;
         return *known;
     }
+    const QByteArray bytes = needle.toUtf8();
     QList<int> places;
     const auto narrowed = m_recent.constFind(m_lastNeedle);
     if (!m_lastNeedle.isEmpty() && needle.contains(m_lastNeedle) && narrowed != m_recent.constEnd()) {
         // Whatever holds the longer query holds the shorter one too.
         for (const int place : *narrowed) {
-            if (holds(place, needle))
+            if (holds(place, bytes))
                 places.append(place);
         }
     } else if (needle.size() == 1) {
         // One letter is in most names: look for it item by item, stopping at its first place.
-        const QChar letter = needle.front();
         for (int place = 0; place < m_starts.size(); ++place) {
-            if (slice(place).contains(letter))
+            if (bytes.size() == 1 ? slice(place).contains(bytes.front()) : holds(place, bytes))
                 places.append(place);
         }
     } else {
         // A longer query is rare: find its places in the whole text, skipping to the next item
         // after each one.
-        const QStringMatcher matcher(needle, Qt::CaseSensitive);
+        const QByteArrayMatcher matcher(bytes);
         int place = 0;
         qsizetype from = 0;
         while (true) {
@@ -174,23 +179,23 @@ QList<int> ProductCatalog::search(const QString &needle)
     return places;
 }
 
-QStringView ProductCatalog::slice(int place) const
+QByteArrayView ProductCatalog::slice(int place) const
 {
     const qsizetype start = m_starts.at(place);
     const qsizetype end = place + 1 < m_starts.size() ? m_starts.at(place + 1) : m_haystack.size();
-    return QStringView(m_haystack).mid(start, end - start);
+    return QByteArrayView(m_haystack).sliced(start, end - start);
 }
 
-bool ProductCatalog::holds(int place, const QString &needle) const
+bool ProductCatalog::holds(int place, QByteArrayView needle) const
 {
-    // The first letter is looked for with the vectorised single-character search, then the
-    // rest compared in place: faster than a string search on these short names.
-    const QStringView names = slice(place);
-    const QChar first = needle.front();
-    const QStringView rest = QStringView(needle).mid(1);
-    for (qsizetype at = names.indexOf(first); at >= 0 && at + needle.size() <= names.size();
-         at = names.indexOf(first, at + 1)) {
-        if (names.mid(at + 1, rest.size()) == rest)
+    // The last byte is looked for with the vectorised single-byte search, then the bytes before
+    // it compared in place: faster than a string search on these short names. The last byte,
+    // since every Arabic letter begins with one of a few bytes.
+    const QByteArrayView names = slice(place);
+    const char last = needle.back();
+    const QByteArrayView head = needle.chopped(1);
+    for (qsizetype at = names.indexOf(last, head.size()); at >= 0; at = names.indexOf(last, at + 1)) {
+        if (names.sliced(at - head.size(), head.size()) == head)
             return true;
     }
     return false;

@@ -2,6 +2,7 @@
 
 #include "models/waiter_menu.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -11,7 +12,8 @@
 
 // The products of one menu as the order screen lists them, with a search index so that a
 // search over tens of thousands of items stays well inside one frame per keystroke: every
-// item's names, in lower case, are laid end to end in one text, searched in one pass.
+// item's names, in lower case, are laid end to end in one UTF-8 text, searched in one pass
+// (a Latin name takes about half the room it takes in UTF-16).
 class ProductCatalog
 {
 public:
@@ -49,9 +51,10 @@ private:
     QString m_language;
     bool m_hasMenu = false;
     bool m_indexed = false;
-    // Each item's names in lower case, separated by line feeds and ended by a record
-    // separator, item after item in menu order.
-    QString m_haystack;
+    // Each item's names in lower case and UTF-8, separated by line feeds and ended by a
+    // record separator, item after item in menu order. A query's UTF-8 bytes match there only
+    // at the beginning of a character.
+    QByteArray m_haystack;
     QList<qsizetype> m_starts; // where each item's names begin in the haystack
     QList<Entry> m_entries;    // the item of each start
     QList<qint64> m_ids;       // and its id
@@ -65,8 +68,8 @@ private:
 
     [[nodiscard]] QList<int> search(const QString &needle);
     // The names of the item at that place, in lower case.
-    [[nodiscard]] QStringView slice(int place) const;
-    // Whether the names of the item at that place hold the needle.
-    [[nodiscard]] bool holds(int place, const QString &needle) const;
+    [[nodiscard]] QByteArrayView slice(int place) const;
+    // Whether the names of the item at that place hold the needle (UTF-8).
+    [[nodiscard]] bool holds(int place, QByteArrayView needle) const;
     void remember(const QString &needle, const QList<int> &places);
 };

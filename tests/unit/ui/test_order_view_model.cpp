@@ -199,6 +199,11 @@ private slots:
         QTest::newRow("accents are compared as they are") << QVariant() << "gateau" << "fr" << QStringList();
         QTest::newRow("arabic name from a french page")
             << QVariant() << QString::fromUtf8("قهوة") << "fr" << QStringList{"Café"};
+        // Letters that share their first byte in UTF-8 with letters of other names ("â", "ق").
+        QTest::newRow("one accented letter") << QVariant() << QString::fromUtf8("é") << "fr"
+                                             << QStringList{"Café", eau};
+        QTest::newRow("one arabic letter") << QVariant() << QString::fromUtf8("ة") << "fr"
+                                           << QStringList{"Café", "Tarte"};
         QTest::newRow("blank search is no search") << QVariant(10) << "   " << "fr"
                                                    << QStringList{"Café", eau, "Plat du jour", "Jus"};
         QTest::newRow("labels in the current language")
