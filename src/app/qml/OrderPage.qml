@@ -247,6 +247,8 @@ FocusScope {
                 readonly property real tileHeight: orderModel.tileHeight(availableWidth)
                 cellWidth: width / columns
                 cellHeight: tileHeight + 8
+                // Only the tiles in sight are made; scrolling makes the next ones as they come.
+                cacheBuffer: 0
                 model: orderModel.products
                 keyNavigationEnabled: true
                 currentIndex: -1

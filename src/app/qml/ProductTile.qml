@@ -4,6 +4,8 @@ import QtQuick.Layouts
 
 // A product: with pictures, the picture (or a cup on a neutral background), the label on at
 // most two lines, the price and an add icon; without, one row with the label and the price.
+// A grid shows dozens of tiles: their texts are plain texts, at the 14 pixels the style gives
+// a label.
 AbstractButton {
     id: tile
     property string label
@@ -67,10 +69,11 @@ AbstractButton {
                     spacing: 2
                     Layout.fillWidth: true
                     Layout.margins: 8
-                    Label {
+                    Text {
                         objectName: "productLabel"
                         text: tile.label
                         font.bold: true
+                        font.pixelSize: 14
                         color: Theme.textColor
                         wrapMode: Text.Wrap
                         maximumLineCount: 2
@@ -82,11 +85,12 @@ AbstractButton {
                     }
                     RowLayout {
                         Layout.fillWidth: true
-                        Label {
+                        Text {
                             objectName: "productPrice"
                             text: tile.price
                             color: Theme.primary
                             font.bold: true
+                            font.pixelSize: 14
                             horizontalAlignment: Text.AlignLeft
                             Layout.fillWidth: true
                         }
@@ -108,22 +112,24 @@ AbstractButton {
                 anchors.leftMargin: 10
                 anchors.rightMargin: 10
                 spacing: Theme.smallSpacing
-                Label {
+                Text {
                     objectName: "productRowLabel"
                     text: tile.label
                     color: Theme.textColor
                     font.bold: true
+                    font.pixelSize: 14
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
                     horizontalAlignment: Text.AlignLeft
                     Layout.fillWidth: true
                 }
-                Label {
+                Text {
                     objectName: "productRowPrice"
                     text: tile.price
                     color: Theme.primary
                     font.bold: true
+                    font.pixelSize: 14
                 }
             }
         }

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 
 // A table of the floor plan: status dot, name, reservation or code, and items or capacity.
+// A grid shows dozens of cards: their texts are plain texts, not labels of the style.
 AbstractButton {
     id: card
     property string name
@@ -35,7 +36,7 @@ AbstractButton {
                 radius: 5
                 color: card.statusColor
             }
-            Label {
+            Text {
                 objectName: "tableName"
                 text: card.name
                 font.bold: true
@@ -47,7 +48,7 @@ AbstractButton {
                 Layout.fillWidth: true
             }
         }
-        Label {
+        Text {
             objectName: "tableDetail"
             text: card.detail
             color: Theme.textMuted
@@ -58,7 +59,7 @@ AbstractButton {
             Layout.fillWidth: true
         }
         Item { Layout.fillHeight: true }
-        Label {
+        Text {
             objectName: "tableFooter"
             text: card.footer
             color: Theme.textColor
