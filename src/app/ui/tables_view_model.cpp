@@ -2,6 +2,7 @@
 
 #include "state/app_controller.h"
 
+#include <algorithm>
 #include <cmath>
 
 int TableCardsModel::rowCount(const QModelIndex &parent) const
@@ -35,6 +36,16 @@ QHash<int, QByteArray> TableCardsModel::roleNames() const
 
 void TableCardsModel::setCards(QList<Card> cards)
 {
+    // The same tables in the same order (a poll of the floor plan): the cards change in place,
+    // and the grid stays where the waiter scrolled it.
+    const bool sameTables = std::equal(cards.cbegin(), cards.cend(), m_cards.cbegin(), m_cards.cend(),
+                                       [](const Card &a, const Card &b) { return a.tableId == b.tableId; });
+    if (sameTables) {
+        m_cards = std::move(cards);
+        if (!m_cards.isEmpty())
+            emit dataChanged(index(0), index(int(m_cards.size()) - 1));
+        return;
+    }
     beginResetModel();
     m_cards = std::move(cards);
     endResetModel();

@@ -138,6 +138,39 @@ private slots:
         QCOMPARE(m_tables->tableCountText(), QStringLiteral("0"));
     }
 
+    // A poll that brings the same tables changes the cards in place, so the grid stays where it
+    // was scrolled; other tables, or the same in another order, lay the cards out anew.
+    void pollOfTheSameTablesKeepsTheCards_data()
+    {
+        QTest::addColumn<QByteArray>("floor");
+        QTest::addColumn<bool>("reset");
+        QTest::addColumn<QString>("firstFooter");
+        QByteArray sameTables(kFloor);
+        sameTables.replace(R"("capacity": 4, "status": "free")", R"("capacity": 4, "status": "occupied",
+            "open_orders": [{"id": 40, "items_count": 7}])");
+        QTest::newRow("same tables, one now occupied") << sameTables << false << "7 articles";
+        QTest::newRow("a table more") << QByteArray(kFloor).replace(R"({"id": 6,)", R"({"id": 7, "code": "Z", "name": "Z"}, {"id": 6,)")
+                                      << true << "4 couverts";
+        QTest::newRow("the same tables in another order")
+            << QByteArray(R"([{"id": 2, "code": "T12", "name": "Table 12"}, {"id": 1, "code": "T1", "name": "Table 1", "capacity": 4},
+                              {"id": 3, "code": "X9", "name": "t1b"}, {"id": 4, "code": "TER-2", "name": "Terrasse 2"},
+                              {"id": 5, "code": "C", "name": "Comptoir"}, {"id": 6, "code": "B7", "name": "Bar"}])")
+            << true << "Libre";
+    }
+    void pollOfTheSameTablesKeepsTheCards()
+    {
+        QFETCH(QByteArray, floor);
+        QFETCH(bool, reset);
+        QFETCH(QString, firstFooter);
+        TableCardsModel *cards = m_tables->cards();
+        QSignalSpy resets(cards, &QAbstractItemModel::modelReset);
+        QSignalSpy changes(cards, &QAbstractItemModel::dataChanged);
+        m_controller->update({.tables = tablesFrom(floor.constData())});
+        QCOMPARE(resets.count(), reset ? 1 : 0);
+        QCOMPARE(changes.count(), reset ? 0 : 1);
+        QCOMPARE(cards->data(cards->index(0), TableCardsModel::FooterRole).toString(), firstFooter);
+    }
+
     void quickOrderCardsFollowTheProfile_data()
     {
         QTest::addColumn<QByteArray>("profile"); // empty: nobody signed in
