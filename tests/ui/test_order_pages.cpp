@@ -8,6 +8,7 @@
 #include "ui/order_view_model.h"
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -395,6 +396,39 @@ private slots:
         QCOMPARE(m_api->lastArguments(kPayOrder).value("payment_method").toString(), QStringLiteral("card"));
         QTRY_COMPARE(stackDepth(), 1);
         QTRY_COMPARE(text("snackText"), QStringLiteral("Commande encaissée."));
+    }
+
+    // While the order page covers the home screen, the tables grid lets its cards go; back on
+    // the home screen they are made again where the waiter left the grid.
+    void tableGridComesBackAtItsPlace()
+    {
+        QJsonArray tables;
+        QList<WaiterTable> floor;
+        for (int id = 100; id < 200; ++id) {
+            tables.append(QJsonObject{{"id", id}, {"code", QStringLiteral("T%1").arg(id)},
+                                      {"name", QStringLiteral("Table %1").arg(id)}});
+            floor.append(WaiterTable::fromJson(tables.last().toObject()));
+        }
+        // The same floor plan when the home screen polls it on coming back.
+        m_api->answer(QStringLiteral("tables"), QJsonObject{{"tables", tables}});
+        m_controller->update({.tables = floor});
+        m_controller->update({.phase = AppPhase::Ready});
+        QTRY_VERIFY(find("tableCard_100"));
+        QQuickItem *grid = find("tableGrid");
+        QTRY_VERIFY(grid->property("contentHeight").toReal() > grid->height() + 400);
+        QMetaObject::invokeMethod(grid, "positionViewAtIndex", Q_ARG(int, 60), Q_ARG(int, 1 /* GridView.Beginning */));
+        QTRY_VERIFY(find("tableCard_160"));
+        QTRY_VERIFY(!find("tableCard_100"));
+        const qreal place = grid->property("contentY").toReal();
+        QVERIFY(place > 0);
+
+        openTable("tableCard_160");
+        QTRY_VERIFY(!find("tableCard_160"));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE(stackDepth(), 1);
+        QTRY_VERIFY(find("tableCard_160"));
+        QCOMPARE(grid->property("contentY").toReal(), place);
+        QTRY_VERIFY(!find("tableCard_100"));
     }
 
     void profileTabSignsOut()

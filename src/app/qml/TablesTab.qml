@@ -47,7 +47,25 @@ FocusScope {
         readonly property int columns: tables.columnsFor(width - 8)
         cellWidth: width / columns
         cellHeight: 96 + 8
+        // Only the cards in sight are made; scrolling makes the next ones as they come.
+        cacheBuffer: 0
         model: tables.cards
+        // While another page or tab covers the grid, its cards are let go; they are made again,
+        // at the same place, when it shows.
+        property real keptContentY: 0
+        property int keptCurrentIndex: -1
+        onVisibleChanged: {
+            if (visible) {
+                model = tables.cards
+                forceLayout() // before the place is set, or laying the cards out resets it
+                currentIndex = keptCurrentIndex
+                contentY = keptContentY
+            } else {
+                keptContentY = contentY
+                keptCurrentIndex = currentIndex
+                model = null
+            }
+        }
         keyNavigationEnabled: true
         currentIndex: -1
         ScrollBar.vertical: ScrollBar {}
