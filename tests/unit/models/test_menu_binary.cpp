@@ -106,7 +106,7 @@ void TestMenuBinary::namesEqualToTheOwnNameShareItsText()
     QVERIFY(read.has_value());
     const WaiterItem &tea = read->first().categories.first().items.first();
     QCOMPARE(tea.names.value(u"fr"), tea.name);
-    QCOMPARE(tea.names.begin()[2].second.constData(), tea.name.constData()); // "fr", after "" and "ar"
+    QCOMPARE((*std::next(tea.names.begin(), 2)).second.constData(), tea.name.constData()); // "fr", after "" and "ar"
     QVERIFY(tea.names.value(u"ar").constData() != tea.name.constData());
     const WaiterItem &water = read->first().categories.first().items.at(1);
     QVERIFY(!water.names.value(u"fr").isNull()); // an empty name stays a name
