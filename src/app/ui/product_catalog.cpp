@@ -3,6 +3,8 @@
 #include <QSet>
 #include <QByteArrayMatcher>
 
+#include <algorithm>
+
 
 namespace {
 
@@ -43,8 +45,7 @@ void ProductCatalog::setMenu(const WaiterMenu &menu, const QString &language)
     m_indexed = false;
     m_haystack.clear();
     m_starts.clear();
-    m_entries.clear();
-    m_ids.clear();
+    m_categoryStarts.clear();
     m_repeatedIds.clear();
     m_recent.clear();
     m_recentSize = 0;
@@ -73,15 +74,17 @@ void ProductCatalog::prepareSearch()
     // Lower-casing keeps the size but for a few letters, so this is nearly always the room used.
     m_haystack.reserve(length);
     m_starts.reserve(count);
-    m_entries.reserve(count);
-    m_ids.reserve(count);
+    m_categoryStarts.reserve(m_menu.categories.size());
+    QSet<qint64> seen;
     for (int c = 0; c < m_menu.categories.size(); ++c) {
         const WaiterCategory &category = m_menu.categories.at(c);
+        m_categoryStarts.append(int(m_starts.size()));
         for (int i = 0; i < category.items.size(); ++i) {
             const WaiterItem &product = category.items.at(i);
-            m_entries.append(Entry{c, i});
-            m_ids.append(product.id);
-            m_starts.append(m_haystack.size());
+            if (seen.contains(product.id))
+                m_repeatedIds.insert(product.id);
+            seen.insert(product.id);
+            m_starts.append(quint32(m_haystack.size()));
             const QString label = product.label(m_language);
             appendLowered(m_haystack, label);
             for (const LocalizedNames::Entry &name : product.names) {
@@ -95,12 +98,6 @@ void ProductCatalog::prepareSearch()
     }
     if (m_haystack.capacity() - m_haystack.size() > m_haystack.size() / 16)
         m_haystack.squeeze(); // letters that grew past the room reserved
-    QSet<qint64> seen;
-    for (const qint64 id : std::as_const(m_ids)) {
-        if (seen.contains(id))
-            m_repeatedIds.insert(id);
-        seen.insert(id);
-    }
 }
 
 QList<ProductCatalog::Entry> ProductCatalog::products(std::optional<qint64> categoryId, const QString &query)
@@ -125,13 +122,16 @@ QList<ProductCatalog::Entry> ProductCatalog::products(std::optional<qint64> cate
     result.reserve(places.size());
     QSet<qint64> listed; // only for ids listed in several categories
     for (const int place : places) {
-        const qint64 id = m_ids.at(place);
-        if (m_repeatedIds.contains(id)) {
-            if (listed.contains(id))
-                continue;
-            listed.insert(id);
+        const Entry entry = entryAt(place);
+        if (!m_repeatedIds.isEmpty()) {
+            const qint64 id = item(entry).id;
+            if (m_repeatedIds.contains(id)) {
+                if (listed.contains(id))
+                    continue;
+                listed.insert(id);
+            }
         }
-        result.append(m_entries.at(place));
+        result.append(entry);
     }
     return result;
 }
@@ -179,10 +179,19 @@ QList<int> ProductCatalog::search(const QString &needle)
     return places;
 }
 
+ProductCatalog::Entry ProductCatalog::entryAt(int place) const
+{
+    // The last category that begins at or before the place (empty categories begin where the
+    // next one does).
+    const auto after = std::upper_bound(m_categoryStarts.cbegin(), m_categoryStarts.cend(), place);
+    const int category = int(after - m_categoryStarts.cbegin()) - 1;
+    return Entry{category, place - m_categoryStarts.at(category)};
+}
+
 QByteArrayView ProductCatalog::slice(int place) const
 {
     const qsizetype start = m_starts.at(place);
-    const qsizetype end = place + 1 < m_starts.size() ? m_starts.at(place + 1) : m_haystack.size();
+    const qsizetype end = place + 1 < m_starts.size() ? qsizetype(m_starts.at(place + 1)) : m_haystack.size();
     return QByteArrayView(m_haystack).sliced(start, end - start);
 }
 

@@ -55,9 +55,8 @@ private:
     // record separator, item after item in menu order. A query's UTF-8 bytes match there only
     // at the beginning of a character.
     QByteArray m_haystack;
-    QList<qsizetype> m_starts; // where each item's names begin in the haystack
-    QList<Entry> m_entries;    // the item of each start
-    QList<qint64> m_ids;       // and its id
+    QList<quint32> m_starts;         // where each item's names begin in the haystack
+    QList<int> m_categoryStarts;     // the place of each category's first item
     QSet<qint64> m_repeatedIds; // ids listed in more than one category
 
     // The places (indexes into m_starts) that matched recent queries: typing on narrows the
@@ -67,6 +66,8 @@ private:
     QString m_lastNeedle;
 
     [[nodiscard]] QList<int> search(const QString &needle);
+    // The item at that place (an index into m_starts).
+    [[nodiscard]] Entry entryAt(int place) const;
     // The names of the item at that place, in lower case.
     [[nodiscard]] QByteArrayView slice(int place) const;
     // Whether the names of the item at that place hold the needle (UTF-8).

@@ -304,6 +304,24 @@ private slots:
         QCOMPARE(m_order->products()->rowCount(), 2);
     }
 
+    void searchPastEmptyCategories()
+    {
+        // Empty categories before, between and after: each found item is the one shown.
+        const auto category = [](int id, const QJsonArray &items) { return QJsonObject{{"id", id}, {"items", items}}; };
+        const auto item = [](int id, const char *name) { return QJsonObject{{"id", id}, {"name", name}, {"price", 2}}; };
+        const QJsonArray categories{category(1, {}), category(2, {item(21, "Thé"), item(22, "Tisane")}), category(3, {}),
+                                    category(4, {}), category(5, {item(51, "Tarte")}), category(6, {})};
+        const QJsonObject menu{{"id", 9}, {"categories", categories}};
+        m_controller->update({.menus = QList<WaiterMenu>{WaiterMenu::fromJson(menu)}});
+        open();
+        m_order->setSearch(QStringLiteral("t"));
+        QCOMPARE(shownLabels(m_order->products()), (QStringList{"Thé", "Tisane", "Tarte"}));
+        m_order->setSearch(QStringLiteral("ta"));
+        QCOMPARE(shownLabels(m_order->products()), QStringList{"Tarte"});
+        m_order->setSearch(QStringLiteral("tis"));
+        QCOMPARE(shownLabels(m_order->products()), QStringList{"Tisane"});
+    }
+
     void categoryChips()
     {
         open();
