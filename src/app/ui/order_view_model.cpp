@@ -1,6 +1,7 @@
 #include "ui/order_view_model.h"
 
 #include "core/api_exception.h"
+#include "core/memory_release.h"
 #include "core/session_store.h"
 #include "i18n/money_format.h"
 #include "models/localized_name.h"
@@ -11,6 +12,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QQmlEngine>
 #include <QTimer>
 #include <QUrl>
 
@@ -506,7 +508,16 @@ void OrderViewModel::refreshMenu()
     // that opening a large menu is not delayed by it.
     if (!m_catalog.searchPrepared()) {
         // The timer's context drops the call if the screen goes first.
-        QTimer::singleShot(kPrepareSearchDelay, this, [this] { m_catalog.prepareSearch(); });
+        QTimer::singleShot(kPrepareSearchDelay, this, [this] {
+            m_catalog.prepareSearch();
+            // The index's scratch, the covered home screen's cards and the pages' script
+            // objects left behind: the heap keeps what is freed until it is handed back.
+            QTimer::singleShot(kReleaseMemoryDelay, this, [this] {
+                if (QQmlEngine *engine = qmlEngine(this))
+                    engine->collectGarbage();
+                releaseFreedMemory();
+            });
+        });
     }
 }
 

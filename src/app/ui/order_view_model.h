@@ -76,6 +76,9 @@ public:
     static constexpr auto kNoPrice = "Ce produit n’a pas de prix. Demandez au responsable de le définir.";
     static constexpr int kNoPriceMessageMs = 4000;
     static constexpr std::chrono::milliseconds kPrepareSearchDelay{200};
+    // After the index is built, and once the page has slid in, what was freed on the way goes
+    // back to the system.
+    static constexpr std::chrono::milliseconds kReleaseMemoryDelay{300};
 
     explicit OrderViewModel(QObject *parent = nullptr);
 
