@@ -152,8 +152,8 @@ int screens(const QString &dir, bool openOrder)
             out.flush();
             // Once the page has slid in, the memory of the shown screen.
             QTimer::singleShot(800, qApp, [&] {
-                out << "resident after opening: " << residentKiB() / 1024 << " MiB\n";
-                out << "heap in use after opening: " << heapInUseKiB() / 1024 << " MiB\n";
+                out << "resident after opening: " << QString::number(double(residentKiB()) / 1024, 'f', 1) << " MiB\n";
+                out << "heap in use after opening: " << QString::number(double(heapInUseKiB()) / 1024, 'f', 1) << " MiB\n";
                 QCoreApplication::exit(0);
             });
         }
