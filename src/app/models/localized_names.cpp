@@ -28,11 +28,10 @@ public:
         if (const int known = find(code); known >= 0)
             return known;
         QMutexLocker lock(&m_adding);
+        // Another thread may have added it meanwhile.
+        if (const int known = find(code); known >= 0)
+            return known;
         const int count = m_count.load(std::memory_order_relaxed);
-        for (int i = 0; i < count; ++i) {
-            if (m_codes[i] == code)
-                return i;
-        }
         if (count == LocalizedNames::kMostLanguageCodes)
             return -1;
         m_codes[count] = code;

@@ -170,7 +170,7 @@ FocusScope {
             function makeShownTab() {
                 const shown = children[currentIndex]
                 if (shown instanceof Loader)
-                    shown.active = true
+                    shown.made()
             }
             onCurrentIndexChanged: makeShownTab()
             Component.onCompleted: makeShownTab()
@@ -184,8 +184,7 @@ FocusScope {
                 onTakeAwayChosen: frame.openOrderRequested(null, "takeaway")
             }
             // The other two tabs are made the first time they are shown, then kept.
-            Loader {
-                active: false
+            OnDemand {
                 sourceComponent: OrdersTab {
                     objectName: "ordersTab"
                     focus: true
@@ -193,8 +192,7 @@ FocusScope {
                     onOrderDetailsRequested: (order, confirmationRefresh) => frame.orderDetailsRequested(order, confirmationRefresh)
                 }
             }
-            Loader {
-                active: false
+            OnDemand {
                 sourceComponent: ProfileTab {
                     objectName: "profileTab"
                     focus: true

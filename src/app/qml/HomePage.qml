@@ -71,31 +71,23 @@ Page {
             home: homeModel
             orders: ordersModel
             onOpenOrderRequested: (tableId, serviceMode) => page.openOrder(tableId, serviceMode)
-            onOrderDetailsRequested: (order, confirmationRefresh) => {
-                detailsSheet.active = true
-                detailsSheet.item.openFor(order, ordersModel, confirmationRefresh)
-            }
+            onOrderDetailsRequested: (order, confirmationRefresh) => detailsSheet.made().openFor(order, ordersModel, confirmationRefresh)
             onPageRequested: (name) => page.openPage(name)
         }
     }
 
     // Made when the first order's details are opened, then kept.
-    Loader {
+    OnDemand {
         id: detailsSheet
-        active: false
         sourceComponent: OrderDetailsSheet {
             objectName: "orderDetailsSheet"
             onMessage: (text, durationMs) => snack.show(text, durationMs)
-            onPaymentRequested: (order) => {
-                detailsPayment.active = true
-                detailsPayment.item.openFor(order)
-            }
+            onPaymentRequested: (order) => detailsPayment.made().openFor(order)
         }
     }
     // Made when the first order is paid from its details; the order page has a sheet of its own.
-    Loader {
+    OnDemand {
         id: detailsPayment
-        active: false
         sourceComponent: PaymentSheet {
             objectName: "detailsPaymentSheet"
             onFinished: (paid) => detailsSheet.item.paymentFinished(paid)

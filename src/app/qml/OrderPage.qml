@@ -19,20 +19,15 @@ FocusScope {
         objectName: "orderViewModel"
         services: screens
         onMessage: (text, durationMs) => page.message(text, durationMs)
-        onOptionsRequested: page.made(optionsSheet).open()
-        onCartRequested: page.made(cartSheet).openFor(orderModel)
-        onLeaveConfirmationRequested: page.made(leaveDialog).open()
-        onOrderSentDialogRequested: page.made(sentDialog).open()
-        onPaymentRequested: page.made(paymentSheet).openFor(orderModel.sentOrder())
+        onOptionsRequested: optionsSheet.made().open()
+        onCartRequested: cartSheet.made().openFor(orderModel)
+        onLeaveConfirmationRequested: leaveDialog.made().open()
+        onOrderSentDialogRequested: sentDialog.made().open()
+        onPaymentRequested: paymentSheet.made().openFor(orderModel.sentOrder())
         onCloseRequested: page.closeRequested()
     }
     Component.onCompleted: orderModel.start(tableId, serviceMode)
 
-    // The sheet or dialog of that loader, made now if it was not yet.
-    function made(loader) {
-        loader.active = true
-        return loader.item
-    }
     Component.onDestruction: orderModel.close()
 
     Shortcut {
@@ -351,33 +346,29 @@ FocusScope {
     }
 
     // The sheets and dialogs are made the first time they are needed, then kept.
-    Loader {
+    OnDemand {
         id: optionsSheet
-        active: false
         sourceComponent: OptionsSheet {
             objectName: "optionsSheet"
             order: orderModel
         }
     }
-    Loader {
+    OnDemand {
         id: cartSheet
-        active: false
         sourceComponent: CartSheet {
             objectName: "cartSheet"
         }
     }
-    Loader {
+    OnDemand {
         id: paymentSheet
         objectName: "paymentSheetLoader"
-        active: false
         sourceComponent: PaymentSheet {
             objectName: "paymentSheet"
             onFinished: (paid) => orderModel.paymentFinished(paid)
         }
     }
-    Loader {
+    OnDemand {
         id: leaveDialog
-        active: false
         sourceComponent: ConfirmDialog {
             objectName: "leaveDialog"
             namePrefix: "leave"
@@ -387,9 +378,8 @@ FocusScope {
             onAccepted: orderModel.discardCart()
         }
     }
-    Loader {
+    OnDemand {
         id: sentDialog
-        active: false
         sourceComponent: Dialog {
             id: sentPopup
             objectName: "sentDialog"
