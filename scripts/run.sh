@@ -38,9 +38,10 @@ trap 'exit 143' TERM
 start "$build/tools/reference_backend/reference_backend" --port "$backend_port" --quiet
 for printer in "Cuisine 9101 576" "Bar 9102 384" "Caisse 9103 576"; do
     read -r name port width <<<"$printer"
-    rm -rf "${out:?}/$name"
+    rm -rf "${out:?}/$name" "$out/$name.mode"
     mkdir -p "$out/$name"
-    start "$build/tools/virtual_printer/virtual_printer" --port "$port" --width "$width" --name "$name" --out "$out/$name"
+    start "$build/tools/virtual_printer/virtual_printer" --port "$port" --width "$width" --name "$name" --out "$out/$name" \
+        --mode-file "$out/$name.mode"
 done
 # The backend takes connections once it listens (waited for at most about 10 seconds).
 for _ in $(seq 50); do
@@ -61,6 +62,10 @@ Tavelo demo
   First order: Table 3, a "Café noir" (tick "Double") and a "Tajine de poulet aux olives",
              Panier, Envoyer: the kitchen and bar tickets appear under $out/Cuisine and
              $out/Bar. Then Encaisser, Espèces: the receipt appears under $out/Caisse.
+  Bad day:   a printer runs out of paper with  echo paper-end > $out/Cuisine.mode
+             and is given paper again with      echo accept > $out/Cuisine.mode
+             (also cover-open, paper-near-end, no-status, keep-open; see
+             tools/virtual_printer/README.md)
   Stop:      Ctrl+C here, or close the terminal's window.
 
 TEXT

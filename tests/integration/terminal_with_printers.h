@@ -15,12 +15,16 @@
 #include <QFile>
 #include <QHash>
 
+#include <functional>
+
 namespace e2e {
 
 constexpr std::chrono::milliseconds kPrinterTimeout{5000};
 
-// The demo restaurant with its printers moved to the virtual printers' ports.
-inline RestaurantSeed seedWithPrinters(quint16 kitchen, quint16 bar, quint16 till)
+// The demo restaurant with its printers moved to the virtual printers' ports, and whatever
+// else `adjust` changes in it.
+inline RestaurantSeed seedWithPrinters(quint16 kitchen, quint16 bar, quint16 till,
+                                       const std::function<void(QJsonObject &)> &adjust = {})
 {
     QFile file(RestaurantSeed::demoPath());
     if (!file.open(QIODevice::ReadOnly))
@@ -36,6 +40,8 @@ inline RestaurantSeed seedWithPrinters(quint16 kitchen, quint16 bar, quint16 til
     }
     printer.insert("printers", printers);
     seed.insert("printer", printer);
+    if (adjust)
+        adjust(seed);
     return RestaurantSeed::fromJson(seed);
 }
 
@@ -44,7 +50,11 @@ inline std::unique_ptr<ScreenServices> screensOf(Terminal &terminal)
 {
     auto services = std::make_unique<ScreenServices>(terminal.controller(), terminal.api(), terminal.session());
     const auto transport = [] {
-        return std::make_shared<PrinterTransport>(nullptr, nullptr, kPrinterTimeout, kPrinterTimeout);
+        auto made = std::make_shared<PrinterTransport>(nullptr, nullptr, kPrinterTimeout, kPrinterTimeout);
+        // The virtual printers answer the status request at once; on a loaded machine the
+        // answer must still count.
+        made->setStatusTimeout(kPrinterTimeout);
+        return made;
     };
     services->setPrinters(PrintQueuePrinters{transport, std::make_shared<SystemClock>()});
     return services;
@@ -55,15 +65,17 @@ inline std::unique_ptr<ScreenServices> screensOf(Terminal &terminal)
 struct PrintingShift
 {
     // Starts the printers and the backend, pairs the terminal and signs in with that PIN;
-    // false when a listener could not start (a failed sign-in throws).
-    [[nodiscard]] bool start(const QString &pin)
+    // false when a listener could not start (a failed sign-in throws). `adjust` changes the
+    // demo restaurant first.
+    [[nodiscard]] bool start(const QString &pin, const std::function<void(QJsonObject &)> &adjust = {})
     {
         kitchen = std::make_unique<VirtualPrinterServer>();
         bar = std::make_unique<VirtualPrinterServer>();
         till = std::make_unique<VirtualPrinterServer>();
         if (!kitchen->listen(0) || !bar->listen(0) || !till->listen(0))
             return false;
-        backend = std::make_unique<ReferenceBackend>(seedWithPrinters(kitchen->port(), bar->port(), till->port()));
+        backend = std::make_unique<ReferenceBackend>(
+            seedWithPrinters(kitchen->port(), bar->port(), till->port(), adjust));
         if (!backend->listen(0))
             return false;
         admin = std::make_unique<BackendAdmin>(backend->baseUrl());

@@ -1,7 +1,7 @@
 // A ticket counts as printed only when the printer took it: printers that drop a connection
-// part-way, or stall and then drop it, keep their tickets queued as failed, with tickets of a
-// real size (a few hundred bytes, which the printer's own stack acknowledges at once). And one
-// dead printer holds up no other printer.
+// part-way, or stall and then drop it, or say they are stopped, keep their tickets queued as
+// failed, with tickets of a real size (a few hundred bytes, which the printer's own stack
+// acknowledges at once). And one dead printer holds up no other printer.
 
 #include "guarded_test_main.h"
 #include "run_sync.h"
@@ -68,7 +68,11 @@ class TestPrintDeliveryFaults : public QObject
     PrintQueueService queue(std::chrono::milliseconds connectTimeout, std::chrono::milliseconds writeTimeout) const
     {
         const auto transport = [connectTimeout, writeTimeout] {
-            return std::make_shared<PrinterTransport>(nullptr, nullptr, connectTimeout, writeTimeout);
+            auto made = std::make_shared<PrinterTransport>(nullptr, nullptr, connectTimeout, writeTimeout);
+            // The virtual printers answer the status request at once; a loaded machine must
+            // not turn a late answer into none.
+            made->setStatusTimeout(connectTimeout);
+            return made;
         };
         return PrintQueueService(*m_session, PrintQueuePrinters{transport, m_clock});
     }
@@ -86,21 +90,28 @@ private slots:
         m_store.reset();
     }
 
+    // A printer that stalls for good is not among them: its kernel acknowledges a ticket of this
+    // size, and TCP cannot tell it from a printer that printed (the status request tells a
+    // stopped printer).
     void faultyPrinterKeepsItsTickets_data()
     {
         QTest::addColumn<int>("mode");
         QTest::addColumn<int>("writeTimeoutMs");
+        QTest::addColumn<QString>("error");
         // The drop comes long before the write time-out, which would fail the job too: the row
         // fails the same way whichever comes first.
-        QTest::newRow("closes after 64 bytes") << int(VirtualPrinterServer::Mode::CloseAfterBytes) << 20000;
-        QTest::newRow("stalls, then drops the connection") << int(VirtualPrinterServer::Mode::StallThenDrop) << 20000;
-        QTest::newRow("stalls for good") << int(VirtualPrinterServer::Mode::Stall) << 1500;
-        QTest::newRow("closes at once") << int(VirtualPrinterServer::Mode::CloseAtOnce) << 20000;
+        QTest::newRow("closes after 64 bytes") << int(VirtualPrinterServer::Mode::CloseAfterBytes) << 20000 << kUnreachable;
+        QTest::newRow("stalls, then drops the connection")
+            << int(VirtualPrinterServer::Mode::StallThenDrop) << 20000 << kUnreachable;
+        QTest::newRow("closes at once") << int(VirtualPrinterServer::Mode::CloseAtOnce) << 20000 << kUnreachable;
+        QTest::newRow("out of paper") << int(VirtualPrinterServer::Mode::PaperEnd) << 20000 << "Plus de papier.";
+        QTest::newRow("cover open") << int(VirtualPrinterServer::Mode::CoverOpen) << 20000 << "Capot ouvert.";
     }
     void faultyPrinterKeepsItsTickets()
     {
         QFETCH(int, mode);
         QFETCH(int, writeTimeoutMs);
+        QFETCH(QString, error);
         VirtualPrinterServer printer;
         QVERIFY(printer.listen(0));
         printer.setMode(static_cast<VirtualPrinterServer::Mode>(mode));
@@ -121,7 +132,7 @@ private slots:
         QCOMPARE(stored.size(), 5);
         QCOMPARE(stored.first().status, PrintJobStatus::Failed);
         QCOMPARE(stored.first().attempts, 1);
-        QCOMPARE(stored.first().lastError, std::optional<QString>(kUnreachable));
+        QCOMPARE(stored.first().lastError, std::optional<QString>(error));
         QCOMPARE(printer.connectionCount(), 1);
 
         // Nothing was lost: once the printer takes tickets again, every one prints.
@@ -142,7 +153,9 @@ private slots:
         VirtualPrinterServer bar;
         VirtualPrinterServer silent;
         QVERIFY(kitchen.listen(0) && bar.listen(0) && silent.listen(0));
-        silent.setMode(VirtualPrinterServer::Mode::Stall);
+        // Takes the connection, never answers nor reads, and drops it a moment later.
+        silent.setMode(VirtualPrinterServer::Mode::StallThenDrop);
+        silent.setDropAfter(300ms);
         QList<PrintJob> tickets;
         for (int i = 0; i < 4; ++i) {
             tickets.append(ticketFor(silent, QStringLiteral("silent-%1").arg(i), *m_clock));

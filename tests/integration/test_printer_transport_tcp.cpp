@@ -1,7 +1,10 @@
 #include "guarded_test_main.h"
+#include "printing/printer_conditions.h"
+#include "printing/printer_status.h"
 #include "printing/printer_transport.h"
 #include "raw_print_listener.h"
 #include "run_sync.h"
+#include "virtual_printer_server.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -132,6 +135,85 @@ private:
     QTcpServer m_server;
     QString m_skipReason = QStringLiteral("cannot listen on 127.0.0.1");
 };
+
+// A printer that answers the status request its own way, then goes on as told.
+enum StatusScript {
+    AnswersGarbage, // three bytes that are no status
+    AnswersTooMuch, // a ready answer and more
+    AnswersLate, // a ready answer, after the transport stopped waiting
+    AnswersThenNeverReads, // ready, then takes nothing more
+    AnswersThenCloses, // ready, then closes its side at once
+};
+
+class StatusScriptedPrinter
+{
+public:
+    explicit StatusScriptedPrinter(StatusScript script) : m_script(script)
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                ++m_connections;
+                QObject::connect(socket, &QIODevice::readyRead, socket, [this, socket] { take(socket); });
+                QObject::connect(socket, &QAbstractSocket::disconnected, socket, [this, socket] {
+                    if (m_reading)
+                        m_received += socket->readAll();
+                    m_closed = true;
+                });
+            }
+        });
+    }
+    [[nodiscard]] bool listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
+    [[nodiscard]] quint16 port() const { return m_server.serverPort(); }
+    // What came after the status request.
+    [[nodiscard]] QByteArray job() const { return m_received.mid(PrinterStatus::request().size()); }
+    [[nodiscard]] QByteArray request() const { return m_received.left(PrinterStatus::request().size()); }
+    [[nodiscard]] int connections() const { return m_connections; }
+    [[nodiscard]] bool waitForClosed(int timeoutMs)
+    {
+        return QTest::qWaitFor([this] { return m_closed; }, timeoutMs);
+    }
+
+private:
+    void take(QTcpSocket *socket)
+    {
+        if (!m_reading)
+            return;
+        const bool answered = m_received.size() >= PrinterStatus::request().size();
+        m_received += socket->readAll();
+        if (answered || m_received.size() < PrinterStatus::request().size())
+            return;
+        const QByteArray ready("\x12\x12\x12");
+        switch (m_script) {
+        case AnswersGarbage:
+            socket->write(QByteArray("\xff\xff\xff"));
+            break;
+        case AnswersTooMuch:
+            socket->write(ready + ready + ready);
+            break;
+        case AnswersLate:
+            QTimer::singleShot(1500, socket, [socket, ready] { socket->write(ready); });
+            break;
+        case AnswersThenNeverReads:
+            socket->write(ready);
+            // Qt keeps at most a byte more; the rest stays with the kernel, as in a stalled printer.
+            m_reading = false;
+            socket->setReadBufferSize(1);
+            break;
+        case AnswersThenCloses:
+            socket->write(ready);
+            socket->flush();
+            socket->close();
+            break;
+        }
+    }
+
+    StatusScript m_script;
+    QByteArray m_received;
+    bool m_reading = true;
+    bool m_closed = false;
+    int m_connections = 0;
+    QTcpServer m_server;
+};
 // A printer that takes a slice of the stream at every beat, and stops taking after
 // `stopAfter` bytes (never when negative). Its kernel receive buffer is kept small, so what
 // it has not taken stays with the sender.
@@ -213,6 +295,8 @@ private slots:
         QVERIFY(printer.listen());
         // Time-outs far above the bound below, so a loaded machine cannot blur the two.
         PrinterTransport transport(nullptr, nullptr, 20s, 20s);
+        // The listener answers no status request: the bytes on the wire are the job's alone.
+        transport.setStatusTimeout(0ms);
         PrinterAddress address = loopback(printer.port());
         address.host = host;
         QElapsedTimer clock;
@@ -274,6 +358,7 @@ private slots:
         const auto writeTimeout = 3s;
         PrinterTransport transport(nullptr, nullptr, 20s, writeTimeout);
         transport.setSendBufferSize(16 * 1024);
+        transport.setStatusTimeout(0ms);
         const QByteArray bytes = pattern(5 * 1024 * 1024);
         QElapsedTimer clock;
         clock.start();
@@ -324,8 +409,6 @@ private slots:
             << int(ClosesAfter64Bytes) << 30000 << 30000 << qsizetype(300) << 0 << 10000;
         QTest::newRow("ticket held, then dropped, fails at the drop")
             << int(StallsThenDrops) << 30000 << 30000 << qsizetype(300) << 0 << 10000;
-        QTest::newRow("ticket to a printer that never reads trips the write time-out")
-            << int(NeverReads) << 30000 << 300 << qsizetype(300) << 300 << 20000;
     }
     void faultyPrintersAreUnreachable()
     {
@@ -351,6 +434,152 @@ private slots:
         QVERIFY(error.has_value());
         QCOMPARE(error->message(), QStringLiteral("Imprimante inaccessible."));
         QVERIFY2(elapsed >= atLeastMs && elapsed < atMostMs, qPrintable(QStringLiteral("took %1 ms").arg(elapsed)));
+    }
+
+    // Once the printer acknowledged every byte and the end of the job, it has the job: one that
+    // keeps its side open is waited for a moment, not until the write time-out, and its ticket
+    // is never reported failed (a retry would print it twice). On loopback the kernel
+    // acknowledges a small ticket even for a printer that never reads it: TCP cannot tell that
+    // printer apart, which is what the status request is for.
+    void acknowledgedTicketIsDelivered_data()
+    {
+        QTest::addColumn<bool>("keepsOpen");
+        QTest::newRow("printer that keeps its side open") << true;
+        QTest::newRow("printer that never reads a small ticket") << false;
+    }
+    void acknowledgedTicketIsDelivered()
+    {
+        QFETCH(bool, keepsOpen);
+        VirtualPrinterServer keeper;
+        keeper.setMode(VirtualPrinterServer::Mode::KeepOpen);
+        FaultyPrinter silent;
+        quint16 port = 0;
+        if (keepsOpen) {
+            QVERIFY(keeper.listen());
+            port = keeper.port();
+        } else {
+            port = silent.start(NeverReads);
+            QVERIFY(port != 0);
+        }
+        // The write time-out far above the grace and the bound below.
+        PrinterTransport transport(nullptr, nullptr, 20s, 30s);
+        transport.setStatusTimeout(keepsOpen ? 20s : 300ms);
+        const int tickets = keepsOpen ? 3 : 1;
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < tickets; ++i) {
+            const QByteArray bytes = "\x1b@Ticket " + QByteArray::number(i) + QByteArray("\n\x1dV\x42\x00", 5);
+            const auto error = runSyncExpecting<PrinterTransportException>(transport.send(loopback(port), bytes), 60000);
+            QVERIFY2(!error.has_value(), qPrintable(error ? error->message() : QString()));
+        }
+        QVERIFY2(clock.elapsed() < 15000, qPrintable(QStringLiteral("took %1 ms").arg(clock.elapsed())));
+        if (keepsOpen) {
+            QTRY_COMPARE_WITH_TIMEOUT(keeper.jobs().size(), tickets, 10000);
+            for (int i = 0; i < tickets; ++i)
+                QVERIFY(keeper.jobs().at(i).transcript().contains(QStringLiteral("Ticket %1").arg(i)));
+            QCOMPARE(keeper.connectionCount(), tickets);
+            QCOMPARE(keeper.statusRequestCount(), 3 * tickets);
+            QCOMPARE(keeper.heldOpenCount(), tickets); // it never closed first
+        }
+    }
+
+    // What the printer says before the job decides whether it gets it.
+    void printerStatusDecidesTheJob_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("statusTimeoutMs");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("warns");
+        using Mode = VirtualPrinterServer::Mode;
+        QTest::newRow("ready") << int(Mode::Accept) << 20000 << QString() << false;
+        QTest::newRow("paper near end prints and warns") << int(Mode::PaperNearEnd) << 20000 << QString() << true;
+        QTest::newRow("paper end") << int(Mode::PaperEnd) << 20000 << QStringLiteral("Plus de papier.") << false;
+        QTest::newRow("cover open") << int(Mode::CoverOpen) << 20000 << QStringLiteral("Capot ouvert.") << false;
+        // Never failed for want of an answer.
+        QTest::newRow("no status answer") << int(Mode::NoStatus) << 300 << QString() << false;
+    }
+    void printerStatusDecidesTheJob()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, statusTimeoutMs);
+        QFETCH(QString, failure);
+        QFETCH(bool, warns);
+        PrinterConditions::instance().clear();
+        VirtualPrinterServer printer;
+        printer.setMode(static_cast<VirtualPrinterServer::Mode>(mode));
+        QVERIFY(printer.listen());
+        PrinterTransport transport(nullptr, nullptr, 20s, 20s);
+        transport.setStatusTimeout(std::chrono::milliseconds(statusTimeoutMs));
+        PrinterAddress address = loopback(printer.port());
+        address.name = QStringLiteral("Cuisine");
+
+        const auto error = runSyncExpecting<PrinterTransportException>(
+            transport.send(address, QByteArray("\x1b@Tajine\n\x1dV\x42\x00", 13)), 60000);
+
+        QCOMPARE(error ? error->message() : QString(), failure);
+        QCOMPARE(printer.statusRequestCount(), 3);
+        if (failure.isEmpty()) {
+            QTRY_COMPARE_WITH_TIMEOUT(printer.jobs().size(), 1, 10000);
+            QVERIFY(printer.jobs().first().transcript().contains(QStringLiteral("Tajine")));
+        } else {
+            // The job never left: nothing buried in the stopped printer.
+            QVERIFY(QTest::qWaitFor([&printer] { return printer.statusRequestCount() == 3; }, 1000));
+            QCOMPARE(printer.jobs().size(), 0);
+            QCOMPARE(printer.lostJobCount(), 0);
+        }
+        const QList<PrinterConditions::Entry> warnings = PrinterConditions::instance().warnings();
+        QCOMPARE(warnings.size(), warns ? 1 : 0);
+        if (warns) {
+            QCOMPARE(warnings.first().name, QStringLiteral("Cuisine"));
+            QCOMPARE(warnings.first().key, address.printerKey());
+        }
+        PrinterConditions::instance().clear();
+    }
+
+    // Answers that are no answer end in a clear state: printed once, or failed with the
+    // transport's text; never a hang past the time-outs, never the job twice.
+    void oddStatusAnswers_data()
+    {
+        QTest::addColumn<int>("script");
+        QTest::addColumn<qsizetype>("size");
+        QTest::addColumn<bool>("delivered");
+        QTest::newRow("garbage") << int(AnswersGarbage) << qsizetype(300) << true;
+        QTest::newRow("too long") << int(AnswersTooMuch) << qsizetype(300) << true;
+        QTest::newRow("after the bound") << int(AnswersLate) << qsizetype(300) << true;
+        QTest::newRow("answers, then never reads a small ticket") << int(AnswersThenNeverReads) << qsizetype(300) << true;
+        QTest::newRow("answers, then never reads a large job")
+            << int(AnswersThenNeverReads) << qsizetype(50 * 1024 * 1024) << false;
+        QTest::newRow("answers, then closes") << int(AnswersThenCloses) << qsizetype(300) << false;
+    }
+    void oddStatusAnswers()
+    {
+        QFETCH(int, script);
+        QFETCH(qsizetype, size);
+        QFETCH(bool, delivered);
+        StatusScriptedPrinter printer(static_cast<StatusScript>(script));
+        QVERIFY(printer.listen());
+        PrinterTransport transport(nullptr, nullptr, 20s, 2s);
+        transport.setStatusTimeout(300ms);
+        const QByteArray bytes = pattern(size);
+        QElapsedTimer clock;
+        clock.start();
+
+        const auto error = runSyncExpecting<PrinterTransportException>(transport.send(loopback(printer.port()), bytes),
+                                                                       60000);
+
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QStringLiteral("took %1 ms").arg(clock.elapsed())));
+        QCOMPARE(printer.connections(), 1);
+        QCOMPARE(printer.request(), PrinterStatus::request());
+        if (delivered) {
+            QVERIFY2(!error.has_value(), qPrintable(error ? error->message() : QString()));
+            if (script != AnswersThenNeverReads) {
+                QVERIFY(printer.waitForClosed(10000));
+                QVERIFY(printer.job() == bytes);
+            }
+        } else {
+            QVERIFY(error.has_value());
+            QCOMPARE(error->message(), QStringLiteral("Imprimante inaccessible."));
+        }
     }
 };
 

@@ -1,7 +1,7 @@
 // virtual_printer: a network ESC/POS printer on 127.0.0.1 that writes every job as a picture
 // and a transcript, or decodes a saved byte stream offline.
 //
-//   virtual_printer --port 9100 --width 576 --out DIR [--name Cuisine] [--mode stall]
+//   virtual_printer --port 9100 --width 576 --out DIR [--name Cuisine] [--mode stall] [--mode-file F]
 //   virtual_printer --decode FILE --width 384 --out DIR
 
 #include "printing/escpos_decoder.h"
@@ -60,23 +60,6 @@ bool handleJob(const PrintedJob &job, int number, std::optional<JobFileWriter> &
     return files.has_value() || !writer;
 }
 
-std::optional<VirtualPrinterServer::Mode> parseMode(const QString &text)
-{
-    if (text == u"accept")
-        return VirtualPrinterServer::Mode::Accept;
-    if (text == u"refuse")
-        return VirtualPrinterServer::Mode::Refuse;
-    if (text == u"close")
-        return VirtualPrinterServer::Mode::CloseAtOnce;
-    if (text == u"stall")
-        return VirtualPrinterServer::Mode::Stall;
-    if (text == u"close-after")
-        return VirtualPrinterServer::Mode::CloseAfterBytes;
-    if (text == u"stall-drop")
-        return VirtualPrinterServer::Mode::StallThenDrop;
-    return std::nullopt;
-}
-
 bool isLoopback(const QString &address)
 {
     return address == u"localhost" || QHostAddress(address) == QHostAddress(QHostAddress::LocalHost);
@@ -132,11 +115,17 @@ int main(int argc, char *argv[])
     const QCommandLineOption bindOption(QStringLiteral("bind"),
                                         QStringLiteral("Listening address: 127.0.0.1 only."),
                                         QStringLiteral("address"), QStringLiteral("127.0.0.1"));
-    const QCommandLineOption modeOption(QStringLiteral("mode"),
-                                        QStringLiteral("accept, refuse, close, stall, close-after (reads "
-                                                       "--close-after bytes, then drops the connection) or "
-                                                       "stall-drop (never reads, drops after --drop-after ms)."),
-                                        QStringLiteral("mode"), QStringLiteral("accept"));
+    const QCommandLineOption modeOption(
+        QStringLiteral("mode"),
+        QStringLiteral("accept, refuse, close, stall, close-after (reads --close-after bytes, then drops the "
+                       "connection), stall-drop (never reads, drops after --drop-after ms), keep-open (never "
+                       "closes its side first), paper-end, cover-open (answers status as stopped, prints "
+                       "nothing), paper-near-end or no-status (prints, never answers status)."),
+        QStringLiteral("mode"), QStringLiteral("accept"));
+    const QCommandLineOption modeFileOption(
+        QStringLiteral("mode-file"),
+        QStringLiteral("A file read before each connection: the mode it names (any but refuse) applies."),
+        QStringLiteral("file"));
     const QCommandLineOption closeAfterOption(QStringLiteral("close-after"),
                                               QStringLiteral("Bytes read in mode close-after."),
                                               QStringLiteral("bytes"), QStringLiteral("64"));
@@ -152,8 +141,8 @@ int main(int argc, char *argv[])
                                           QStringLiteral("file"));
     const QCommandLineOption transcriptOption(QStringLiteral("transcript"),
                                               QStringLiteral("Also print each job's transcript."));
-    parser.addOptions({portOption, widthOption, outOption, nameOption, bindOption, modeOption, closeAfterOption,
-                       dropAfterOption, codePageOption, decodeOption, transcriptOption});
+    parser.addOptions({portOption, widthOption, outOption, nameOption, bindOption, modeOption, modeFileOption,
+                       closeAfterOption, dropAfterOption, codePageOption, decodeOption, transcriptOption});
     parser.process(app);
 
     bool ok = false;
@@ -177,9 +166,10 @@ int main(int argc, char *argv[])
     const uint port = parser.value(portOption).toUInt(&ok);
     if (!ok || port > 65535)
         return usageError(QStringLiteral("--port must be 0..65535"));
-    const auto mode = parseMode(parser.value(modeOption));
+    const auto mode = VirtualPrinterServer::modeNamed(parser.value(modeOption));
     if (!mode)
-        return usageError(QStringLiteral("--mode must be accept, refuse, close, stall, close-after or stall-drop"));
+        return usageError(QStringLiteral("--mode must be accept, refuse, close, stall, close-after, stall-drop, "
+                                         "keep-open, paper-end, cover-open, paper-near-end or no-status"));
     const qint64 closeAfter = parser.value(closeAfterOption).toLongLong(&ok);
     if (!ok || closeAfter < 0)
         return usageError(QStringLiteral("--close-after must be a number of bytes"));
@@ -192,6 +182,7 @@ int main(int argc, char *argv[])
     server.setMode(*mode);
     server.setCloseAfterBytes(closeAfter);
     server.setDropAfter(std::chrono::milliseconds(dropAfter));
+    server.setModeFile(parser.value(modeFileOption));
     std::optional<JobFileWriter> writer;
     if (!outDir.isEmpty())
         writer.emplace(outDir, width);

@@ -12,7 +12,9 @@
 #include <QTcpServer>
 
 #include <chrono>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class QTcpSocket;
 
@@ -38,12 +40,36 @@ class QTcpSocket;
 // - StallThenDrop: accepts and never reads, then drops the connection after setDropAfter();
 //   with data unread the drop is a reset. The kernel has acknowledged a small job by then, as
 //   in Stall.
+// - KeepOpen: decodes what it receives like Accept, but when the client ends its side it keeps
+//   its own side open, as many network printers do until an idle time-out of their own; it
+//   closes after setKeepOpenFor() or at close().
+// - PaperEnd, CoverOpen: answers the status requests as a printer stopped for that reason
+//   does, and reads what it is sent without printing it (the job is lost in the stopped
+//   printer, as when nobody asked).
+// - PaperNearEnd: answers that the roll is nearly used up, and prints.
+// - NoStatus: prints like Accept but never answers a status request, as a printer that does
+//   not know them or takes too long.
+//
+// Every mode that reads answers the real-time status requests (DLE EOT n), one byte each,
+// as they arrive: a ready printer answers 0x12, NoStatus nothing.
 class VirtualPrinterServer : public QObject
 {
     Q_OBJECT
 
 public:
-    enum class Mode { Accept, Refuse, CloseAtOnce, Stall, CloseAfterBytes, StallThenDrop };
+    enum class Mode {
+        Accept,
+        Refuse,
+        CloseAtOnce,
+        Stall,
+        CloseAfterBytes,
+        StallThenDrop,
+        KeepOpen,
+        PaperEnd,
+        CoverOpen,
+        PaperNearEnd,
+        NoStatus,
+    };
     Q_ENUM(Mode)
 
     explicit VirtualPrinterServer(QObject *parent = nullptr);
@@ -67,6 +93,16 @@ public:
     // How much CloseAfterBytes reads, and how long StallThenDrop waits before the drop.
     void setCloseAfterBytes(qint64 bytes) { m_closeAfterBytes = bytes; }
     void setDropAfter(std::chrono::milliseconds delay) { m_dropAfter = delay; }
+    // How long KeepOpen holds a connection after the client ended its side.
+    void setKeepOpenFor(std::chrono::milliseconds duration) { m_keepOpenFor = duration; }
+    // A mode by its command-line name ("accept", "keep-open", "paper-end", ...), or nothing.
+    [[nodiscard]] static std::optional<Mode> modeNamed(const QString &name);
+    // Before each connection, the mode named in this file applies, when the file holds one
+    // (a running printer's mode changed from outside; "refuse" is not taken from it). An
+    // empty path stops reading it.
+    void setModeFile(const QString &path) { m_modeFile = path; }
+    // The answer to DLE EOT n in a mode (nothing when it does not answer).
+    [[nodiscard]] static QByteArray statusAnswer(Mode mode, int n);
 
     // The code page in force at the start of each connection and after ESC @.
     void setDefaultCodePage(int number) { m_defaultCodePage = number; }
@@ -78,6 +114,12 @@ public:
     void clearJobs() { m_jobs.clear(); }
     // Connections accepted so far, in every mode.
     [[nodiscard]] int connectionCount() const { return m_connectionCount; }
+    // Status requests answered so far.
+    [[nodiscard]] int statusRequestCount() const { return m_statusRequestCount; }
+    // Jobs a stopped printer (PaperEnd, CoverOpen) read and never printed.
+    [[nodiscard]] int lostJobCount() const { return m_lostJobCount; }
+    // KeepOpen connections whose client has ended its side, still held open.
+    [[nodiscard]] int heldOpenCount() const;
 
 signals:
     // After the job's files, if any, were written.
@@ -92,6 +134,17 @@ private:
     void decode(QTcpSocket *socket, qint64 limit);
     void finishConnection(QTcpSocket *socket);
     void publish(QTcpSocket *socket);
+    // Feeds bytes of one connection to its decoder; returns the answers to its status
+    // requests, in this connection's mode.
+    QByteArray consume(EscPosDecoder &decoder, QByteArrayView bytes, Mode mode);
+    // Prints (or, stopped, loses) the jobs the decoder completed.
+    void publishJobs(EscPosDecoder &decoder, Mode mode);
+    // KeepOpen: reads the connection itself, so that the client's end of sending does not
+    // close it (Qt closes a socket at the first end of stream).
+    void keepOpen(QTcpSocket *socket);
+    struct KeptConnection;
+    void readKept(KeptConnection *connection);
+    void dropKept(KeptConnection *connection);
 
     QTcpServer m_server;
     Mode m_mode = Mode::Accept;
@@ -100,6 +153,13 @@ private:
     int m_connectionCount = 0;
     qint64 m_closeAfterBytes = 64;
     std::chrono::milliseconds m_dropAfter{500};
+    std::chrono::milliseconds m_keepOpenFor{30000};
+    QString m_modeFile;
+    int m_statusRequestCount = 0;
+    int m_lostJobCount = 0;
+    // The mode each Qt-read connection was accepted in.
+    QHash<QTcpSocket *, Mode> m_connectionModes;
+    std::vector<std::unique_ptr<KeptConnection>> m_kept;
     // Bytes each connection may still deliver before CloseAfterBytes drops it.
     QHash<QTcpSocket *, qint64> m_readLimits;
     QHash<QTcpSocket *, EscPosDecoder> m_decoders;

@@ -21,6 +21,9 @@ constexpr int kMaxTabStops = 32;
 // command's fixed part is skipped.
 constexpr qsizetype kMaxCommandBytes = 16 * 1024 * 1024;
 
+// Status requests kept until they are answered.
+constexpr qsizetype kMaxStatusRequests = 256;
+
 unsigned char byteAt(QByteArrayView input, qsizetype index)
 {
     return static_cast<unsigned char>(input[index]);
@@ -431,7 +434,16 @@ qsizetype EscPosDecoder::decodeDle(QByteArrayView input)
         m_job.appendItem(PrintedJob::DrawerPulse{m == 1 ? 5 : 2, pulseMs, pulseMs});
         return 5;
     }
-    if (command == 0x04 || command == 0x05)
+    if (command == 0x04) { // DLE EOT n: real-time status, answered, not printed
+        if (input.size() < 3)
+            return 0;
+        // A printer answers each as it comes; a stream that asks far more than anyone reads
+        // the answers of keeps no more of them.
+        if (m_statusRequests.size() < kMaxStatusRequests)
+            m_statusRequests.append(byteAt(input, 2));
+        return 3;
+    }
+    if (command == 0x05)
         return skipCommand(input, fixedLength(kDle, command));
     return skipCommand(input, 1);
 }

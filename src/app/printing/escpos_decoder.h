@@ -9,6 +9,8 @@
 #include <QByteArrayView>
 #include <QList>
 
+#include <utility>
+
 // Decodes an ESC/POS byte stream as a printer would, one connection's stream at a time.
 // Bytes may arrive in pieces of any size; a command split between two feed() calls is kept
 // until it is complete. The stream is split into jobs at every cut (GS V in its forms, ESC i,
@@ -16,7 +18,8 @@
 //
 // Decoded: ESC @, ESC a, ESC E, ESC !, ESC -, ESC M, ESC d, ESC J, ESC t, ESC p, ESC 2, ESC 3,
 // ESC D, ESC i, ESC m, GS !, GS B, GS V, GS v 0, DLE DC4 1 (drawer), LF, CR, HT, and the text
-// through the selected code page. Every other command is recorded by its bytes; those whose
+// through the selected code page. The real-time status requests DLE EOT n are no part of a job:
+// they are kept for whoever answers them (takeStatusRequests). Every other command is recorded by its bytes; those whose
 // layout is known (ESC *, GS (, GS k, ...) are skipped whole so the stream stays in step. Odd
 // input never throws nor stalls: at worst a byte is recorded as unknown.
 //
@@ -37,6 +40,8 @@ public:
     // The jobs completed since the last call, in order.
     [[nodiscard]] QList<PrintedJob> takeJobs();
     [[nodiscard]] bool hasJobs() const { return !m_jobs.isEmpty(); }
+    // The n of every DLE EOT n decoded since the last call, in order.
+    [[nodiscard]] QList<int> takeStatusRequests() { return std::exchange(m_statusRequests, {}); }
 
     // The jobs of a whole stream.
     [[nodiscard]] static QList<PrintedJob> decode(QByteArrayView stream,
@@ -80,4 +85,5 @@ private:
     PrintedJob m_job;
     QList<PrintedJob> m_jobs;
     QByteArray m_pending; // the start of a command not yet complete
+    QList<int> m_statusRequests;
 };

@@ -1,6 +1,7 @@
 #include "printing/printer_transport.h"
 
 #include "printing/printer_channel.h"
+#include "printing/printer_conditions.h"
 #include "printing/socket_progress.h"
 #include "printing/spooler.h"
 #include "printing/tcp_delivery.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 namespace {
 
@@ -89,7 +91,15 @@ PrinterAddress PrinterAddress::fromPrinterEntry(const QJsonObject &printer)
         }
     }
     address.windowsPrinter = textOf(printer, "windows_printer");
+    address.name = textOf(printer, "name");
     return address;
+}
+
+bool PrinterAddress::operator==(const PrinterAddress &other) const
+{
+    return connection == other.connection && host == other.host && port == other.port
+           && bluetoothAddress == other.bluetoothAddress && usbDevice == other.usbDevice
+           && windowsPrinter == other.windowsPrinter;
 }
 
 QString PrinterAddress::printerKey() const
@@ -154,11 +164,9 @@ QCoro::Task<> PrinterTransport::send(PrinterAddress address, QByteArray bytes)
         co_return;
     }
 
-    const QString host = address.host.trimmed();
-    if (host.isEmpty())
+    if (address.host.trimmed().isEmpty())
         throw PrinterTransportException(QStringLiteral("Adresse de l\u2019imprimante manquante."));
-    const int port = address.port;
-    co_await sendOverTcp(host, port, bytes);
+    co_await sendOverTcp(address, bytes);
 }
 
 QCoro::Task<QList<UsbPrinterDevice>> PrinterTransport::listUsbPrinters()
@@ -234,18 +242,17 @@ QCoro::Task<> PrinterTransport::runChannelCall(PrinterChannel *channel, QString 
         call->wakeUp->wake();
 }
 
-QCoro::Task<> PrinterTransport::sendOverTcp(QString host, int port, QByteArray bytes)
+QCoro::Task<> PrinterTransport::sendOverTcp(PrinterAddress address, QByteArray bytes)
 {
+    const QString host = address.host.trimmed();
+    const int port = address.port;
     if (port < 1 || port > 65535)
         throw unreachablePrinter();
 
-    qint64 written = 0;
     QTcpSocket socket;
     // Printers sit on the local network; a proxy set for the rest of the system would only
     // get in the way of raw printing.
     socket.setProxy(QNetworkProxy::NoProxy);
-    QObject::connect(&socket, &QIODevice::bytesWritten, &socket,
-                     [&written](qint64 count) { written += count; });
     SocketProgress progress(&socket);
 
     // The connection must be up before the deadline. A refusal or a failed name lookup ends
@@ -264,34 +271,76 @@ QCoro::Task<> PrinterTransport::sendOverTcp(QString host, int port, QByteArray b
     if (m_sendBufferSize > 0)
         socket.setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, m_sendBufferSize);
 
+    // Every byte written on the connection, the status request included.
+    qint64 handedOver = 0;
+    // A printer that says it cannot print does not get the job: its bytes would wait in a
+    // stopped printer's buffer while everyone thinks the ticket printed.
+    if (m_statusTimeout.count() > 0) {
+        handedOver += PrinterStatus::request().size();
+        const PrinterCondition condition = co_await askStatus(socket, progress);
+        PrinterConditions::instance().report(address.printerKey(), address.name, condition);
+        if (!PrinterStatus::printable(condition)) {
+            socket.abort();
+            throw PrinterTransportException(PrinterStatus::failureMessage(condition));
+        }
+    }
+
     // A printer busy printing takes bytes slowly, so the time-out runs again whenever it
     // took some; one that takes nothing for that long is stuck.
-    const qint64 total = bytes.size();
-    if (socket.write(bytes) != total) {
+    if (socket.state() != QAbstractSocket::ConnectedState || socket.write(bytes) != bytes.size()) {
         socket.abort();
         throw unreachablePrinter();
     }
+    handedOver += bytes.size();
     // Hands what the kernel takes now over at once, instead of on the next pass of the event
     // loop; a small ticket needs no wait at all.
     socket.flush();
     QDeadlineTimer idleDeadline(m_writeTimeout);
-    qint64 seen = 0;
-    while (written < total) {
+    qint64 waiting = socket.bytesToWrite();
+    while (socket.bytesToWrite() > 0) {
         if (socket.state() != QAbstractSocket::ConnectedState || idleDeadline.hasExpired()) {
             socket.abort();
             throw unreachablePrinter();
         }
         const std::chrono::milliseconds limit = remainingOf(idleDeadline);
         co_await progress.next(limit);
-        if (written > seen) {
-            seen = written;
+        socket.readAll(); // whatever the printer says now is dropped
+        if (socket.bytesToWrite() < waiting) {
+            waiting = socket.bytesToWrite();
             idleDeadline.setRemainingTime(m_writeTimeout);
         }
     }
 
-    // The kernel has every byte; the printer has them once it acknowledged them all and, told
-    // that the job ended, closed its side (replies are read only to be dropped).
-    co_await confirmDelivery(socket, total);
+    // The kernel has every byte; the printer has them once it acknowledged them all and the
+    // end of the job (replies are read only to be dropped).
+    co_await confirmDelivery(socket, handedOver);
+}
+
+QCoro::Task<PrinterCondition> PrinterTransport::askStatus(QTcpSocket &socket, SocketProgress &progress)
+{
+    const QByteArray request = PrinterStatus::request();
+    if (socket.write(request) != request.size())
+        co_return PrinterCondition::Unknown;
+    socket.flush();
+    // Read up to one byte more than an answer holds, so that an answer too long shows as such.
+    constexpr qsizetype kMost = PrinterStatus::kAnswerLength + 1;
+    QByteArray answer;
+    const QDeadlineTimer deadline(m_statusTimeout);
+    for (;;) {
+        answer += socket.read(kMost - answer.size());
+        // A whole answer ends the wait; bytes that came with it are already here.
+        if (answer.size() >= PrinterStatus::kAnswerLength) {
+            answer += socket.read(kMost - answer.size());
+            break;
+        }
+        if (socket.state() != QAbstractSocket::ConnectedState || deadline.hasExpired())
+            break;
+        const std::chrono::milliseconds limit = remainingOf(deadline);
+        co_await progress.next(limit);
+    }
+    // What comes later (a late or long answer) is read and dropped with the printer's other
+    // replies.
+    co_return PrinterStatus::read(answer);
 }
 
 QCoro::Task<> PrinterTransport::confirmDelivery(QTcpSocket &socket, qint64 total)
@@ -319,6 +368,9 @@ QCoro::Task<> PrinterTransport::confirmDelivery(QTcpSocket &socket, qint64 total
         throw unreachablePrinter();
     const auto handedOver = static_cast<unsigned long long>(total);
     QDeadlineTimer idleDeadline(m_writeTimeout);
+    // Runs once everything is acknowledged: the printer has the whole job, and only a reset
+    // in this short moment still says it lost it.
+    std::optional<QDeadlineTimer> grace;
     long long lastUnacknowledged = -1;
     for (;;) {
         const TcpDelivery::Peer peer = TcpDelivery::readPeer(handle);
@@ -332,13 +384,17 @@ QCoro::Task<> PrinterTransport::confirmDelivery(QTcpSocket &socket, qint64 total
                 co_return;
             throw unreachablePrinter(); // closed before taking everything
         }
+        if (unacknowledged == 0 && !grace)
+            grace.emplace(m_closeGrace);
+        if (grace && grace->hasExpired())
+            co_return; // acknowledged whole and still connected: a printer that keeps it open
         // A printer that takes bytes, however slowly, is not stuck.
         if (unacknowledged >= 0 && (lastUnacknowledged < 0 || unacknowledged < lastUnacknowledged))
             idleDeadline.setRemainingTime(m_writeTimeout);
         lastUnacknowledged = unacknowledged;
-        if (idleDeadline.hasExpired())
+        if (!grace && idleDeadline.hasExpired())
             throw unreachablePrinter();
-        std::chrono::milliseconds limit = remainingOf(idleDeadline);
+        std::chrono::milliseconds limit = remainingOf(grace ? *grace : idleDeadline);
         if (unacknowledged > 0)
             limit = std::min(limit, kAcknowledgementPollInterval);
         co_await wakeUp.next(limit);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/wake_up.h"
+#include "printing/printer_status.h"
 #include "printing/usb_printer_device.h"
 
 #include <QByteArray>
@@ -19,6 +20,7 @@
 
 class PrinterChannel;
 class QTcpSocket;
+class SocketProgress;
 class Spooler;
 
 // A delivery failure, with the message the user sees.
@@ -43,14 +45,17 @@ struct PrinterAddress
     QString bluetoothAddress;
     std::optional<UsbPrinterDevice> usbDevice;
     QString windowsPrinter;
+    // The printer's name, for what is said about it; not part of where it is.
+    QString name;
 
     // Reads the address keys of a printer entry (trimmed texts, `port` as an integer,
-    // `usb_device` only when it is an object).
+    // `usb_device` only when it is an object) and its name.
     [[nodiscard]] static PrinterAddress fromPrinterEntry(const QJsonObject &printer);
     // One text per printer, by the path send() would take: two addresses with the same key
     // reach the same printer.
     [[nodiscard]] QString printerKey() const;
-    bool operator==(const PrinterAddress &) const = default;
+    // The same printer reached the same way, whatever it is called.
+    [[nodiscard]] bool operator==(const PrinterAddress &other) const;
 };
 
 // Delivers finished byte streams to printers. Keeps no state between calls.
@@ -68,14 +73,25 @@ public:
     virtual ~PrinterTransport() = default;
 
     // Completes when the bytes are delivered (raw TCP: the printer acknowledged every byte and
-    // closed its side after the end of the job); fails with PrinterTransportException
-    // (channel paths: other errors pass unchanged).
+    // the end of the job); fails with PrinterTransportException (channel paths: other errors
+    // pass unchanged). Raw TCP first asks the printer for its status: one that says it is out of
+    // paper, open or offline fails at once with that reason, and its job is not sent.
     virtual QCoro::Task<> send(PrinterAddress address, QByteArray bytes);
 
     // The kernel's send buffer for raw TCP, in bytes (0: the system's own, which grows to
     // several MiB). Progress shows only as that buffer drains, so a small one lets a test see a
     // slow printer's progress in small steps.
     void setSendBufferSize(int bytes) { m_sendBufferSize = bytes; }
+    // How long raw TCP waits for the printer's status answer before it prints anyway (0: does
+    // not ask). A printer that does not answer is printed to as if it had not been asked.
+    void setStatusTimeout(std::chrono::milliseconds timeout) { m_statusTimeout = timeout; }
+    // Once the printer acknowledged every byte and the end of the job, how long raw TCP still
+    // waits for it to close its side; a reset within it fails the job, silence does not (many
+    // printers keep the connection open until an idle time-out of their own).
+    void setCloseGrace(std::chrono::milliseconds grace) { m_closeGrace = grace; }
+
+    static constexpr std::chrono::milliseconds kDefaultStatusTimeout{500};
+    static constexpr std::chrono::milliseconds kDefaultCloseGrace{1000};
     virtual QCoro::Task<QList<UsbPrinterDevice>> listUsbPrinters();
     virtual QCoro::Task<bool> requestUsbPermission(UsbPrinterDevice device);
 
@@ -93,10 +109,15 @@ private:
     };
     static QCoro::Task<> runChannelCall(PrinterChannel *channel, QString method, QVariantMap arguments,
                                         std::shared_ptr<ChannelCall> call);
-    QCoro::Task<> sendOverTcp(QString host, int port, QByteArray bytes);
-    // Ends the sending side, then waits until the printer acknowledged every byte and closed
-    // its side; a reset, a close before that or the write time-out without progress fails.
-    // Takes the connection over from the socket.
+    QCoro::Task<> sendOverTcp(PrinterAddress address, QByteArray bytes);
+    // Asks a connected printer for its status and reads its answer, for at most the status
+    // time-out.
+    QCoro::Task<PrinterCondition> askStatus(QTcpSocket &socket, SocketProgress &progress);
+    // Ends the sending side, then waits until the printer acknowledged every byte and the end
+    // of the job, and then for its close for at most the close grace; a reset before that ends,
+    // a close before everything was acknowledged or the write time-out without progress fails.
+    // Where the system cannot count acknowledged bytes, only the printer's close proves
+    // delivery. Takes the connection over from the socket.
     QCoro::Task<> confirmDelivery(QTcpSocket &socket, qint64 total);
 
     Spooler *m_spooler;
@@ -105,4 +126,6 @@ private:
     std::chrono::milliseconds m_writeTimeout;
     std::chrono::milliseconds m_channelTimeout;
     int m_sendBufferSize = 0;
+    std::chrono::milliseconds m_statusTimeout = kDefaultStatusTimeout;
+    std::chrono::milliseconds m_closeGrace = kDefaultCloseGrace;
 };

@@ -7,4 +7,5 @@ SocketProgress::SocketProgress(QAbstractSocket *socket)
     QObject::connect(socket, &QAbstractSocket::stateChanged, &m_wakeUp, &WakeUp::wake);
     QObject::connect(socket, &QAbstractSocket::errorOccurred, &m_wakeUp, &WakeUp::wake);
     QObject::connect(socket, &QIODevice::bytesWritten, &m_wakeUp, &WakeUp::wake);
+    QObject::connect(socket, &QIODevice::readyRead, &m_wakeUp, &WakeUp::wake);
 }

@@ -6,9 +6,9 @@
 
 class QAbstractSocket;
 
-// Wakes a waiting coroutine at the socket's next change (state, written bytes, error) or once a
-// time limit has passed, whichever comes first; the coroutine then looks at the socket to learn
-// which. Awaiting one socket signal alone would sit out the whole limit when another one ends
+// Wakes a waiting coroutine at the socket's next change (state, written bytes, bytes to read,
+// error) or once a time limit has passed, whichever comes first; the coroutine then looks at the
+// socket to learn which. Awaiting one socket signal alone would sit out the whole limit when another one ends
 // the wait, such as a refusal while connecting or a reset while writing. Several changes in one
 // pass of the event loop wake the coroutine once, after the socket's own signals.
 class SocketProgress

@@ -1,11 +1,14 @@
 #include "guarded_test_main.h"
 #include "fake_printer_channel.h"
 #include "fake_spooler.h"
+#include "printing/printer_conditions.h"
+#include "printing/printer_status.h"
 #include "printing/printer_transport.h"
 #include "printing/windows_printer.h"
 #include "run_sync.h"
 
 #include <QJsonArray>
+#include <QSignalSpy>
 #include <QTest>
 
 using testsupport::runSync;
@@ -386,8 +389,9 @@ private slots:
         full.bluetoothAddress = QStringLiteral("66:22:B1:0F:3C:01");
         full.usbDevice = usbDevice;
         full.windowsPrinter = QStringLiteral("Caisse");
+        full.name = QStringLiteral("Cuisine");
         QTest::newRow("every key, texts trimmed")
-            << QJsonObject{{QStringLiteral("name"), QStringLiteral("Cuisine")},
+            << QJsonObject{{QStringLiteral("name"), QStringLiteral(" Cuisine")},
                            {QStringLiteral("connection"), QStringLiteral(" usb ")},
                            {QStringLiteral("host"), QStringLiteral(" 192.168.1.50 ")},
                            {QStringLiteral("port"), 9101},
@@ -429,7 +433,93 @@ private slots:
         QCOMPARE(actual.bluetoothAddress, expected.bluetoothAddress);
         QCOMPARE(actual.usbDevice.has_value(), expected.usbDevice.has_value());
         QCOMPARE(actual.windowsPrinter, expected.windowsPrinter);
+        QCOMPARE(actual.name, expected.name);
         QVERIFY(actual == expected);
+        // The name says nothing of where the printer is.
+        PrinterAddress renamed = actual;
+        renamed.name = QStringLiteral("Bar");
+        QVERIFY(renamed == actual);
+        QCOMPARE(renamed.printerKey(), actual.printerKey());
+    }
+
+    // The printer's answers to DLE EOT 1, 2 and 4, byte by byte.
+    void statusAnswerIsRead_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("condition");
+        const auto row = [](const char *name, QByteArray answer, PrinterCondition condition) {
+            QTest::newRow(name) << answer << int(condition);
+        };
+        row("ready", QByteArray("\x12\x12\x12"), PrinterCondition::Ready);
+        row("ready, drawer pin high", QByteArray("\x16\x12\x12"), PrinterCondition::Ready);
+        row("paper near end", QByteArray("\x12\x12\x1e"), PrinterCondition::PaperNearEnd);
+        row("paper end: stopped, roll empty", QByteArray("\x1a\x32\x7e"), PrinterCondition::PaperEnd);
+        row("paper end told by the roll sensor alone", QByteArray("\x12\x12\x72"), PrinterCondition::PaperEnd);
+        row("cover open", QByteArray("\x1a\x16\x12"), PrinterCondition::CoverOpen);
+        row("cover open and no paper: the cover first", QByteArray("\x1a\x36\x7e"), PrinterCondition::CoverOpen);
+        row("error", QByteArray("\x1a\x52\x12"), PrinterCondition::Offline);
+        row("offline while the paper is fed by its button", QByteArray("\x1a\x1a\x12"), PrinterCondition::Ready);
+        row("offline, the cause not answered", QByteArray("\x1a"), PrinterCondition::Offline);
+        row("only the first answer, ready", QByteArray("\x12"), PrinterCondition::Ready);
+        row("no answer", QByteArray(), PrinterCondition::Unknown);
+        row("a byte without the fixed bits", QByteArray("\x12\x00\x12", 3), PrinterCondition::Unknown);
+        row("bit 7 set", QByteArray("\x92\x12\x12"), PrinterCondition::Unknown);
+        row("text instead of status", QByteArray("OK\n"), PrinterCondition::Unknown);
+        row("too long", QByteArray("\x12\x12\x12\x12"), PrinterCondition::Unknown);
+    }
+    void statusAnswerIsRead()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, condition);
+        QCOMPARE(int(PrinterStatus::read(answer)), condition);
+    }
+
+    void statusRequestAsksThreeThings()
+    {
+        QCOMPARE(PrinterStatus::request(), QByteArray("\x10\x04\x01\x10\x04\x02\x10\x04\x04", 9));
+    }
+
+    void stoppedPrintersFailWithTheirReason_data()
+    {
+        QTest::addColumn<int>("condition");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("paper end") << int(PrinterCondition::PaperEnd) << QStringLiteral("Plus de papier.");
+        QTest::newRow("cover open") << int(PrinterCondition::CoverOpen) << QStringLiteral("Capot ouvert.");
+        QTest::newRow("offline") << int(PrinterCondition::Offline) << QStringLiteral("Imprimante hors ligne.");
+        QTest::newRow("ready prints") << int(PrinterCondition::Ready) << QString();
+        QTest::newRow("near end prints") << int(PrinterCondition::PaperNearEnd) << QString();
+        QTest::newRow("no answer prints") << int(PrinterCondition::Unknown) << QString();
+    }
+    void stoppedPrintersFailWithTheirReason()
+    {
+        QFETCH(int, condition);
+        QFETCH(QString, message);
+        const auto value = static_cast<PrinterCondition>(condition);
+        QCOMPARE(PrinterStatus::failureMessage(value), message);
+        QCOMPARE(PrinterStatus::printable(value), message.isEmpty());
+    }
+
+    // The board of printer warnings keeps what each printer said last.
+    void conditionsKeepTheLastWarning()
+    {
+        PrinterConditions &board = PrinterConditions::instance();
+        board.clear();
+        QSignalSpy changed(&board, &PrinterConditions::changed);
+        board.report(QStringLiteral("network:10.0.0.1:9100"), QStringLiteral("Cuisine"), PrinterCondition::PaperNearEnd);
+        board.report(QStringLiteral("network:10.0.0.2:9100"), QStringLiteral("Bar"), PrinterCondition::Ready);
+        QCOMPARE(board.warnings().size(), 1);
+        QCOMPARE(board.warnings().first().name, QStringLiteral("Cuisine"));
+        QCOMPARE(changed.size(), 1);
+        // The same warning again says nothing new; a printer that did not answer keeps it.
+        board.report(QStringLiteral("network:10.0.0.1:9100"), QStringLiteral("Cuisine"), PrinterCondition::PaperNearEnd);
+        board.report(QStringLiteral("network:10.0.0.1:9100"), QStringLiteral("Cuisine"), PrinterCondition::Unknown);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(board.warnings().size(), 1);
+        // A new roll, or a stop that the failed job tells itself, ends the warning.
+        board.report(QStringLiteral("network:10.0.0.1:9100"), QStringLiteral("Cuisine"), PrinterCondition::PaperEnd);
+        QVERIFY(board.warnings().isEmpty());
+        QCOMPARE(changed.size(), 2);
+        board.clear();
     }
 
     void windowsPrinterDelegatesToTheSpooler()
