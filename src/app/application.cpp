@@ -11,6 +11,7 @@
 #include "state/app_controller.h"
 #include "ui/line_icons.h"
 #include "ui/picture_cache.h"
+#include "ui/print_queue_drain.h"
 #include "ui/screen_services.h"
 #include "ui/shell_view_model.h"
 #include "ui/terminal_work_guard.h"
@@ -39,6 +40,7 @@ TaveloApplication::TaveloApplication(std::unique_ptr<SecureStore> store, QObject
     , m_clock(std::make_unique<SystemClock>())
     , m_controller(std::make_unique<AppController>(*m_session, *m_api, *m_offline, *m_clock))
     , m_shell(std::make_unique<ShellViewModel>(*m_controller, m_config->baseUrl()))
+    , m_printDrain(std::make_unique<PrintQueueDrain>(*m_controller, *m_session, PrintQueuePrinters::system()))
     , m_updateNetwork(std::make_unique<QNetworkAccessManager>())
     , m_processes(std::make_unique<SystemProcessRunner>())
     , m_workGuard(std::make_unique<TerminalWorkGuard>(*m_controller, *m_session, PrintQueuePrinters::system(),

@@ -10,6 +10,7 @@ class Clock;
 class OfflineStore;
 class Paths;
 class PictureCacheFactory;
+class PrintQueueDrain;
 class ProcessRunner;
 class QNetworkAccessManager;
 class QQmlApplicationEngine;
@@ -51,6 +52,8 @@ private:
     std::unique_ptr<Clock> m_clock;
     std::unique_ptr<AppController> m_controller;
     std::unique_ptr<ShellViewModel> m_shell;
+    // Prints what waits in the print queue at start-up and on reconnection.
+    std::unique_ptr<PrintQueueDrain> m_printDrain;
     // Updates: the release feed's client, the work finished before an installer starts, the
     // installer's start and the end of this program.
     std::unique_ptr<QNetworkAccessManager> m_updateNetwork;

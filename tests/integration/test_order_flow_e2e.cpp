@@ -97,8 +97,7 @@ class TestOrderFlowE2e : public QObject
             throw std::runtime_error("no sent dialog");
         runSync(m_shift.terminal->controller().refreshTables(), kWaitMs);
         m_statusAfterSend = m_shift.terminal->table(kTable).status;
-        // A staff member takes longer than the tickets' flush; a receipt queued while a flush
-        // runs waits for the next one.
+        // A staff member takes longer than the tickets' flush.
         waitForFlushToEnd(kWaitMs);
         const WaiterOrder sent = *orderFrom(order.sentOrder());
         order.chooseAfterSend(QStringLiteral("pay"));
@@ -142,7 +141,7 @@ class TestOrderFlowE2e : public QObject
         QVERIFY2(receipt.contains("TICKET CAISSE"), qPrintable(receipt));
         QVERIFY2(receipt.contains(reference), qPrintable(receipt));
         QVERIFY2(receipt.contains("109.00 MAD"), qPrintable(receipt));
-        QVERIFY2(receipt.contains("Paiement : cash"), qPrintable(receipt));
+        QVERIFY2(receipt.contains(QStringLiteral("Paiement : Espèces")), qPrintable(receipt));
         QCOMPARE(m_shift.kitchen->jobs().size(), 1);
         QCOMPARE(m_shift.bar->jobs().size(), 1);
     }

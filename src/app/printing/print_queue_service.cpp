@@ -20,6 +20,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 #include <stdexcept>
@@ -29,6 +30,9 @@ namespace {
 
 // One flag for the whole process: services are made on demand, flushes must not overlap.
 bool flushRunning = false;
+// A flush was asked for while one ran: what it was asked for (jobs queued meanwhile, a retry)
+// is printed by a flush of its own right after.
+bool flushAskedMeanwhile = false;
 
 // Counts the writes of the stored list by this process, so a flush re-reads the list only when
 // it changed (the only writer is this service).
@@ -224,9 +228,9 @@ LabelPrinterSettings labelSettingsFrom(const QJsonObject &payload)
     return settings;
 }
 
-// The printer a job goes to, as PrinterAddress::printerKey. A payload too damaged to name one
-// gets a key of its own, so its failure holds up no other job.
-QString printerKeyOf(const PrintJob &job)
+} // namespace
+
+QString PrintQueueService::printerKeyOf(const PrintJob &job)
 {
     try {
         if (job.type == PrintJobType::Label)
@@ -237,6 +241,8 @@ QString printerKeyOf(const PrintJob &job)
         return QStringLiteral("job:") + job.id;
     }
 }
+
+namespace {
 
 int saturatedIncrement(int attempts)
 {
@@ -325,11 +331,30 @@ QCoro::Task<> PrintQueueService::enqueueAll(QList<PrintJob> jobs)
 
 QCoro::Task<PrintFlushResult> PrintQueueService::flush()
 {
-    PrintFlushResult result;
     if (flushRunning) {
-        result.busy = true;
-        co_return result;
+        flushAskedMeanwhile = true;
+        PrintFlushResult busy;
+        busy.busy = true;
+        co_return busy;
     }
+    std::exception_ptr failure;
+    PrintFlushResult result;
+    try {
+        result = co_await flushOnce();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The next flush starts as this one ends, before anything else can run.
+    if (std::exchange(flushAskedMeanwhile, false))
+        startFlush();
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return result;
+}
+
+QCoro::Task<PrintFlushResult> PrintQueueService::flushOnce()
+{
+    PrintFlushResult result;
     // Taken before the first wait, so no second flush can start while this one reads.
     const FlushFlag flag;
 
@@ -481,6 +506,13 @@ QCoro::Task<> PrintQueueService::resetToPending(std::optional<QString> id)
         co_await writeQueue(stored);
 }
 
+QCoro::Task<bool> PrintQueueService::hasJobsToPrint()
+{
+    const QList<PrintJob> stored = co_await jobs();
+    co_return std::any_of(stored.cbegin(), stored.cend(),
+                          [](const PrintJob &job) { return job.status != PrintJobStatus::Failed; });
+}
+
 QCoro::Task<PrintFlushResult> PrintQueueService::retry(QString id)
 {
     const std::optional<QString> only = id;
@@ -559,12 +591,17 @@ QCoro::Task<> PrintQueueService::_print(PrintJob job)
 
     if (job.type == PrintJobType::Receipt) {
         const QString currency = JsonRead::text(payload, QStringLiteral("currency"), QStringLiteral("MAD"));
-        const QString paymentMethod = JsonRead::text(payload, QStringLiteral("payment_method"));
+        // The method's name as the cashier saw it; jobs queued before it was kept show the code.
+        const QString paymentMethod =
+            JsonRead::text(payload, QStringLiteral("payment_method_label"),
+                           JsonRead::text(payload, QStringLiteral("payment_method")));
         CashReceiptPrinter receipt(*transport, clock());
         co_await receipt.printOn(currency, order, paymentMethod, printer, restaurantName);
     } else if (job.type == PrintJobType::Preparation) {
         PreparationPrinter preparation(*transport, clock());
-        co_await preparation.printOn(order, printer, restaurantName);
+        const bool takeAway =
+            JsonRead::text(payload, QStringLiteral("service_mode")) == QLatin1String("takeaway");
+        co_await preparation.printOn(order, printer, restaurantName, takeAway);
     } else {
         const LabelPrinterSettings settings = labelSettingsFrom(payload);
         LabelPrinter labels(*transport, clock());

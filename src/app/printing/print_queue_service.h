@@ -50,8 +50,10 @@ public:
     // printer has failed, its later jobs wait for the next flush, untouched, while the other
     // printers' jobs go on (each printer's jobs keep their order). Print failures never escape;
     // storage failures do. Busy at once when another flush runs, also while that one is still
-    // reading the pause flag. A printed job is recorded in the same write that marks the next one
-    // as printing, so a crash can print at most the last job again, never lose one.
+    // reading the pause flag; the running one then starts another flush as it ends, so that
+    // what was queued meanwhile prints without anyone asking again. A printed job is recorded in
+    // the same write that marks the next one as printing, so a crash can print at most the last
+    // job again, never lose one.
     QCoro::Task<PrintFlushResult> flush();
     // Sets the job (or every job) back to pending without error, attempts kept, then flushes.
     QCoro::Task<PrintFlushResult> retry(QString id);
@@ -70,8 +72,14 @@ public:
     // keeps the bytes, this is what the job prints (the job picture of the print queue screen).
     QCoro::Task<> printDirect(PrintJob job);
 
+    // Whether a job waits that is not failed: pending, or left printing by a run that stopped.
+    QCoro::Task<bool> hasJobsToPrint();
+
     // True while a flush of this process runs.
     [[nodiscard]] static bool flushInProgress();
+    // The printer a job goes to, as PrinterAddress::printerKey. A payload too damaged to name
+    // one gets a key of its own, so its failure holds up no other job.
+    [[nodiscard]] static QString printerKeyOf(const PrintJob &job);
 
     static constexpr auto kQueueKey = "waiter_print_queue";
     static constexpr auto kPausedKey = "waiter_print_queue_paused";
@@ -80,6 +88,8 @@ public:
 
 private:
     [[nodiscard]] const Clock &clock() const { return *m_printers.clock; }
+    // One pass over the queue, holding the flush flag.
+    QCoro::Task<PrintFlushResult> flushOnce();
     // Prints one job through its renderer; throws the renderer's failure.
     QCoro::Task<> _print(PrintJob job);
 

@@ -695,7 +695,48 @@ private slots:
         QVERIFY(PrintQueueService::flushInProgress());
         QCOMPARE(runSync(f->queue().flush()), flushResult(0, 0, 0, false, true));
         QCOMPARE(runSync(std::move(running)), flushResult(1, 0, 0));
-        QVERIFY(!PrintQueueService::flushInProgress());
+        // What was asked for meanwhile gets a flush of its own (here, with nothing left).
+        waitForFlushToEnd();
+        QCOMPARE(f->transport->hosts(), QStringList({"10.0.0.1"}));
+    }
+
+    // Tickets queued while a flush prints, with their flush asked for as the routing does:
+    // they print right after it, without anyone asking again, each printer's in order.
+    void jobsQueuedDuringAFlushPrintRightAfterIt_data()
+    {
+        QTest::addColumn<bool>("retryMeanwhile");
+        QTest::newRow("new tickets") << false;
+        QTest::newRow("a retry from the queue screen") << true;
+    }
+    void jobsQueuedDuringAFlushPrintRightAfterIt()
+    {
+        QFETCH(bool, retryMeanwhile);
+        f->seed({f->preparationJob("a", "10.0.0.1"), f->preparationJob("b", "10.0.0.2")});
+        PrintQueueService other = f->queue();
+        std::optional<QCoro::Task<>> whilePrinting;
+        std::optional<QCoro::Task<PrintFlushResult>> retry;
+        f->transport->onSend([&](const PrinterAddress &address) {
+            if (address.host != QLatin1String("10.0.0.1") || whilePrinting)
+                return;
+            const QList<PrintJob> more{f->preparationJob("c", "10.0.0.1"), f->preparationJob("d", "10.0.0.3")};
+            if (retryMeanwhile) {
+                whilePrinting.emplace(other.enqueueAll(more));
+                retry.emplace(other.retryAll());
+            } else {
+                whilePrinting.emplace(PrintQueueRouting(f->session, f->printers()).enqueueAndFlush(more));
+            }
+        });
+
+        const PrintFlushResult first = runSync(f->queue().flush());
+        QCOMPARE(first.printed, 2);
+        QVERIFY(whilePrinting);
+        runSync(std::move(*whilePrinting));
+        if (retry)
+            QVERIFY(runSync(std::move(*retry)).busy);
+        waitForFlushToEnd();
+
+        QCOMPARE(f->transport->hosts(), QStringList({"10.0.0.1", "10.0.0.2", "10.0.0.1", "10.0.0.3"}));
+        QVERIFY(f->stored().isEmpty());
     }
 
     void concurrentFlushesPrintEachJobOnce()
