@@ -13,12 +13,16 @@
 #include "core/session_store.h"
 #include "core/waiter_api.h"
 #include "page_renderer.h"
+#include "printing/print_queue_events.h"
+#include "printing/print_queue_service.h"
+#include "printing/printer_conditions.h"
 #include "printing_pages.h"
 #include "state/app_controller.h"
 #include "ui/order_details_view_model.h"
 #include "ui/order_handle.h"
 #include "ui/order_view_model.h"
 #include "ui/orders_view_model.h"
+#include "ui/print_notice_view_model.h"
 #include "ui/screen_services.h"
 #include "ui/shell_view_model.h"
 #ifdef TAVELO_RENDER_UPDATES
@@ -452,6 +456,35 @@ int renderUpdateScenes(const QString &outDir, ScriptedController &controller, Sh
 
 #endif
 
+// Seeds the print queue with failed tickets of two printers and a paper warning of a third
+// (or takes them away), and tells the screens.
+void showPrintFailures(MemorySecureStore &store, bool shown)
+{
+    QJsonArray jobs;
+    if (shown) {
+        const auto failed = [](const QString &id, const QString &printer, quint16 port, const QString &error) {
+            PrintJob job;
+            job.id = id;
+            job.type = PrintJobType::Preparation;
+            job.createdAt = QDateTime::currentDateTime();
+            job.payload = QJsonObject{{"order", QJsonObject{{"reference", "CMD-0042"}}},
+                                      {"printer", QJsonObject{{"name", printer}, {"host", "127.0.0.1"}, {"port", port}}},
+                                      {"restaurant_name", "Café Atlas"}};
+            job.status = PrintJobStatus::Failed;
+            job.attempts = 1;
+            job.lastError = error;
+            return job.toJson();
+        };
+        jobs.append(failed(QStringLiteral("1-0"), QStringLiteral("Cuisine"), 9101, QStringLiteral("Plus de papier.")));
+        jobs.append(failed(QStringLiteral("1-1"), QStringLiteral("Bar"), 9102, QStringLiteral("Imprimante inaccessible.")));
+    }
+    store.setValue(QString::fromLatin1(PrintQueueService::kQueueKey),
+                   QString::fromUtf8(QJsonDocument(jobs).toJson(QJsonDocument::Compact)));
+    PrinterConditions::instance().report(QStringLiteral("network:127.0.0.1:9103"), QStringLiteral("Caisse"),
+                                         shown ? PrinterCondition::PaperNearEnd : PrinterCondition::Ready);
+    PrintQueueEvents::instance().notifyChanged();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -509,6 +542,14 @@ int main(int argc, char *argv[])
         if (!renderer.grab(QStringLiteral("home_offline"), locale))
             return 1;
         controller.update({.online = true, .pendingCount = 0});
+        // Two printers whose tickets did not print, a third one running low on paper.
+        showPrintFailures(store, true);
+        settle(PrintNoticeViewModel::kSettleMs + 300);
+        const bool noticeDrawn = renderer.grab(QStringLiteral("home_print_failures"), locale);
+        showPrintFailures(store, false);
+        settle(PrintNoticeViewModel::kSettleMs + 300);
+        if (!noticeDrawn)
+            return 1;
         if (!floor.menus.isEmpty() && !renderOrderScreens(renderer, locale)) {
             QTextStream(stderr) << "render_pages: the order screens could not be drawn\n";
             return 1;

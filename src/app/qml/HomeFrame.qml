@@ -10,6 +10,7 @@ FocusScope {
     id: frame
     required property HomeViewModel home
     required property OrdersViewModel orders
+    required property PrintNoticeViewModel notice
     signal openOrderRequested(var tableId, string serviceMode)
     signal orderDetailsRequested(var order, bool confirmationRefresh)
     // A page of the profile tab (its QML file's name).
@@ -134,6 +135,13 @@ FocusScope {
                     onClicked: frame.home.retry()
                 }
             }
+        }
+
+        PrintNotice {
+            objectName: "printNotice"
+            model: frame.notice
+            Layout.fillWidth: true
+            onQueueRequested: frame.pageRequested("PrintQueuePage")
         }
 
         Rectangle {

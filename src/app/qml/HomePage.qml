@@ -22,6 +22,13 @@ Page {
         services: screens
         onMessage: (text, durationMs) => snack.show(text, durationMs)
     }
+    // Tickets that did not print: shown on the frame and on the order screen.
+    PrintNoticeViewModel {
+        id: noticeModel
+        objectName: "printNoticeViewModel"
+        services: screens
+        onMessage: (text, durationMs) => snack.show(text, durationMs)
+    }
     Connections {
         target: homeModel
         function onOrdersReloadRequested() { ordersModel.reloadSilently() }
@@ -29,6 +36,7 @@ Page {
     Component.onDestruction: {
         homeModel.close()
         ordersModel.close()
+        noticeModel.close()
     }
     // The keyboard starts on the tables tab, where typing searches.
     Component.onCompleted: Qt.callLater(() => stack.currentItem.forceActiveFocus())
@@ -43,14 +51,17 @@ Page {
     function closeOrder() {
         if (stack.depth < 2)
             return
-        stack.pop()
+        // Back to the frame, past any page opened above the order screen.
+        stack.pop(null)
         stack.currentItem.forceActiveFocus()
         homeModel.orderScreenClosed()
     }
 
-    // Opens a page of the profile tab above the frame (a QML file's name); back returns to the tab.
+    // Opens a page above the frame (from the profile tab or the print notice) or above the order
+    // screen (from its print notice), by its QML file's name; back returns to where it was.
     function openPage(name) {
-        if (stack.depth > 1)
+        const below = stack.currentItem
+        if (stack.depth > 1 && below.objectName !== "orderPage")
             return
         const opened = stack.push(Qt.resolvedUrl(name + ".qml"))
         opened.message.connect((text, durationMs) => snack.show(text, durationMs))
@@ -70,6 +81,7 @@ Page {
             objectName: "homeFrame"
             home: homeModel
             orders: ordersModel
+            notice: noticeModel
             onOpenOrderRequested: (tableId, serviceMode) => page.openOrder(tableId, serviceMode)
             onOrderDetailsRequested: (order, confirmationRefresh) => detailsSheet.made().openFor(order, ordersModel, confirmationRefresh)
             onPageRequested: (name) => page.openPage(name)
@@ -90,15 +102,17 @@ Page {
         id: detailsPayment
         sourceComponent: PaymentSheet {
             objectName: "detailsPaymentSheet"
-            onFinished: (paid) => detailsSheet.item.paymentFinished(paid)
+            onFinished: (paid, note) => detailsSheet.item.paymentFinished(paid, note)
         }
     }
 
     Component {
         id: orderPage
         OrderPage {
+            notice: noticeModel
             onMessage: (text, durationMs) => snack.show(text, durationMs)
             onCloseRequested: page.closeOrder()
+            onPageRequested: (name) => page.openPage(name)
         }
     }
 

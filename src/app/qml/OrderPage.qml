@@ -11,8 +11,12 @@ FocusScope {
     objectName: "orderPage"
     property var tableId: null
     property string serviceMode: ""
+    // Tickets that did not print, shared with the home screen.
+    property PrintNoticeViewModel notice: null
     signal message(string text, int durationMs)
     signal closeRequested()
+    // A page above the order screen (a QML file's name): the print queue.
+    signal pageRequested(string page)
 
     OrderViewModel {
         id: orderModel
@@ -140,6 +144,14 @@ FocusScope {
                     onClicked: orderModel.openCart()
                 }
             }
+        }
+
+        PrintNotice {
+            objectName: "printNotice"
+            visible: page.notice !== null && page.notice.shown
+            model: page.notice
+            Layout.fillWidth: true
+            onQueueRequested: page.pageRequested("PrintQueuePage")
         }
 
         Label {
@@ -364,7 +376,7 @@ FocusScope {
         objectName: "paymentSheetLoader"
         sourceComponent: PaymentSheet {
             objectName: "paymentSheet"
-            onFinished: (paid) => orderModel.paymentFinished(paid)
+            onFinished: (paid, note) => orderModel.paymentFinished(paid, note)
         }
     }
     OnDemand {
