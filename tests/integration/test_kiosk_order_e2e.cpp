@@ -143,7 +143,7 @@ private slots:
         const QString receipt = m_shift.till->jobs().first().transcript();
         QVERIFY2(receipt.contains("TICKET CAISSE"), qPrintable(receipt));
         QVERIFY2(receipt.contains(seated.reference), qPrintable(receipt));
-        QVERIFY2(receipt.contains("Paiement : cash"), qPrintable(receipt));
+        QVERIFY2(receipt.contains(QStringLiteral("Paiement : Espèces")), qPrintable(receipt));
         QCOMPARE(listMessages.count(), 0);
 
         // Another terminal still showing it waiting confirms it again: refused, said plainly.

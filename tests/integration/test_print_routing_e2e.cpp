@@ -222,7 +222,7 @@ private slots:
         const QString transcript = m_till->jobs().first().transcript();
         QVERIFY2(transcript.contains("TICKET CAISSE"), qPrintable(transcript));
         QVERIFY2(transcript.contains("275.00 MAD"), qPrintable(transcript));
-        QVERIFY2(transcript.contains("Paiement : cash"), qPrintable(transcript));
+        QVERIFY2(transcript.contains(QStringLiteral("Paiement : Espèces")), qPrintable(transcript));
         QVERIFY(m_kitchen->jobs().isEmpty());
         QVERIFY(storedJobs().isEmpty());
     }

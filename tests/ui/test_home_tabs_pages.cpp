@@ -126,7 +126,9 @@ private slots:
         QVERIFY(closed("detailsPaymentSheet"));
         QCOMPARE(m_api->lastArguments(QStringLiteral("payOrder")).value("order_id").toLongLong(), 41);
         QVERIFY(m_api->calls().count(kOrders) > loadsBefore);
-        QTRY_COMPARE(popup("snackBar")->property("text").toString(), QStringLiteral("Commande encaissée."));
+        // No receipt printer is set: the cashier is told with the confirmation.
+        QTRY_COMPARE(popup("snackBar")->property("text").toString(),
+                     QStringLiteral("Commande encaissée. Aucune imprimante de ticket de caisse configurée."));
     }
 
     void kioskOrderIsConfirmedWithAPickedTable()

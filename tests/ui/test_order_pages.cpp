@@ -395,7 +395,8 @@ private slots:
         QTRY_COMPARE(m_api->calls().count(kPayOrder), 1);
         QCOMPARE(m_api->lastArguments(kPayOrder).value("payment_method").toString(), QStringLiteral("card"));
         QTRY_COMPARE(stackDepth(), 1);
-        QTRY_COMPARE(text("snackText"), QStringLiteral("Commande encaissée."));
+        // No receipt printer is set: the cashier is told with the confirmation.
+        QTRY_COMPARE(text("snackText"), QStringLiteral("Commande encaissée. Aucune imprimante de ticket de caisse configurée."));
     }
 
     // While the order page covers the home screen, the tables grid lets its cards go; back on

@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/label_printer.h"
 #include "core/label_printer_settings.h"
+#include "i18n/app_strings.h"
 #include "models/waiter_order.h"
 #include "printing/cash_receipt_printer.h"
 #include "printing/preparation_printer.h"
@@ -96,7 +97,10 @@ QCoro::Task<int> printAll(const QString &outDir)
     const QString arabicRestaurant = QStringLiteral("مقهى أطلس");
     co_await labelPrinter.printOrder(arabic, arabicRestaurant, settings);
     // A receipt on a terminal in Arabic: the lines in Arabic are pictures, the rest is text.
-    co_await receipt.printOn(QStringLiteral("MAD"), arabic, QStringLiteral("cash"), tillEntry, arabicRestaurant);
+    co_await receipt.printOn(QStringLiteral("MAD"), arabic, AppStrings::of(QStringLiteral("ar")).paymentCash(), tillEntry,
+                             arabicRestaurant);
+    // A take-away kitchen ticket of the same order: the Arabic names are pictures too.
+    co_await preparation.printOn(arabic, kitchenEntry, arabicRestaurant, true);
 
     // Let the printers decode the last connections before the program ends.
     co_await QCoro::sleepFor(std::chrono::milliseconds(300));

@@ -211,6 +211,11 @@ QCoro::Task<QString> SessionStore::printMode(const char *key)
 QCoro::Task<QString> SessionStore::receiptPrintMode() { co_return co_await printMode(kReceiptPrintMode); }
 QCoro::Task<QString> SessionStore::preparationPrintMode() { co_return co_await printMode(kPreparationPrintMode); }
 
+QString SessionStore::preparationModeSent(const QString &stored)
+{
+    return stored == QLatin1String("auto") ? QStringLiteral("local") : stored;
+}
+
 QCoro::Task<> SessionStore::setReceiptPrintMode(QString mode)
 {
     const QString stored = isPrintMode(mode) ? mode : QStringLiteral("local");

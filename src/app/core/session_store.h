@@ -52,6 +52,9 @@ public:
     QCoro::Task<std::optional<int>> serverPrinterWidth();
     QCoro::Task<QString> receiptPrintMode();
     QCoro::Task<QString> preparationPrintMode();
+    // The preparation mode an order carries to the backend: a stored "auto" goes as "local",
+    // which means that this terminal prints the tickets; the others as they are.
+    [[nodiscard]] static QString preparationModeSent(const QString &stored);
     QCoro::Task<> setReceiptPrintMode(QString mode);
     QCoro::Task<> setPreparationPrintMode(QString mode);
     QCoro::Task<LabelPrinterSettings> labelPrinterSettings();

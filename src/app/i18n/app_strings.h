@@ -164,6 +164,13 @@ public:
     TAVELO_APP_STRING(statusPrinting)
     TAVELO_APP_STRING(statusFailed)
     TAVELO_APP_STRING(paymentAlreadySent)
+    TAVELO_APP_STRING(noReceiptPrinter)
+    TAVELO_APP_STRING(printerPaperEnd)
+    TAVELO_APP_STRING(printerCoverOpen)
+    TAVELO_APP_STRING(printerOffline)
+    TAVELO_APP_STRING(printerUnreachable)
+    TAVELO_APP_STRING(printerPaperNearEnd)
+    TAVELO_APP_STRING(printFailuresTitle)
 #undef TAVELO_APP_STRING
     // The "language" text ("Langue"); language() already names the value's code.
     [[nodiscard]] QString languageLabel() const { return t(QStringLiteral("language")); }

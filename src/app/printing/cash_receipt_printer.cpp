@@ -63,7 +63,7 @@ QByteArray CashReceiptPrinter::build(const QString &currency, const WaiterOrder 
         if (TicketText::needsPicture(text)) {
             const int pixelSize = large ? kLargePixelSize : kPixelSize;
             const Qt::Alignment alignment = large ? Qt::AlignHCenter : (Qt::AlignRight | Qt::AlignAbsolute);
-            const QImage picture = RasterText::draw(text, dots, pixelSize, alignment);
+            const QImage picture = RasterText::draw(TicketText::forPicture(text), dots, pixelSize, alignment);
             if (!picture.isNull()) {
                 out.image(RasterText::command(picture));
                 return;

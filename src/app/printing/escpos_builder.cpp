@@ -28,6 +28,11 @@ EscPosBuilder &EscPosBuilder::doubleSize()
     return command({kGs, '!', 17});
 }
 
+EscPosBuilder &EscPosBuilder::doubleHeight()
+{
+    return command({kGs, '!', 1});
+}
+
 EscPosBuilder &EscPosBuilder::normalSize()
 {
     return command({kGs, '!', 0});

@@ -15,6 +15,7 @@ public:
     EscPosBuilder &alignCenter(); // ESC a 1
     EscPosBuilder &alignLeft(); // ESC a 0
     EscPosBuilder &doubleSize(); // GS ! 17: double width and double height
+    EscPosBuilder &doubleHeight(); // GS ! 1: double height, normal width
     EscPosBuilder &normalSize(); // GS ! 0
     EscPosBuilder &boldOn(); // ESC E 1
     EscPosBuilder &boldOff(); // ESC E 0

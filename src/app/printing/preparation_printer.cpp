@@ -1,6 +1,8 @@
 #include "printing/preparation_printer.h"
 
+#include "core/label_printer_settings.h"
 #include "models/json_read.h"
+#include "printing/raster_text.h"
 #include "printing/ticket_columns.h"
 #include "printing/ticket_date.h"
 #include "printing/ticket_delivery.h"
@@ -9,6 +11,22 @@
 namespace {
 const QString kDefaultPrinterName = QStringLiteral("Préparation");
 const QString kDefaultTestPrinterName = QStringLiteral("Imprimante");
+// Pictured lines match the printer's own fonts: 24 dots high, twice that in double size.
+constexpr int kPixelSize = 24;
+constexpr int kLargePixelSize = 48;
+
+// A line the ASCII ticket cannot show, drawn right to left (centred where the ticket centres);
+// null when it needs no picture or none can be drawn, and the line is then written as text.
+QByteArray pictureLine(const QString &text, int width, bool large, bool centred)
+{
+    if (!TicketText::needsPictureInAscii(text))
+        return {};
+    const Qt::Alignment alignment = centred ? Qt::AlignHCenter : (Qt::AlignRight | Qt::AlignAbsolute);
+    // Runs of spaces go, as the text lines' wrapping drops them.
+    const QImage picture = RasterText::draw(TicketText::forPicture(text).simplified(), LabelPrinterSettings::widthOrDefault(width),
+                                            large ? kLargePixelSize : kPixelSize, alignment);
+    return RasterText::command(picture);
+}
 } // namespace
 
 PreparationPrinter::PreparationPrinter(PrinterTransport &transport, const Clock &clock)
@@ -16,11 +34,12 @@ PreparationPrinter::PreparationPrinter(PrinterTransport &transport, const Clock 
 {
 }
 
-QCoro::Task<> PreparationPrinter::printOn(WaiterOrder order, QJsonObject printer, QString restaurantName)
+QCoro::Task<> PreparationPrinter::printOn(WaiterOrder order, QJsonObject printer, QString restaurantName,
+                                          bool takeAway)
 {
     const int width = TicketColumns::printerWidth(printer);
     const QString printerName = JsonRead::text(printer, QStringLiteral("name"), kDefaultPrinterName);
-    const QByteArray bytes = _build(order, printerName, restaurantName, width);
+    const QByteArray bytes = _build(order, printerName, restaurantName, width, takeAway);
     co_await _send(printer, bytes);
 }
 
@@ -36,12 +55,20 @@ QString PreparationPrinter::ascii(const QString &text)
 }
 
 QByteArray PreparationPrinter::_build(const WaiterOrder &order, const QString &printerName,
-                                      const QString &restaurantName, int width) const
+                                      const QString &restaurantName, int width, bool takeAway) const
 {
     const TicketColumns columns = TicketColumns::forWidth(width);
     EscPosBuilder out;
+    // Whether the lines written now are centred (a picture is aligned by its own drawing).
+    bool centred = false;
 
-    const auto writeLine = [&out, &columns](const QString &text, bool bold = false, bool doubleSize = false) {
+    const auto writeLine = [&out, &columns, &centred, width](const QString &text, bool bold = false,
+                                                             bool doubleSize = false) {
+        const QByteArray picture = pictureLine(text, width, doubleSize, centred);
+        if (!picture.isEmpty()) {
+            out.image(picture);
+            return;
+        }
         out.append(_initLine(bold, doubleSize));
         const int limit = doubleSize ? columns.doubleSize : columns.normal;
         for (const QString &line : _wrap(text, limit))
@@ -52,11 +79,19 @@ QByteArray PreparationPrinter::_build(const WaiterOrder &order, const QString &p
     const auto present = [](const std::optional<QString> &text) { return text && !text->isEmpty(); };
 
     out.initialize().alignCenter().doubleSize().boldOn();
+    centred = true;
     writeLine(restaurantName, true, true);
     out.boldOff().normalSize();
     writeLine(printerName, true);
     out.alignLeft();
+    centred = false;
     separator();
+
+    // What the kitchen packs to go, before anything else it reads.
+    if (takeAway) {
+        out.doubleHeight().boldOn().line(QString::fromLatin1(kTakeAwayLine));
+        out.normalSize().boldOff();
+    }
 
     if (present(order.tableName))
         writeLine(QStringLiteral("Table : ") + *order.tableName, true);
@@ -84,11 +119,13 @@ QByteArray PreparationPrinter::_build(const WaiterOrder &order, const QString &p
 
     // Each centred block restores left alignment on its own, so either can move or go alone.
     out.alignCenter();
+    centred = true;
     writeLine(QStringLiteral("Bon service"));
     out.alignLeft();
     out.alignCenter();
     writeLine(QStringLiteral("Commande ") + order.reference, true, true);
     out.alignLeft();
+    centred = false;
 
     out.lineFeed().lineFeed().lineFeed().feedAndCut();
     return out.bytes();
@@ -106,7 +143,12 @@ QByteArray PreparationPrinter::buildTestTicket(const QJsonObject &printer)
     out.initialize().alignCenter().doubleSize().boldOn().line(u"TEST");
     out.normalSize().boldOff().alignLeft();
     out.line(dashes);
-    out.line(ascii(QStringLiteral("Imprimante : ") + name));
+    const QString printerLine = QStringLiteral("Imprimante : ") + name;
+    const QByteArray picture = pictureLine(printerLine, TicketColumns::printerWidth(printer), false, false);
+    if (picture.isEmpty())
+        out.line(ascii(printerLine));
+    else
+        out.image(picture);
     out.line(u"Connexion OK");
     out.line(dashes);
     out.lineFeed().lineFeed().lineFeed().feedAndCut();

@@ -74,6 +74,10 @@ QByteArray windows1252(QStringView text)
             bytes.append(static_cast<char>(byte));
             continue;
         }
+        if (QChar::isSpace(code)) {
+            bytes.append(' '); // a space 1252 lacks (a narrow no-break space) is still a space
+            continue;
+        }
         const auto entry = transliterationOf(code);
         bytes.append(entry != std::u16string_view::npos ? kPlain[entry] : '?');
     }
@@ -83,10 +87,33 @@ QByteArray windows1252(QStringView text)
 bool needsPicture(QStringView text)
 {
     for (const char32_t code : text.toUcs4()) {
-        if (QChar::isLetter(code) && byteIn1252(code) == 0 && transliterationOf(code) == std::u16string_view::npos)
+        if (isControl(code) || QChar::isSpace(code))
+            continue;
+        if (byteIn1252(code) == 0 && transliterationOf(code) == std::u16string_view::npos)
             return true;
     }
     return false;
+}
+
+bool needsPictureInAscii(QStringView text)
+{
+    for (const char32_t code : text.toUcs4()) {
+        if (isControl(code) || QChar::isSpace(code) || (code >= 32 && code <= 126))
+            continue;
+        if (transliterationOf(code) == std::u16string_view::npos)
+            return true;
+    }
+    return false;
+}
+
+QString forPicture(QStringView text)
+{
+    QString result = text.toString();
+    for (QChar &unit : result) {
+        if (isControl(unit.unicode()))
+            unit = u' ';
+    }
+    return result;
 }
 
 QStringList wrap(const QString &text, int limit)

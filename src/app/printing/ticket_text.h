@@ -17,13 +17,22 @@ namespace TicketText {
 [[nodiscard]] QString transliterated(QStringView text);
 
 // Windows-1252 bytes for a printer switched to WPC1252 (ESC t 16). A character 1252 lacks goes
-// through the transliteration table, else becomes '?' (one per code point); control characters
-// are dropped.
+// through the transliteration table, else becomes '?' (one per code point); a space it lacks
+// becomes a plain space; control characters are dropped.
 [[nodiscard]] QByteArray windows1252(QStringView text);
 
-// Whether the text holds letters that Windows-1252 cannot show, even transliterated (Arabic,
-// for one): such a line is drawn as a picture instead.
+// Whether the text holds a character that Windows-1252 cannot show, even transliterated:
+// letters (Arabic), digits (Arabic-Indic) and punctuation alike; control characters and spaces
+// do not count. Such a line is drawn as a picture instead.
 [[nodiscard]] bool needsPicture(QStringView text);
+
+// The same for plain ASCII tickets (transliterated()): a character the transliteration would
+// drop, other than a control character or a space, makes the line a picture.
+[[nodiscard]] bool needsPictureInAscii(QStringView text);
+
+// The text to draw as a picture: control characters from data (a tab, a line break) become
+// spaces, so that no layout rule of theirs pushes glyphs off the paper.
+[[nodiscard]] QString forPicture(QStringView text);
 
 // Words separated by whitespace runs, packed into lines of at most `limit` UTF-16 code units;
 // a longer word stands alone, unbroken. Never empty: no words give one empty line.

@@ -23,9 +23,9 @@ BottomSheet {
                                                          "order": order })
         open()
     }
-    function paymentFinished(paid) {
+    function paymentFinished(paid, note) {
         if (details)
-            details.paymentFinished(paid)
+            details.paymentFinished(paid, note)
     }
 
     resizable: true

@@ -8,7 +8,7 @@ import Tavelo
 BottomSheet {
     id: sheet
     property PaymentViewModel payment: null
-    signal finished(bool paid)
+    signal finished(bool paid, string note)
 
     function openFor(order) {
         if (payment)
@@ -30,8 +30,8 @@ BottomSheet {
         PaymentViewModel {
             objectName: "paymentViewModel"
             onCloseRequested: sheet.close()
-            onFinished: (paid) => {
-                sheet.finished(paid)
+            onFinished: (paid, note) => {
+                sheet.finished(paid, note)
                 destroy()
             }
         }

@@ -18,9 +18,13 @@ public:
     CashReceiptPrinting() = delete;
 
     // Does nothing unless the receipt print mode is "local"; otherwise queues the receipts and
-    // starts a flush (not awaited). Shows no message. Storage failures reach the caller.
+    // starts a flush (not awaited). Shows noReceiptPrinter when no printer takes receipts.
+    // The receipt names the payment method as the payment sheet does, in the terminal's
+    // language. Storage failures reach the caller.
     static QCoro::Task<> printCashReceipts(PrintQueueRouting routing, AppState state, WaiterOrder order,
                                            QString paymentMethod);
+    // The name of a payment method code in the state's language ("Espèces" for "cash").
+    [[nodiscard]] static QString methodLabel(const AppState &state, const QString &paymentMethod);
 
 private:
     // The terminal's own printer when its connection is local, else every server printer with

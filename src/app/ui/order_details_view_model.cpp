@@ -171,10 +171,10 @@ void OrderDetailsViewModel::chooseTable(const QVariant &tableId)
     _confirm(tableId.toLongLong());
 }
 
-void OrderDetailsViewModel::paymentFinished(bool paid)
+void OrderDetailsViewModel::paymentFinished(bool paid, const QString &note)
 {
     if (paid && !isClosed())
-        _afterPayment();
+        _afterPayment(note);
 }
 
 void OrderDetailsViewModel::printLabels()
@@ -243,12 +243,12 @@ QCoro::Task<> OrderDetailsViewModel::_confirm(std::optional<qint64> tableId)
     emit closeRequested();
 }
 
-QCoro::Task<> OrderDetailsViewModel::_afterPayment()
+QCoro::Task<> OrderDetailsViewModel::_afterPayment(QString note)
 {
     const QPointer<OrderDetailsViewModel> self(this);
     co_await refreshLists(false);
     if (!self || self->isClosed())
         co_return;
-    showMessage(strings().paymentDone());
+    showMessage(note.isEmpty() ? strings().paymentDone() : strings().paymentDone() + u' ' + note);
     emit closeRequested();
 }

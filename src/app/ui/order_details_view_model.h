@@ -85,12 +85,12 @@ public:
     Q_INVOKABLE void confirm();
     // The table picked for the confirmation.
     Q_INVOKABLE void chooseTable(const QVariant &tableId);
-    // The payment sheet's answer.
-    Q_INVOKABLE void paymentFinished(bool paid);
+    // The payment sheet's answer; its note goes with the confirmation.
+    Q_INVOKABLE void paymentFinished(bool paid, const QString &note = QString());
     Q_INVOKABLE void printLabels();
 
     QCoro::Task<> _confirm(std::optional<qint64> tableId);
-    QCoro::Task<> _afterPayment();
+    QCoro::Task<> _afterPayment(QString note);
 
 signals:
     void orderChanged();

@@ -357,8 +357,7 @@ QCoro::Task<std::optional<WaiterOrder>> OrderViewModel::sendOrder(QList<CartLine
     std::optional<QString> failure;
     std::optional<WaiterOrder> created;
     try {
-        const QString stored = co_await session.preparationPrintMode();
-        const QString mode = stored == QLatin1String("auto") ? QStringLiteral("local") : stored;
+        const QString mode = SessionStore::preparationModeSent(co_await session.preparationPrintMode());
         if (!target)
             co_return std::nullopt;
         const WaiterOrder order = co_await target->sendOrder(items, note, mode, serviceMode, tableId);
@@ -390,8 +389,10 @@ QCoro::Task<> OrderViewModel::_afterSend(WaiterOrder order)
     const QPointer<OrderViewModel> self(this);
     const PrintQueueRouting routing = services()->routing(messageSink());
     const AppState snapshot = state();
+    const std::optional<QString> serviceMode =
+        m_serviceMode.isEmpty() ? std::nullopt : std::optional<QString>(m_serviceMode);
     try {
-        co_await PreparationPrinting::printPreparationTickets(routing, snapshot, order);
+        co_await PreparationPrinting::printPreparationTickets(routing, snapshot, order, serviceMode);
     } catch (const std::exception &error) {
         // The jobs could not be stored; the order itself was sent.
         if (self)
@@ -449,12 +450,12 @@ QCoro::Task<> OrderViewModel::_printLabelsAndClose(WaiterOrder order)
         self->finish(true);
 }
 
-void OrderViewModel::paymentFinished(bool paid)
+void OrderViewModel::paymentFinished(bool paid, const QString &note)
 {
     if (m_finished || isClosed())
         return;
     if (paid)
-        showMessage(strings().paymentDone());
+        showMessage(note.isEmpty() ? strings().paymentDone() : strings().paymentDone() + u' ' + note);
     finish(true);
 }
 

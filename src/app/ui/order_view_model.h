@@ -153,8 +153,9 @@ public:
     [[nodiscard]] bool sentCheckoutVisible() const;
     // The sent dialog's answer: "close" (or a dismissed dialog), "print" or "pay".
     Q_INVOKABLE void chooseAfterSend(const QString &choice);
-    // The payment sheet opened from the sent dialog has finished.
-    Q_INVOKABLE void paymentFinished(bool paid);
+    // The payment sheet opened from the sent dialog has finished; its note goes with the
+    // confirmation.
+    Q_INVOKABLE void paymentFinished(bool paid, const QString &note = QString());
     // The order that was sent, for the payment sheet.
     Q_INVOKABLE QVariant sentOrder() const;
 

@@ -8,6 +8,7 @@
 #include "ui/order_handle.h"
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -183,7 +184,7 @@ void PaymentViewModel::dismiss()
         return;
     m_answered = true;
     close();
-    emit finished(false);
+    emit finished(false, QString());
 }
 
 QCoro::Task<> PaymentViewModel::_pay()
@@ -227,7 +228,9 @@ QCoro::Task<> PaymentViewModel::_pay()
         co_return;
     }
 
-    const PrintQueueRouting routing = services->routing(PrintQueueRouting::MessageSink());
+    // What the routing says goes with the confirmation of the payment, after the sheet closed.
+    const auto note = std::make_shared<QString>();
+    const PrintQueueRouting routing = services->routing([note](const QString &text) { *note = text; });
     const AppState snapshot = state();
     try {
         co_await CashReceiptPrinting::printCashReceipts(routing, snapshot, order, method);
@@ -246,7 +249,7 @@ QCoro::Task<> PaymentViewModel::_pay()
         }
     }
     if (self)
-        emit self->finished(true);
+        emit self->finished(true, *note);
 }
 
 QList<PaymentMethodOption> PaymentViewModel::offeredMethods(const QList<PaymentMethodOption> &methods)

@@ -80,8 +80,9 @@ signals:
     // The sheet closes after a completed payment.
     void closeRequested();
     // The payment sheet's answer, once: true after a completed payment (and the floor plan's
-    // refresh), false when it was dismissed.
-    void finished(bool paid);
+    // refresh), false when it was dismissed. The note is for the cashier with the confirmation
+    // of the payment (no receipt printer, say), empty when there is none.
+    void finished(bool paid, const QString &note);
 
 protected:
     void stateChanged() override;

@@ -14,20 +14,24 @@ namespace {
 const QString kLocalPrinterName = QStringLiteral("Préparation (local)");
 
 QJsonObject ticketPayload(const WaiterOrder &order, const QList<OrderLine> &lines, const QJsonObject &printer,
-                          const QString &restaurantName)
+                          const QString &restaurantName, const std::optional<QString> &serviceMode)
 {
-    return QJsonObject{{QStringLiteral("order"), order.copyWithItems(lines).toJson()},
-                       {QStringLiteral("printer"), printer},
-                       {QStringLiteral("restaurant_name"), restaurantName}};
+    QJsonObject payload{{QStringLiteral("order"), order.copyWithItems(lines).toJson()},
+                        {QStringLiteral("printer"), printer},
+                        {QStringLiteral("restaurant_name"), restaurantName}};
+    if (serviceMode && !serviceMode->isEmpty())
+        payload.insert(QStringLiteral("service_mode"), *serviceMode);
+    return payload;
 }
 
 } // namespace
 
 QCoro::Task<> PreparationPrinting::printPreparationTickets(PrintQueueRouting routing, AppState state,
-                                                           WaiterOrder order)
+                                                           WaiterOrder order, std::optional<QString> serviceMode)
 {
     SessionStore &session = routing.session();
-    const QString mode = co_await session.preparationPrintMode();
+    // The mode the order went with: "local" (stored "auto" included) is this terminal's job.
+    const QString mode = SessionStore::preparationModeSent(co_await session.preparationPrintMode());
     if (mode != QLatin1String("local"))
         co_return; // the backend prints them
 
@@ -50,7 +54,7 @@ QCoro::Task<> PreparationPrinting::printPreparationTickets(PrintQueueRouting rou
         if (lines.isEmpty())
             continue;
         const QString id = QStringLiteral("%1-%2").arg(stem).arg(jobs.size());
-        const QJsonObject payload = ticketPayload(order, lines, target, restaurantName);
+        const QJsonObject payload = ticketPayload(order, lines, target, restaurantName, serviceMode);
         jobs.append(routing.newJob(PrintJobType::Preparation, id, payload));
     }
     if (jobs.isEmpty())

@@ -23,10 +23,13 @@ class PreparationPrinting
 public:
     PreparationPrinting() = delete;
 
-    // Does nothing unless the preparation print mode is "local". Shows noPreparationPrinter
-    // when no printer could take tickets, preparationTicketsQueued once jobs are queued and a
-    // flush started (not awaited). Storage failures reach the caller.
-    static QCoro::Task<> printPreparationTickets(PrintQueueRouting routing, AppState state, WaiterOrder order);
+    // Does nothing unless the order went with the preparation mode "local" (a stored "auto"
+    // sends it so). Shows noPreparationPrinter when no printer could take tickets,
+    // preparationTicketsQueued once jobs are queued and a flush started (not awaited). The
+    // service mode ("takeaway") goes with each job, so that the kitchen sees what to pack.
+    // Storage failures reach the caller.
+    static QCoro::Task<> printPreparationTickets(PrintQueueRouting routing, AppState state, WaiterOrder order,
+                                                 std::optional<QString> serviceMode = std::nullopt);
 
 private:
     // The terminal's own printer when its connection is local, else the preparation printers.

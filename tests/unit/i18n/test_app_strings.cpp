@@ -134,14 +134,15 @@ void TestAppStrings::languageCodesInOrder()
 void TestAppStrings::keysInTableOrder()
 {
     const QStringList keys = AppStrings::keys();
-    QCOMPARE(keys.size(), 133);
+    QCOMPARE(keys.size(), 140);
     QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), keys.size());
     QCOMPARE(keys.first(), "appTitle");
     QCOMPARE(keys.at(1), "ticketNumbering");
     QCOMPARE(keys.at(keys.indexOf("orderSent") + 1), "orderError");
     QCOMPARE(keys.at(keys.indexOf("sessionClosed") + 1), "storageError");
     QCOMPARE(keys.at(keys.indexOf("statusFailed") + 1), "paymentAlreadySent");
-    QCOMPARE(keys.last(), "paymentAlreadySent");
+    QCOMPARE(keys.at(keys.indexOf("paymentAlreadySent") + 1), "noReceiptPrinter");
+    QCOMPARE(keys.last(), "printFailuresTitle");
 }
 
 void TestAppStrings::everyLanguageHoldsEveryKey_data()

@@ -77,6 +77,7 @@ private slots:
     void init();
 
     void printsWorkedExample();
+    void printsTakeAwayLine();
     void printsOrderLines_data();
     void printsOrderLines();
     void leavesOutMissingFields_data();
@@ -142,6 +143,21 @@ void TestPreparationPrinter::printsWorkedExample()
     });
 
     QCOMPARE(print(order({{"items", items}}), kitchen()), expected);
+}
+
+void TestPreparationPrinter::printsTakeAwayLine()
+{
+    const QJsonArray items{QJsonObject{{"name", "Café crème"}, {"quantity", 2}, {"options", QJsonArray{"Lait"}}}};
+    // Right under the header, before the table and the time: double height, bold.
+    const QByteArray expected = stream({
+        27, 69, 1, "Cuisine", 10, 29, 33, 0, 27, 69, 0, 27, 97, 0, "--------------------------------", 10,
+        29, 33, 1, 27, 69, 1, "A EMPORTER", 10, 29, 33, 0, 27, 69, 0,
+        27, 69, 1, "Table : 5", 10,
+    });
+    PreparationPrinter printerUnderTest(*m_transport, *m_clock);
+    testsupport::runSync(printerUnderTest.printOn(order({{"items", items}}), kitchen(), "Le Port", true));
+    QVERIFY(m_transport->onlyBytes().contains(expected));
+    QCOMPARE(m_transport->onlyBytes().count("EMPORTER"), 1);
 }
 
 void TestPreparationPrinter::printsOrderLines_data()

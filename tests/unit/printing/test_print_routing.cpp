@@ -2,6 +2,8 @@
 #include "print_queue_fixture.h"
 
 #include "core/label_printer_settings.h"
+#include "models/restaurant_info.h"
+#include "printing/ticket_text.h"
 #include "ui/cash_receipt_printing.h"
 #include "ui/preparation_printing.h"
 
@@ -170,6 +172,29 @@ private slots:
         QCOMPARE(f->stored().first().payload.value("printer").toObject(), printer);
     }
 
+    // The kitchen learns what to pack: the service mode goes with every job of a take-away.
+    void takeAwayTicketsSaySo_data()
+    {
+        QTest::addColumn<QString>("serviceMode");
+        QTest::addColumn<bool>("takeAway");
+        QTest::newRow("take-away") << "takeaway" << true;
+        QTest::newRow("dine-in") << QString() << false;
+    }
+    void takeAwayTicketsSaySo()
+    {
+        QFETCH(QString, serviceMode);
+        QFETCH(bool, takeAway);
+        f->setServerPrinters(QJsonArray{kitchenPrinter("10.0.0.1", {{"category_ids", QJsonArray{3}}}),
+                                        kitchenPrinter("10.0.0.2", {{"category_ids", QJsonArray{5}}})});
+        const std::optional<QString> mode = serviceMode.isEmpty() ? std::nullopt : std::optional<QString>(serviceMode);
+        runSync(PreparationPrinting::printPreparationTickets(f->routing(), PrintQueueFixture::appState(),
+                                                             PrintQueueFixture::order(), mode));
+        waitForFlushToEnd();
+        QCOMPARE(f->transport->deliveries().size(), 2);
+        for (const auto &delivery : f->transport->deliveries())
+            QCOMPARE(delivery.bytes.contains("A EMPORTER"), takeAway);
+    }
+
     void queuedTicketsArePrinted()
     {
         f->setServerPrinters(QJsonArray{kitchenPrinter("10.0.0.1", {{"category_ids", QJsonArray{3}}}),
@@ -233,7 +258,9 @@ private slots:
             QTest::addRow("%s, nothing stored", kind) << receipts << QString() << true;
             QTest::addRow("%s, local", kind) << receipts << "local" << true;
             QTest::addRow("%s, unknown reads as local", kind) << receipts << "network" << true;
-            QTest::addRow("%s, auto", kind) << receipts << "auto" << false;
+            // An order goes to the backend with "auto" sent as "local": this terminal prints
+            // its tickets. A receipt's mode goes to the backend as stored.
+            QTest::addRow("%s, auto", kind) << receipts << "auto" << !receipts;
             QTest::addRow("%s, direct", kind) << receipts << "direct" << false;
             QTest::addRow("%s, agent", kind) << receipts << "agent" << false;
         }
@@ -319,6 +346,8 @@ private slots:
             QCOMPARE(WaiterOrder::fromJson(job.payload.value("order").toObject()), PrintQueueFixture::order());
             QCOMPARE(job.payload.value("currency").toString(), QStringLiteral("EUR"));
             QCOMPARE(job.payload.value("payment_method").toString(), QStringLiteral("card"));
+            // The method as the payment sheet names it, in the terminal's language.
+            QCOMPARE(job.payload.value("payment_method_label").toString(), AppStrings::of("fr").paymentCard());
             QCOMPARE(job.payload.value("restaurant_name").toString(), QStringLiteral("Le Port"));
         }
         QCOMPARE(hosts, QStringList({"10.0.0.4", "10.0.0.5", "10.0.0.4"}));
@@ -335,13 +364,67 @@ private slots:
         QCOMPARE(f->stored().first().payload.value("currency").toString(), QStringLiteral("MAD"));
     }
 
-    void receiptsWithoutPrinterAreSilentlySkipped()
+    // The cashier learns that no receipt will come out; with a receipt mode printed by the
+    // backend nothing is said.
+    void receiptsWithoutPrinterAreReported_data()
     {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("local") << "local" << QStringList{AppStrings::of("fr").noReceiptPrinter()};
+        QTest::newRow("printed by the backend") << "direct" << QStringList();
+    }
+    void receiptsWithoutPrinterAreReported()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QStringList, messages);
+        f->store.setValue(SessionStore::kReceiptPrintMode, mode);
         f->setServerPrinters(QJsonArray{kitchenPrinter("10.0.0.1")});
         routeReceipts();
         QVERIFY(f->stored().isEmpty());
         QVERIFY(f->transport->deliveries().isEmpty());
-        QVERIFY(f->messages.isEmpty());
+        QCOMPARE(f->messages, messages);
+    }
+
+    // The method's name as the payment sheet shows it: the restaurant's own names, in the
+    // terminal's language; cash and card by the terminal's texts; an unlisted code as it is.
+    void receiptNamesThePaymentMethod_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("cash in French") << "fr" << "cash" << AppStrings::of("fr").paymentCash();
+        QTest::newRow("cash in Arabic") << "ar" << "cash" << AppStrings::of("ar").paymentCash();
+        QTest::newRow("restaurant's method in French") << "fr" << "ticket_restaurant" << "Ticket restaurant";
+        QTest::newRow("restaurant's method in Arabic") << "ar" << "ticket_restaurant" << QString::fromUtf8("تذكرة مطعم");
+        QTest::newRow("unlisted code") << "fr" << "cheque" << "cheque";
+    }
+    void receiptNamesThePaymentMethod()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, method);
+        QFETCH(QString, label);
+        AppState state = PrintQueueFixture::appState();
+        state.locale = language;
+        const QJsonObject restaurant{
+            {"name", "Le Port"},
+            {"currency", "EUR"},
+            {"payment_methods",
+             QJsonArray{QJsonObject{{"key", "cash"}, {"name", "Espèces"}},
+                        QJsonObject{{"key", "ticket_restaurant"},
+                                    {"name", "Ticket restaurant"},
+                                    {"names", QJsonObject{{"fr", "Ticket restaurant"}, {"ar", QString::fromUtf8("تذكرة مطعم")}}}}}}};
+        state.restaurant = RestaurantInfo::fromJson(restaurant);
+        QCOMPARE(CashReceiptPrinting::methodLabel(state, method), label);
+
+        f->setServerPrinters(QJsonArray{receiptPrinter("10.0.0.4")});
+        runSync(CashReceiptPrinting::printCashReceipts(f->routing(), state, PrintQueueFixture::order(), method));
+        waitForFlushToEnd();
+        QCOMPARE(f->transport->deliveries().size(), 1);
+        const QByteArray receipt = f->transport->deliveries().first().bytes;
+        if (TicketText::needsPicture(label))
+            QVERIFY(!receipt.contains("Paiement : " + method.toLatin1())); // drawn, not the code
+        else
+            QVERIFY(receipt.contains(TicketText::windows1252(QStringLiteral("Paiement : ") + label)));
     }
 
     void receiptsArePrinted()

@@ -1,8 +1,10 @@
-// Receipts on a terminal in Arabic: a line that Windows-1252 cannot show is drawn as a GS v 0
-// picture at the printer's dot width, the other lines stay text. Needs a QGuiApplication.
+// Arabic on paper: a receipt line that Windows-1252 cannot show, and a kitchen ticket line that
+// the ASCII transliteration cannot show, is drawn as a GS v 0 picture at the printer's dot
+// width, right to left; the other lines stay text. Needs a QGuiApplication.
 
 #include "guarded_test_main.h"
 #include "printing/cash_receipt_printer.h"
+#include "printing/preparation_printer.h"
 
 #include "fake_printer_transport.h"
 #include "fixed_clock.h"
@@ -52,18 +54,41 @@ WaiterOrder arabicOrder()
 
 } // namespace
 
-class TestCashReceiptPictures : public QObject
+class TestTicketPictures : public QObject
 {
     Q_OBJECT
 
-    QByteArray print(const QJsonObject &printer, const QString &restaurant)
+    QByteArray print(const QJsonObject &printer, const QString &restaurant, const WaiterOrder &order = arabicOrder())
     {
         FakePrinterTransport transport(FakePrinterTransport::Completion::AtOnce);
         const FixedClock clock(kRendererTestNow, QTimeZone(QByteArrayLiteral("Europe/Paris")));
         CashReceiptPrinter receipt(transport, clock);
-        testsupport::runSync(receipt.printOn(QStringLiteral("MAD"), arabicOrder(), QStringLiteral("cash"), printer,
-                                             restaurant));
+        testsupport::runSync(receipt.printOn(QStringLiteral("MAD"), order, QStringLiteral("cash"), printer, restaurant));
         return transport.onlyBytes();
+    }
+    QByteArray printKitchen(const WaiterOrder &order, const QString &printerName = QStringLiteral("Cuisine"))
+    {
+        FakePrinterTransport transport(FakePrinterTransport::Completion::AtOnce);
+        const FixedClock clock(kRendererTestNow, QTimeZone(QByteArrayLiteral("Europe/Paris")));
+        PreparationPrinter kitchen(transport, clock);
+        const QJsonObject printer{{"host", "127.0.0.1"}, {"width", 576}, {"name", printerName}};
+        testsupport::runSync(kitchen.printOn(order, printer, QStringLiteral("Le Port")));
+        return transport.onlyBytes();
+    }
+    QByteArray printTestTicket(const QString &printerName)
+    {
+        FakePrinterTransport transport(FakePrinterTransport::Completion::AtOnce);
+        const FixedClock clock(kRendererTestNow, QTimeZone(QByteArrayLiteral("Europe/Paris")));
+        PreparationPrinter kitchen(transport, clock);
+        testsupport::runSync(kitchen.testOn(QJsonObject{{"host", "127.0.0.1"}, {"name", printerName}}));
+        return transport.onlyBytes();
+    }
+    static WaiterOrder tableOrder(const QString &table)
+    {
+        return WaiterOrder::fromJson(QJsonObject{{"reference", "CMD-0042"},
+                                                 {"table", QJsonObject{{"name", table}}},
+                                                 {"total", 15},
+                                                 {"items", QJsonArray{QJsonObject{{"name", "Café"}, {"quantity", 1}}}}});
     }
 
 private slots:
@@ -116,6 +141,90 @@ private slots:
         QCOMPARE(transcript.count(QStringLiteral("[IMAGE")), 2);
     }
 
+    // Any character 1252 cannot show makes a receipt line a picture, letter or not; a control
+    // character from data is a space in the picture, as in the text.
+    void receiptLinesThat1252CannotShow_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<bool>("picture");
+        QTest::newRow("Arabic-Indic digit") << QString::fromUtf8("٥") << true;
+        QTest::newRow("Arabic comma") << QString::fromUtf8("5، 6") << true;
+        QTest::newRow("Latin") << QStringLiteral("Terrasse 5") << false;
+        QTest::newRow("narrow no-break space") << QStringLiteral("Terrasse\u202f5") << false;
+    }
+    void receiptLinesThat1252CannotShow()
+    {
+        QFETCH(QString, table);
+        QFETCH(bool, picture);
+        const QByteArray bytes = print(QJsonObject{{"host", "127.0.0.1"}}, QStringLiteral("Le Port"), tableOrder(table));
+        QCOMPARE(pictures(bytes).size(), picture ? 1 : 0);
+        const PrintedJobCheck check{bytes};
+        QVERIFY(!check.text.contains('?'));
+        QCOMPARE(check.text.contains("Table : "), !picture);
+    }
+
+    void tabInAPictureIsASpace()
+    {
+        const QJsonObject printer{{"host", "127.0.0.1"}};
+        const QByteArray withTab = print(printer, QStringLiteral("Le Port"), tableOrder(QString::fromUtf8("طاولة\t٣")));
+        const QByteArray withSpace = print(printer, QStringLiteral("Le Port"), tableOrder(QString::fromUtf8("طاولة ٣")));
+        QCOMPARE(pictures(withTab).size(), 1);
+        QVERIFY(withTab == withSpace);
+    }
+
+    // The kitchen reads Arabic names: each line the transliteration would empty is a picture,
+    // the item's in double size, the rest of the ticket text.
+    void kitchenTicketDrawsArabicLines()
+    {
+        const QJsonArray items{
+            QJsonObject{{"name", "طاجين دجاج"}, {"quantity", 2}, {"options", QJsonArray{"بدون بصل", "Frites"}}},
+            QJsonObject{{"name", "Café crème"}, {"quantity", 1}}};
+        const WaiterOrder order = WaiterOrder::fromJson(QJsonObject{
+            {"reference", "CMD-0042"}, {"table", QJsonObject{{"name", "5"}}}, {"items", items}});
+        const QByteArray bytes = printKitchen(order);
+
+        const QList<Picture> found = pictures(bytes);
+        QCOMPARE(found.size(), 2);
+        for (const Picture &picture : found)
+            QCOMPARE(picture.bytesPerRow, 72); // 576 dots
+        // The item line in double size is taller than its options.
+        QVERIFY(found.at(0).rows > found.at(1).rows);
+        const PrintedJobCheck check{bytes};
+        QVERIFY(check.text.contains("1x Cafe creme\n"));
+        QVERIFY(check.text.contains("Table : 5\n"));
+        QVERIFY(!check.text.contains("2x \n"));
+
+        const QList<PrintedJob> jobs = EscPosDecoder::decode(bytes);
+        QCOMPARE(jobs.size(), 1);
+        QCOMPARE(jobs.first().transcript().count(QStringLiteral("[IMAGE")), 2);
+    }
+
+    void kitchenTicketKeepsLatinLinesText()
+    {
+        const WaiterOrder order = WaiterOrder::fromJson(
+            QJsonObject{{"reference", "CMD-0042"}, {"items", QJsonArray{QJsonObject{{"name", "Thé à la menthe"}, {"quantity", 1}}}}});
+        const QByteArray bytes = printKitchen(order);
+        QVERIFY(pictures(bytes).isEmpty());
+        QVERIFY(bytes.contains("1x The a la menthe\n"));
+    }
+
+    void testTicketDrawsAnArabicPrinterName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("picture");
+        QTest::newRow("Arabic") << QString::fromUtf8("المطبخ") << true;
+        QTest::newRow("Latin") << QStringLiteral("Cuisine") << false;
+    }
+    void testTicketDrawsAnArabicPrinterName()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, picture);
+        const QByteArray bytes = printTestTicket(name);
+        QCOMPARE(pictures(bytes).size(), picture ? 1 : 0);
+        QCOMPARE(bytes.contains("Imprimante : "), !picture);
+        QVERIFY(bytes.contains("Connexion OK"));
+    }
+
 private:
     // The stream without its pictures, for looking at the text around them.
     struct PrintedJobCheck
@@ -133,5 +242,5 @@ private:
     };
 };
 
-TAVELO_TEST_MAIN(TestCashReceiptPictures)
-#include "test_cash_receipt_pictures.moc"
+TAVELO_TEST_MAIN(TestTicketPictures)
+#include "test_ticket_pictures.moc"
