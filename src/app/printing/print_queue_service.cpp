@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include <limits>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -45,7 +47,7 @@ quint64 queueRevision = 0;
 struct FlushProgress
 {
     QStringList printed;
-    std::optional<QString> printing;
+    QStringList printing;
 };
 
 FlushProgress decodeProgress(const std::optional<QString> &stored)
@@ -58,19 +60,28 @@ FlushProgress decodeProgress(const std::optional<QString> &stored)
         if (id.isString())
             progress.printed.append(id.toString());
     }
+    // One job printing (as a single id) or one per printer (a list).
     const QJsonValue printing = object.value(QLatin1String("printing"));
     if (printing.isString())
-        progress.printing = printing.toString();
+        progress.printing.append(printing.toString());
+    for (const QJsonValue &id : printing.toArray()) {
+        if (id.isString())
+            progress.printing.append(id.toString());
+    }
     return progress;
 }
 
 // The progress as stored: the printed ids come already encoded, so that a job costs the
 // encoding of its own id rather than of every id printed before it.
-QString encodeProgress(const QByteArray &printedText, const QString &printing)
+QString encodeProgress(const QByteArray &printedText, const QStringList &printing)
 {
-    QByteArray text = "{\"printed\":[" + printedText + "],\"printing\":";
-    OrderedJson(printing).appendTo(text);
-    text += '}';
+    QByteArray text = "{\"printed\":[" + printedText + "],\"printing\":[";
+    for (qsizetype i = 0; i < printing.size(); ++i) {
+        if (i > 0)
+            text += ',';
+        OrderedJson(printing.at(i)).appendTo(text);
+    }
+    text += "]}";
     return QString::fromUtf8(text);
 }
 
@@ -168,15 +179,15 @@ void applyProgress(QJsonArray &elements, const FlushProgress &progress)
         const QSet<QString> printed(progress.printed.cbegin(), progress.printed.cend());
         removeElements(elements, printed);
     }
-    if (!progress.printing)
-        return;
-    const qsizetype index = elementIndex(elements, *progress.printing);
-    if (index < 0)
-        return;
-    QJsonObject job = elements.at(index).toObject();
-    job.insert(QStringLiteral("status"), PrintJob::statusName(PrintJobStatus::Printing));
-    job.insert(QStringLiteral("last_error"), QJsonValue(QJsonValue::Null));
-    elements[index] = job;
+    for (const QString &id : progress.printing) {
+        const qsizetype index = elementIndex(elements, id);
+        if (index < 0)
+            continue;
+        QJsonObject job = elements.at(index).toObject();
+        job.insert(QStringLiteral("status"), PrintJob::statusName(PrintJobStatus::Printing));
+        job.insert(QStringLiteral("last_error"), QJsonValue(QJsonValue::Null));
+        elements[index] = job;
+    }
 }
 
 // The text recorded on a failed job: the renderers' messages, else the error's description.
@@ -372,43 +383,76 @@ QCoro::Task<PrintFlushResult> PrintQueueService::flushOnce()
     // What a flush of a process that stopped left behind goes into the list before this
     // flush's own progress replaces it.
     co_await takeInProgress();
-    // A printer that failed once in this flush is not tried again: a dead printer would cost
-    // a time-out per job while every other printer's tickets wait.
-    QSet<QString> failedPrinters;
-    for (const PrintJob &snapshotJob : snapshot) {
-        const QString printer = printerKeyOf(snapshotJob);
-        if (failedPrinters.contains(printer))
-            continue;
-        const QString id = snapshotJob.id;
-        const bool picked = co_await markPrinting(id, &state);
-        if (!picked)
-            continue; // removed meanwhile
-        const PrintJob printing = snapshotJob.copyWith(PrintJobStatus::Printing);
-        std::exception_ptr failure;
-        try {
-            co_await _print(printing);
-        } catch (...) {
-            // Whatever stops a print is recorded on its job, never thrown at the caller.
-            failure = std::current_exception();
-        }
-        if (failure) {
-            const QString message = failureText(failure);
-            co_await recordFailure(snapshotJob, message);
-            failedPrinters.insert(printer);
-            ++result.failed;
+
+    // One lane per printer, in the order of each printer's first job: the printers print at
+    // the same time, each its own jobs in queue order, so that a slow or dead printer holds up
+    // no other one.
+    QList<QList<PrintJob>> lanes;
+    QHash<QString, qsizetype> laneOfPrinter;
+    for (const PrintJob &job : snapshot) {
+        const QString printer = printerKeyOf(job);
+        const auto lane = laneOfPrinter.constFind(printer);
+        if (lane == laneOfPrinter.constEnd()) {
+            laneOfPrinter.insert(printer, lanes.size());
+            lanes.append(QList<PrintJob>{job});
         } else {
-            // Recorded with the next job's mark, or at the end: a crash in between prints this
-            // job again, the only one that can be printed twice.
-            state.printed.append(id);
-            if (!state.printedText.isEmpty())
-                state.printedText += ',';
-            OrderedJson(id).appendTo(state.printedText);
-            ++result.printed;
+            lanes[*lane].append(job);
         }
     }
+    std::vector<QCoro::Task<>> running;
+    running.reserve(static_cast<std::size_t>(lanes.size()));
+    for (const QList<PrintJob> &lane : std::as_const(lanes))
+        running.push_back(printLane(lane, &state, &result));
+    // Every lane ends before the flush goes on: they work on its state.
+    for (QCoro::Task<> &lane : running)
+        co_await std::move(lane);
+    if (state.failure)
+        std::rethrow_exception(state.failure);
 
     result.remaining = co_await finishFlush(&state);
     co_return result;
+}
+
+QCoro::Task<> PrintQueueService::printLane(QList<PrintJob> lane, FlushState *state, PrintFlushResult *result)
+{
+    try {
+        for (const PrintJob &snapshotJob : lane) {
+            if (state->failure)
+                co_return; // the store failed: the flush ends
+            const QString id = snapshotJob.id;
+            const bool picked = co_await markPrinting(id, state);
+            if (!picked)
+                continue; // removed meanwhile
+            const PrintJob printing = snapshotJob.copyWith(PrintJobStatus::Printing);
+            std::exception_ptr failure;
+            try {
+                co_await _print(printing);
+            } catch (...) {
+                // Whatever stops a print is recorded on its job, never thrown at the caller.
+                failure = std::current_exception();
+            }
+            state->printing.removeOne(id);
+            if (failure) {
+                const QString message = failureText(failure);
+                co_await recordFailure(snapshotJob, message);
+                ++result->failed;
+                // A printer that failed once in this flush is not tried again: a dead printer
+                // would cost a time-out per job. Its later jobs wait for the next flush.
+                co_return;
+            }
+            // Recorded with the next mark, or at the end: a crash in between prints this job
+            // again (as it does every job printing then, one per printer).
+            state->printed.append(id);
+            if (!state->printedText.isEmpty())
+                state->printedText += ',';
+            OrderedJson(id).appendTo(state->printedText);
+            ++result->printed;
+        }
+    } catch (...) {
+        // A storage failure: the other lanes stop at their next job, the flush reports it.
+        if (!state->failure)
+            state->failure = std::current_exception();
+    }
 }
 
 QCoro::Task<QList<PrintJob>> PrintQueueService::readSnapshot(FlushState *state)
@@ -448,8 +492,9 @@ QCoro::Task<bool> PrintQueueService::markPrinting(QString id, FlushState *state)
     }
     if (!state->queued.contains(id))
         co_return false;
+    state->printing.append(id);
     const QString progressKey = key(kProgressKey);
-    const QString text = encodeProgress(state->printedText, id);
+    const QString text = encodeProgress(state->printedText, state->printing);
     co_await m_session->store().write(progressKey, text);
     state->marked = true;
     // The screen follows the flush job by job.

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QString>
 
+#include <exception>
 #include <optional>
 
 class AsyncMutex;
@@ -45,15 +46,15 @@ public:
     QCoro::Task<> enqueue(PrintJob job);
     // Appends the jobs in one write, so a crash keeps all of them or none.
     QCoro::Task<> enqueueAll(QList<PrintJob> jobs);
-    // Prints every job of the queue once, in order, whatever its status; removes the printed
-    // ones and records failures (status failed, attempts + 1, last error) on the others. Once a
-    // printer has failed, its later jobs wait for the next flush, untouched, while the other
-    // printers' jobs go on (each printer's jobs keep their order). Print failures never escape;
-    // storage failures do. Busy at once when another flush runs, also while that one is still
-    // reading the pause flag; the running one then starts another flush as it ends, so that
-    // what was queued meanwhile prints without anyone asking again. A printed job is recorded in
-    // the same write that marks the next one as printing, so a crash can print at most the last
-    // job again, never lose one.
+    // Prints every job of the queue once, whatever its status; removes the printed ones and
+    // records failures (status failed, attempts + 1, last error) on the others. The printers
+    // print at the same time, each its own jobs in queue order. Once a printer has failed, its
+    // later jobs wait for the next flush, untouched, while the other printers' jobs go on.
+    // Print failures never escape; storage failures do. Busy at once when another flush runs,
+    // also while that one is still reading the pause flag; the running one then starts another
+    // flush as it ends, so that what was queued meanwhile prints without anyone asking again. A
+    // printed job is recorded in the same write that marks a next one as printing, so a crash
+    // can print again at most the jobs printing at that moment (one per printer), never lose one.
     QCoro::Task<PrintFlushResult> flush();
     // Sets the job (or every job) back to pending without error, attempts kept, then flushes.
     QCoro::Task<PrintFlushResult> retry(QString id);
@@ -108,16 +109,20 @@ private:
     // mutex since they read it first.
     QCoro::Task<> writeQueue(StoredQueue queue);
     // Where a running flush stands: the ids it found queued at the list's last revision it
-    // read, and the jobs it printed.
+    // read, the jobs printing now and those it printed.
     struct FlushState
     {
         quint64 revision = 0;
         QJsonArray elements; // the stored list at that revision, as read
         QSet<QString> queued;
+        QStringList printing; // one per printer at most
         QStringList printed;
         QByteArray printedText; // the printed ids as JSON strings, comma-separated
         bool marked = false; // the progress key was written
+        std::exception_ptr failure; // a storage failure, which ends the flush
     };
+    // Prints one printer's jobs in order, until one fails.
+    QCoro::Task<> printLane(QList<PrintJob> lane, FlushState *state, PrintFlushResult *result);
     // The jobs to print, with the list's revision.
     QCoro::Task<QList<PrintJob>> readSnapshot(FlushState *state);
     // Steps of a flush, each under the queue mutex. Marking a job as printing stores the

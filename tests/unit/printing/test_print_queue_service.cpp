@@ -381,11 +381,13 @@ private slots:
     {
         QFETCH(QString, printedId);
         QFETCH(QString, printingId);
-        f->seed({f->preparationJob(printedId, "10.0.0.1"), failedJob(f->preparationJob(printingId, "10.0.0.2"), 2)});
+        // One printer: its jobs print one after the other.
+        f->seed({f->preparationJob(printedId, "10.0.0.2"), failedJob(f->preparationJob(printingId, "10.0.0.2"), 2)});
         std::optional<QString> queueWhilePrinting;
         std::optional<QString> progressWhilePrinting;
-        f->transport->onSend([this, &queueWhilePrinting, &progressWhilePrinting](const PrinterAddress &address) {
-            if (address.host != QLatin1String("10.0.0.2"))
+        int sends = 0;
+        f->transport->onSend([this, &queueWhilePrinting, &progressWhilePrinting, &sends](const PrinterAddress &) {
+            if (++sends != 2)
                 return;
             queueWhilePrinting = f->store.value(PrintQueueService::kQueueKey);
             progressWhilePrinting = f->store.value(PrintQueueService::kProgressKey);
@@ -644,20 +646,64 @@ private slots:
 
     void jobRemovedDuringTheFlushIsSkipped()
     {
-        f->seed({f->preparationJob("a", "10.0.0.1"), f->preparationJob("b", "10.0.0.2"),
-                 f->preparationJob("c", "10.0.0.3")});
+        // One printer's jobs: "b" waits for "a" when it is removed.
+        const PrintJob second = f->preparationJob("b", "10.0.0.1");
+        f->seed({f->preparationJob("a", "10.0.0.1"), second, f->preparationJob("c", "10.0.0.1")});
         PrintQueueService remover = f->queue();
         std::optional<QCoro::Task<>> removal;
-        f->transport->onSend([&remover, &removal](const PrinterAddress &address) {
-            if (address.host == QLatin1String("10.0.0.1"))
+        f->transport->onSend([&remover, &removal](const PrinterAddress &) {
+            if (!removal)
                 removal.emplace(remover.remove("b"));
         });
 
         QCOMPARE(runSync(f->queue().flush()), flushResult(2, 0, 0));
         QVERIFY(removal);
         runSync(std::move(*removal));
-        QCOMPARE(f->transport->hosts(), QStringList({"10.0.0.1", "10.0.0.3"}));
+        QCOMPARE(f->transport->deliveries().size(), 2);
+        QVERIFY(f->transport->deliveries().at(1).bytes.contains("CMD-c"));
         QVERIFY(f->stored().isEmpty());
+    }
+
+    // The printers print at the same time: one that takes long holds up no other one, each
+    // prints its own jobs in order, and a stop in the middle leaves both printing jobs
+    // marked so, to be printed again.
+    void printersPrintSideBySide()
+    {
+        f->seed({f->preparationJob("k1", "10.0.0.1"), f->preparationJob("k2", "10.0.0.1"),
+                 f->preparationJob("b1", "10.0.0.2"), f->preparationJob("b2", "10.0.0.2")});
+        std::optional<QString> progressWhileBothPrint;
+        int kitchenSends = 0;
+        f->transport->onSend([this, &progressWhileBothPrint, &kitchenSends](const PrinterAddress &address) {
+            if (address.host == QLatin1String("10.0.0.1"))
+                ++kitchenSends;
+            // The bar's first job starts while the kitchen's first one still prints.
+            if (address.host == QLatin1String("10.0.0.2") && !progressWhileBothPrint)
+                progressWhileBothPrint = f->store.value(PrintQueueService::kProgressKey);
+        });
+        QCOMPARE(runSync(f->queue().flush()), flushResult(4, 0, 0));
+
+        QStringList order;
+        for (const auto &delivery : f->transport->deliveries())
+            order.append(QString::fromLatin1(delivery.bytes.contains("CMD-k1") ? "k1"
+                                             : delivery.bytes.contains("CMD-k2") ? "k2"
+                                             : delivery.bytes.contains("CMD-b1") ? "b1"
+                                                                                 : "b2"));
+        QCOMPARE(order.size(), 4);
+        QVERIFY(order.indexOf("k1") < order.indexOf("k2"));
+        QVERIFY(order.indexOf("b1") < order.indexOf("b2"));
+        // Side by side, not one printer after the other.
+        QVERIFY2(order.indexOf("b1") < order.indexOf("k2"), qPrintable(order.join(',')));
+
+        QVERIFY(progressWhileBothPrint);
+        PrintQueueFixture restarted;
+        restarted.seed({f->preparationJob("k1", "10.0.0.1"), f->preparationJob("k2", "10.0.0.1"),
+                        f->preparationJob("b1", "10.0.0.2"), f->preparationJob("b2", "10.0.0.2")});
+        restarted.store.setValue(PrintQueueService::kProgressKey, *progressWhileBothPrint);
+        const QList<PrintJob> left = restarted.stored();
+        QCOMPARE(PrintQueueFixture::ids(left), QStringList({"k1", "k2", "b1", "b2"}));
+        QCOMPARE(left.at(0).status, PrintJobStatus::Printing);
+        QCOMPARE(left.at(1).status, PrintJobStatus::Pending);
+        QCOMPARE(left.at(2).status, PrintJobStatus::Printing);
     }
 
     void enqueueDuringAFlushIsNotLost()

@@ -271,7 +271,8 @@ private slots:
 
     void followsTheQueueWhileAFlushPrints()
     {
-        seed({job("1-0", PrintJobType::Preparation, "10.0.0.7"), job("1-1", PrintJobType::Preparation, "10.0.0.8")});
+        // One printer: its second job waits for the first.
+        seed({job("1-0", PrintJobType::Preparation, "10.0.0.7"), job("1-1", PrintJobType::Preparation, "10.0.0.7")});
         PrintQueueViewModel &vm = open();
         QCOMPARE(subtitles(), (QStringList{"En attente · Tentatives : 0", "En attente · Tentatives : 0"}));
 
