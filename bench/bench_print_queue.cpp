@@ -1,11 +1,13 @@
 // Speed of the print queue: 100 preparation jobs are queued, then one flush prints them into a
-// virtual printer on 127.0.0.1 over raw TCP (one connection per job). Side by side, in the same
+// virtual printer on 127.0.0.1 over raw TCP (one connection per job, each asking the printer's
+// status first, as the terminal does). Side by side, in the same
 // run, the same 100 byte streams are sent over plain TCP to the same printer (connect, write,
 // close, one connection each, without waiting for the printer), and the ratio of the two is
 // printed. A last line flushes into a transport that answers at once (the queue alone).
 // Run by hand: prints a table, asserts nothing but that every job arrived.
 
 #include "fake_printer_transport.h"
+#include "plain_tcp.h"
 #include "run_sync.h"
 #include "virtual_printer_server.h"
 
@@ -91,17 +93,6 @@ Timing run(const PrintQueuePrinters &printers, quint16 port)
     return timing;
 }
 
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 // The byte streams the flush sends, as the renderer builds them.
 QList<QByteArray> renderedStreams(const std::shared_ptr<const Clock> &clock, quint16 port)
 {
@@ -112,28 +103,6 @@ QList<QByteArray> renderedStreams(const std::shared_ptr<const Clock> &clock, qui
     for (const FakePrinterTransport::Delivery &delivery : recorder->deliveries())
         streams.append(delivery.bytes);
     return streams;
-}
-
-// Sends each stream over its own plain TCP connection: connect, write, close once written.
-double sendRaw(const QList<QByteArray> &streams, quint16 port)
-{
-    QElapsedTimer timer;
-    timer.start();
-    for (const QByteArray &bytes : streams) {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, port);
-        if (!waitUntil([&socket] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000)) {
-            std::fprintf(stderr, "raw TCP: no connection\n");
-            std::exit(1);
-        }
-        socket.write(bytes);
-        socket.disconnectFromHost(); // sends what is buffered, then closes
-        if (!waitUntil([&socket] { return socket.state() == QAbstractSocket::UnconnectedState; }, 5000)) {
-            std::fprintf(stderr, "raw TCP: the connection did not close\n");
-            std::exit(1);
-        }
-    }
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
 void report(const char *target, const Timing &timing)
@@ -176,14 +145,14 @@ int main(int argc, char **argv)
         printer.clearJobs();
         const Timing queued = run(overTcp, printer.port());
         report("virtual printer (TCP)", queued);
-        if (!waitUntil([&printer] { return printer.jobs().size() == kJobs; }, 10000)) {
+        if (!plaintcp::waitUntil([&printer] { return printer.jobs().size() == kJobs; }, 10000)) {
             std::fprintf(stderr, "the virtual printer decoded %lld of %d jobs\n",
                          static_cast<long long>(printer.jobs().size()), kJobs);
             return 1;
         }
         printer.clearJobs();
-        const double rawMs = sendRaw(streams, printer.port());
-        if (!waitUntil([&printer] { return printer.jobs().size() == kJobs; }, 10000)) {
+        const double rawMs = plaintcp::send(streams, printer.port());
+        if (!plaintcp::waitUntil([&printer] { return printer.jobs().size() == kJobs; }, 10000)) {
             std::fprintf(stderr, "the virtual printer decoded %lld of %d raw streams\n",
                          static_cast<long long>(printer.jobs().size()), kJobs);
             return 1;

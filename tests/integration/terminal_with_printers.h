@@ -21,10 +21,10 @@ namespace e2e {
 
 constexpr std::chrono::milliseconds kPrinterTimeout{5000};
 
-// The demo restaurant with its printers moved to the virtual printers' ports, and whatever
-// else `adjust` changes in it.
-inline RestaurantSeed seedWithPrinters(quint16 kitchen, quint16 bar, quint16 till,
-                                       const std::function<void(QJsonObject &)> &adjust = {})
+// The demo restaurant's data with its printers moved to the virtual printers' ports, and
+// whatever else `adjust` changes in it.
+inline QJsonObject seedJsonWithPrinters(quint16 kitchen, quint16 bar, quint16 till,
+                                        const std::function<void(QJsonObject &)> &adjust = {})
 {
     QFile file(RestaurantSeed::demoPath());
     if (!file.open(QIODevice::ReadOnly))
@@ -42,7 +42,13 @@ inline RestaurantSeed seedWithPrinters(quint16 kitchen, quint16 bar, quint16 til
     seed.insert("printer", printer);
     if (adjust)
         adjust(seed);
-    return RestaurantSeed::fromJson(seed);
+    return seed;
+}
+
+inline RestaurantSeed seedWithPrinters(quint16 kitchen, quint16 bar, quint16 till,
+                                       const std::function<void(QJsonObject &)> &adjust = {})
+{
+    return RestaurantSeed::fromJson(seedJsonWithPrinters(kitchen, bar, till, adjust));
 }
 
 // The screens' services of a terminal as the program builds it, printing over TCP.
