@@ -1,7 +1,7 @@
 // From "Envoyer" to the kitchen: an order of two items sent from the order screen's view-models
 // to the reference backend, its tickets routed to the kitchen and the bar (two virtual
-// printers), queued and printed, until the last ticket's last byte is acknowledged (the flush
-// has ended). The backend and the printers run as processes of their own on 127.0.0.1, as in a
+// printers), queued and printed, until the printers acknowledged the last byte of the last
+// ticket (and, second figure, until the flush has ended: the printers closed their side). The backend and the printers run as processes of their own on 127.0.0.1, as in a
 // restaurant. Side by side, in the same round, the yardstick: the same order's POST alone,
 // followed by plain TCP sends of the same ticket bytes to the same printers (connect, write,
 // close, no wait for the printer). Prints each round, the medians and their ratio. Run by hand;
@@ -55,17 +55,19 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// A tool of this build started as a process of its own; reads what it prints.
+// A tool of this build started as a process of its own. What it prints goes to a file, read
+// when asked: reading it as it comes would weigh on this process's event loop, which the
+// measured flush shares.
 class Tool
 {
 public:
-    Tool(const QString &program, const QStringList &arguments)
+    Tool(const QString &program, const QStringList &arguments, const QString &outputFile)
+        : m_outputFile(outputFile)
     {
         m_process.setProgram(program);
         m_process.setArguments(arguments);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process,
-                         [this] { m_output += QString::fromUtf8(m_process.readAllStandardOutput()); });
+        m_process.setStandardOutputFile(outputFile);
         m_process.start();
         if (!m_process.waitForStarted(kStartMs))
             fail(QStringLiteral("cannot start %1").arg(program));
@@ -81,21 +83,28 @@ public:
     QString await(const QRegularExpression &pattern)
     {
         QRegularExpressionMatch match;
-        if (!plaintcp::waitUntil([&] { return (match = pattern.match(m_output)).hasMatch(); }, kStartMs))
+        if (!plaintcp::waitUntil([&] { return (match = pattern.match(output())).hasMatch(); }, kStartMs))
             fail(QStringLiteral("%1 did not say %2").arg(m_process.program(), pattern.pattern()));
         return match.captured(1);
     }
-    [[nodiscard]] int count(const QString &text) const { return static_cast<int>(m_output.count(text)); }
+    [[nodiscard]] int count(const QString &text) const { return static_cast<int>(output().count(text)); }
 
 private:
+    [[nodiscard]] QString output() const
+    {
+        QFile file(m_outputFile);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    QString m_outputFile;
     QProcess m_process;
-    QString m_output;
 };
 
-std::unique_ptr<Tool> startPrinter(const QString &name)
+std::unique_ptr<Tool> startPrinter(const QString &name, const QTemporaryDir &folder)
 {
     auto printer = std::make_unique<Tool>(QStringLiteral(TAVELO_VIRTUAL_PRINTER),
-                                          QStringList{"--port", "0", "--width", "576", "--name", name});
+                                          QStringList{"--port", "0", "--width", "576", "--name", name},
+                                          folder.filePath(name + QStringLiteral(".txt")));
     printer->await(QRegularExpression(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)")));
     return printer;
 }
@@ -105,14 +114,17 @@ quint16 portOf(Tool &printer)
     return static_cast<quint16>(printer.await(QRegularExpression(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"))).toUInt());
 }
 
-// A transport that keeps a copy of every stream it sends (the yardstick sends the same bytes).
+// A transport that keeps a copy of every stream it sends (the yardstick sends the same bytes)
+// and notes when the printer acknowledged it.
 class RecordingTransport : public PrinterTransport
 {
 public:
-    RecordingTransport(std::shared_ptr<QList<QByteArray>> sent, bool askStatus)
+    RecordingTransport(std::shared_ptr<QList<QByteArray>> sent, std::shared_ptr<QElapsedTimer> lastAcknowledged,
+                       bool askStatus)
         : PrinterTransport(nullptr, nullptr, kPrinterTimeout, kPrinterTimeout), m_sent(std::move(sent))
     {
         setStatusTimeout(askStatus ? kPrinterTimeout : std::chrono::milliseconds(0));
+        setOnAcknowledged([lastAcknowledged] { lastAcknowledged->start(); });
     }
     QCoro::Task<> send(PrinterAddress address, QByteArray bytes) override
     {
@@ -140,8 +152,14 @@ void addTile(OrderViewModel &order, int category, const QString &label)
     fail(QStringLiteral("no tile %1").arg(label));
 }
 
+struct Sent
+{
+    double acknowledgedMs = 0; // the last byte of the last ticket acknowledged
+    double flushedMs = 0; // the flush ended
+};
+
 // "Envoyer" on an order of a tajine (kitchen) and a coffee (bar), until its tickets printed.
-double sendFromTheScreen(ScreenServices &services, qint64 table)
+Sent sendFromTheScreen(ScreenServices &services, qint64 table, const QElapsedTimer &lastAcknowledged)
 {
     OrderViewModel order;
     order.setServices(&services);
@@ -160,7 +178,8 @@ double sendFromTheScreen(ScreenServices &services, qint64 table)
     if (!plaintcp::waitUntil([&dialog] { return dialog.count() == 1; }, kWaitMs)
         || !plaintcp::waitUntil([] { return !PrintQueueService::flushInProgress(); }, kWaitMs))
         fail(QStringLiteral("the order was not sent and printed"));
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    const qint64 now = timer.nsecsElapsed();
+    return Sent{static_cast<double>(now - lastAcknowledged.nsecsElapsed()) / 1e6, static_cast<double>(now) / 1e6};
 }
 
 // The same order's POST, as the backend client sends it, under a fresh client uuid.
@@ -193,19 +212,20 @@ int main(int argc, char **argv)
     const bool askStatus = !arguments.removeAll(QStringLiteral("--no-status"));
     const int rounds = std::clamp(arguments.isEmpty() ? 9 : arguments.first().toInt(), 1, 100);
 
-    const std::unique_ptr<Tool> kitchen = startPrinter(QStringLiteral("Cuisine"));
-    const std::unique_ptr<Tool> bar = startPrinter(QStringLiteral("Bar"));
+    QTemporaryDir folder;
+    const std::unique_ptr<Tool> kitchen = startPrinter(QStringLiteral("Cuisine"), folder);
+    const std::unique_ptr<Tool> bar = startPrinter(QStringLiteral("Bar"), folder);
     const quint16 kitchenPort = portOf(*kitchen);
     const quint16 barPort = portOf(*bar);
     // Receipts are not printed here; their printer's port stays closed.
     const QJsonObject seed = seedJsonWithPrinters(kitchenPort, barPort, 9);
-    QTemporaryDir folder;
     QFile seedFile(folder.filePath(QStringLiteral("restaurant.json")));
     if (!seedFile.open(QIODevice::WriteOnly) || seedFile.write(QJsonDocument(seed).toJson()) < 0)
         fail(QStringLiteral("cannot write the restaurant's data"));
     seedFile.close();
     Tool backend(QStringLiteral(TAVELO_REFERENCE_BACKEND),
-                 QStringList{"--port", "0", "--quiet", "--data", seedFile.fileName()});
+                 QStringList{"--port", "0", "--quiet", "--data", seedFile.fileName()},
+                 folder.filePath(QStringLiteral("backend.txt")));
     const QString baseUrl =
         backend.await(QRegularExpression(QStringLiteral("reference backend: (http://127\\.0\\.0\\.1:\\d+)")));
 
@@ -214,8 +234,11 @@ int main(int argc, char **argv)
     terminal.pairAndSignIn(admin, QStringLiteral("1111"));
     const std::unique_ptr<ScreenServices> services = screensOf(terminal);
     const auto sent = std::make_shared<QList<QByteArray>>();
+    const auto lastAcknowledged = std::make_shared<QElapsedTimer>();
     services->setPrinters(PrintQueuePrinters{
-        [sent, askStatus] { return std::make_shared<RecordingTransport>(sent, askStatus); },
+        [sent, lastAcknowledged, askStatus] {
+            return std::make_shared<RecordingTransport>(sent, lastAcknowledged, askStatus);
+        },
         std::make_shared<SystemClock>()});
 
     QNetworkAccessManager network;
@@ -224,20 +247,16 @@ int main(int argc, char **argv)
         runSync(terminal.session().store().read(QString::fromLatin1(SessionStore::kApiToken))).value_or(QString());
 
     std::vector<double> screen;
+    std::vector<double> flushed;
     std::vector<double> yardstick;
     std::printf("status requests %s\n", askStatus ? "on" : "off");
-    std::printf("%-6s %14s %14s %8s\n", "round", "Envoyer ms", "POST+TCP ms", "ratio");
+    std::printf("%-6s %16s %14s %8s %14s\n", "round", "Envoyer-ack ms", "POST+TCP ms", "ratio", "flush end ms");
     for (int round = 0; round < rounds; ++round) {
         const qint64 table = 1 + round % 10;
         sent->clear();
-        const double screenMs = sendFromTheScreen(*services, table);
+        const Sent screenMs = sendFromTheScreen(*services, table, *lastAcknowledged);
         if (sent->size() != 2)
             fail(QStringLiteral("%1 tickets sent instead of 2").arg(sent->size()));
-        const int expected = round + 1;
-        if (!plaintcp::waitUntil([&] { return kitchen->count(QStringLiteral("] job ")) == 2 * expected - 1
-                                              && bar->count(QStringLiteral("] job ")) == 2 * expected - 1; },
-                                 kWaitMs))
-            fail(QStringLiteral("the tickets did not arrive"));
 
         QElapsedTimer timer;
         timer.start();
@@ -246,16 +265,19 @@ int main(int argc, char **argv)
         if (status != 201)
             fail(QStringLiteral("the bare POST answered %1").arg(status));
         const double tcpMs = plaintcp::send({sent->at(0)}, kitchenPort) + plaintcp::send({sent->at(1)}, barPort);
-        if (!plaintcp::waitUntil([&] { return kitchen->count(QStringLiteral("] job ")) == 2 * expected
-                                              && bar->count(QStringLiteral("] job ")) == 2 * expected; },
-                                 kWaitMs))
-            fail(QStringLiteral("the plain TCP tickets did not arrive"));
         const double bare = postMs + tcpMs;
-        screen.push_back(screenMs);
+        screen.push_back(screenMs.acknowledgedMs);
+        flushed.push_back(screenMs.flushedMs);
         yardstick.push_back(bare);
-        std::printf("%-6d %14.2f %14.2f %8.2f\n", round + 1, screenMs, bare, screenMs / bare);
+        std::printf("%-6d %16.2f %14.2f %8.2f %14.2f\n", round + 1, screenMs.acknowledgedMs, bare,
+                    screenMs.acknowledgedMs / bare, screenMs.flushedMs);
     }
-    std::printf("%-6s %14.2f %14.2f %8.2f\n", "median", median(screen), median(yardstick),
-                median(screen) / median(yardstick));
+    std::printf("%-6s %16.2f %14.2f %8.2f %14.2f (%.2f)\n", "median", median(screen), median(yardstick),
+                median(screen) / median(yardstick), median(flushed), median(flushed) / median(yardstick));
+    // Each round printed two tickets on each printer: one through the queue, one over plain TCP.
+    if (!plaintcp::waitUntil([&] { return kitchen->count(QStringLiteral("] job ")) == 2 * rounds
+                                          && bar->count(QStringLiteral("] job ")) == 2 * rounds; },
+                             kWaitMs))
+        fail(QStringLiteral("the printers did not print every ticket"));
     return 0;
 }

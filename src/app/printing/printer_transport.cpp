@@ -380,12 +380,17 @@ QCoro::Task<> PrinterTransport::confirmDelivery(QTcpSocket &socket, qint64 total
         if (peer == TcpDelivery::Peer::Closed) {
             // Closed in order after acknowledging everything: it read the whole job. Where
             // the system cannot count, the orderly close after the end of the job says it.
-            if (unacknowledged <= 0)
-                co_return;
-            throw unreachablePrinter(); // closed before taking everything
+            if (unacknowledged > 0)
+                throw unreachablePrinter(); // closed before taking everything
+            if (!grace && m_onAcknowledged)
+                m_onAcknowledged();
+            co_return;
         }
-        if (unacknowledged == 0 && !grace)
+        if (unacknowledged == 0 && !grace) {
             grace.emplace(m_closeGrace);
+            if (m_onAcknowledged)
+                m_onAcknowledged();
+        }
         if (grace && grace->hasExpired())
             co_return; // acknowledged whole and still connected: a printer that keeps it open
         // A printer that takes bytes, however slowly, is not stuck.

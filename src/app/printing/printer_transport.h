@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -90,6 +91,10 @@ public:
     // printers keep the connection open until an idle time-out of their own).
     void setCloseGrace(std::chrono::milliseconds grace) { m_closeGrace = grace; }
 
+    // Called once a raw TCP job's every byte and its end are acknowledged by the printer, before
+    // the wait for its close (measurements).
+    void setOnAcknowledged(std::function<void()> callback) { m_onAcknowledged = std::move(callback); }
+
     static constexpr std::chrono::milliseconds kDefaultStatusTimeout{500};
     static constexpr std::chrono::milliseconds kDefaultCloseGrace{1000};
     virtual QCoro::Task<QList<UsbPrinterDevice>> listUsbPrinters();
@@ -128,4 +133,5 @@ private:
     int m_sendBufferSize = 0;
     std::chrono::milliseconds m_statusTimeout = kDefaultStatusTimeout;
     std::chrono::milliseconds m_closeGrace = kDefaultCloseGrace;
+    std::function<void()> m_onAcknowledged;
 };
