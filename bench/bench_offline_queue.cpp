@@ -3,7 +3,7 @@
 // queues N orders offline through the controller, flushes them between two bare loops, and
 // prints the flush time, the bare loops' mean time and their ratio. With --load, it also times applying a bootstrap while a
 // queue of that many entries waits (the floor plan overlay and the reading of the queue).
-// Usage: bench_offline_queue [orders] [--load entries]   (orders: default 1000, 10 to 5000)
+// Usage: bench_offline_queue [orders] [--load entries]   (orders: default 1000, 10 to 20000)
 #include "core/app_config.h"
 #include "core/clock.h"
 #include "core/memory_secure_store.h"
@@ -101,14 +101,14 @@ QCoro::Task<int> postBare(QNetworkAccessManager *network, QString url, QString t
 }
 
 // A queue file of `count` entries spread over the tables of the demo restaurant.
-void writeQueueFile(const QString &path, int count)
+void writeQueueFile(const QString &path, int count, qint64 waiterId)
 {
     QByteArray text = "{\"orders\":[";
     for (int i = 0; i < count; ++i) {
         if (i > 0)
             text += ',';
         const QJsonObject entry{{"client_uuid", QStringLiteral("load-%1").arg(i)},
-                                {"waiter_id", 1},
+                                {"waiter_id", waiterId},
                                 {"local_id", -1000000 - i},
                                 {"reference", QStringLiteral("SWAIT-%1").arg(i + 1)},
                                 {"table_id", 1 + i % 14},
@@ -127,8 +127,15 @@ void writeQueueFile(const QString &path, int count)
         throw std::runtime_error("cannot write the queue file");
 }
 
-int benchLoad(QTextStream &out, const QJsonObject &bootstrap, int entries)
+// Every table is listed twice, as a damaged floor plan may: each id is shared by two tables.
+int benchLoad(QTextStream &out, QJsonObject bootstrap, int entries)
 {
+    QJsonArray tables = bootstrap.value(QLatin1String("tables")).toArray();
+    const qsizetype listed = tables.size();
+    for (qsizetype i = 0; i < listed; ++i)
+        tables.append(tables.at(i));
+    bootstrap.insert(QStringLiteral("tables"), tables);
+    const qint64 waiterId = bootstrap.value(QLatin1String("waiter")).toObject().value(QLatin1String("id")).toInteger();
     QTemporaryDir documents;
     MemorySecureStore store;
     SessionStore session(store);
@@ -136,7 +143,7 @@ int benchLoad(QTextStream &out, const QJsonObject &bootstrap, int entries)
     const FixedPaths paths(documents.path(), documents.path());
     OfflineStore offline(paths);
     QDir().mkpath(offline.folder());
-    writeQueueFile(offline.filePath(OfflineStore::kPendingFile), entries);
+    writeQueueFile(offline.filePath(OfflineStore::kPendingFile), entries, waiterId);
     const SystemClock clock;
     ExposedController controller(session, api, offline, clock);
 
@@ -150,7 +157,7 @@ int benchLoad(QTextStream &out, const QJsonObject &bootstrap, int entries)
     out << "load: a queue of " << entries << " entries ("
         << QFileInfo(offline.filePath(OfflineStore::kPendingFile)).size() / (1024 * 1024) << " MiB), bootstrap applied in "
         << QString::number(loadMs / 1000, 'f', 2) << " s, " << controller.state().pendingCount << " pending, " << shown
-        << " open orders on the floor plan\n";
+        << " open orders on the floor plan of " << controller.state().tables.size() << " tables\n";
     return controller.state().pendingCount == entries ? 0 : 1;
 }
 
@@ -166,7 +173,7 @@ int main(int argc, char *argv[])
         loadEntries = arguments.value(loadFlag + 1).toInt();
         arguments.remove(loadFlag, 2);
     }
-    const int count = std::clamp(arguments.isEmpty() ? 1000 : arguments.first().toInt(), 10, 5000);
+    const int count = std::clamp(arguments.isEmpty() ? 1000 : arguments.first().toInt(), 10, 20000);
     QTextStream out(stdout);
 
     BackendOptions options;
@@ -187,7 +194,8 @@ int main(int argc, char *argv[])
     OfflineStore offline(paths);
     const SystemClock clock;
     ExposedController controller(session, api, offline, clock);
-    controller.update({.online = false});
+    // Signed in and offline: the orders are queued for the staff member and sent for them.
+    runSync(controller._applyBootstrap(bootstrap, false));
 
     QElapsedTimer timer;
     timer.start();

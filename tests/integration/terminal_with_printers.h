@@ -73,7 +73,8 @@ struct PrintingShift
     // Starts the printers and the backend, pairs the terminal and signs in with that PIN;
     // false when a listener could not start (a failed sign-in throws). `adjust` changes the
     // demo restaurant first.
-    [[nodiscard]] bool start(const QString &pin, const std::function<void(QJsonObject &)> &adjust = {})
+    [[nodiscard]] bool start(const QString &pin, const std::function<void(QJsonObject &)> &adjust = {},
+                             WaiterApi::Timeouts timeouts = kShortTimeouts)
     {
         kitchen = std::make_unique<VirtualPrinterServer>();
         bar = std::make_unique<VirtualPrinterServer>();
@@ -85,7 +86,7 @@ struct PrintingShift
         if (!backend->listen(0))
             return false;
         admin = std::make_unique<BackendAdmin>(backend->baseUrl());
-        terminal = std::make_unique<Terminal>(backend->baseUrl());
+        terminal = std::make_unique<Terminal>(backend->baseUrl(), timeouts);
         terminal->pairAndSignIn(*admin, pin);
         services = screensOf(*terminal);
         return true;

@@ -84,7 +84,8 @@ int runWriter(int argc, char *argv[])
     OfflineStore offline(paths);
     const SystemClock clock;
     ExposedController controller(session, api, offline, clock);
-    controller.update({.online = false});
+    // The orders are queued and sent for the staff member signed in.
+    controller.update({.waiter = WaiterProfile::fromJson(QJsonObject{{"id", 5}, {"name", "Samir"}}), .online = false});
     try {
         runSync(queueAndSend(controller, count));
     } catch (const std::exception &error) {

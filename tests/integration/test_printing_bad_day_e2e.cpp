@@ -5,6 +5,7 @@
 
 #include "guarded_test_main.h"
 #include "printed_tickets.h"
+#include "send_from_screen.h"
 #include "terminal_with_printers.h"
 
 #include "printing/print_queue_service.h"
@@ -60,36 +61,12 @@ class TestPrintingBadDayE2e : public QObject
 
     PrintingShift m_shift;
 
-    // Sends one item from the order screen, as a waiter does (options left unticked), and
-    // returns the order once its tickets are queued and their flush started.
+    // Sends one item from the order screen; the order once its tickets are queued and their
+    // flush started.
     WaiterOrder sendFromScreen(int category, const QString &label, const QVariant &table = QVariant(3),
                                const QString &serviceMode = QString())
     {
-        ScreenServices &services = *m_shift.services;
-        OrderViewModel order;
-        order.setServices(&services);
-        order.start(table, serviceMode);
-        order.selectCategory(category);
-        ProductTilesModel *products = order.products();
-        int row = -1;
-        for (int i = 0; i < products->rowCount(); ++i) {
-            if (products->data(products->index(i), ProductTilesModel::LabelRole).toString() == label)
-                row = i;
-        }
-        if (row < 0)
-            throw std::runtime_error("no tile " + label.toStdString());
-        QSignalSpy options(&order, &OrderViewModel::optionsRequested);
-        order.addProduct(row);
-        if (options.count() == 1)
-            order.confirmOptions();
-        QSignalSpy dialog(&order, &OrderViewModel::orderSentDialogRequested);
-        CartViewModel cart;
-        cart.setServices(&services);
-        cart.setOrder(&order);
-        cart.send();
-        if (!waitUntil([&] { return dialog.count() == 1; }))
-            throw std::runtime_error("the order was not sent");
-        return *orderFrom(order.sentOrder());
+        return e2e::sendFromScreen(*m_shift.services, category, label, table, serviceMode).order;
     }
 
 private slots:

@@ -25,6 +25,8 @@ struct Terminal
     explicit Terminal(const QString &baseUrl) : api(AppConfig(baseUrl), session, WaiterApi::Timeouts{3000ms, 3000ms})
     {
         store.setValue(QString::fromLatin1(SessionStore::kApiToken), QStringLiteral("staff"));
+        // Orders are queued and sent for the staff member signed in.
+        controller.update({.waiter = WaiterProfile::fromJson(jsonObject(R"({"id": 5, "name": "Samir"})"))});
     }
 
     QTemporaryDir documents;
@@ -39,7 +41,7 @@ struct Terminal
 
 QJsonObject queuedEntry()
 {
-    return jsonObject(R"({"client_uuid": "q-1", "waiter_id": null, "local_id": -5, "reference": "SWAIT-1",
+    return jsonObject(R"({"client_uuid": "q-1", "waiter_id": 5, "local_id": -5, "reference": "SWAIT-1",
                           "table_id": 3, "service_mode": null, "note": "", "items": [{"item_id": 101, "quantity": 1}],
                           "preparation_print_mode": "local", "created_at": "2024-05-01T11:00:00.000Z",
                           "total": 12, "items_count": 1})");

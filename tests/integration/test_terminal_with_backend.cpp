@@ -543,12 +543,13 @@ void TestTerminalWithBackend::closingTheSessionOnTheTerminal()
     QVERIFY(!terminal.state().restaurant);
     QVERIFY(!terminal.stored(SessionStore::kApiToken));
     QVERIFY(terminal.stored(SessionStore::kTerminalToken));
-    // The queued order is discarded, never sent.
+    // The queued order is kept for the person who took it, and sent once at their next sign-in.
     QCOMPARE(terminal.state().pendingCount, 0);
-    QVERIFY(terminal.queue().isEmpty());
+    QCOMPARE(terminal.queue().size(), 1);
     terminal.signIn(kManagerPin);
     QCOMPARE(terminal.state().phase, AppPhase::Ready);
-    QCOMPARE(m_admin->ordersOf(uuidOf(queued)), 0);
+    QVERIFY(terminal.queue().isEmpty());
+    QCOMPARE(m_admin->ordersOf(uuidOf(queued)), 1);
 
     // The backend ended the old token: with the reason when the work session was closed.
     MemorySecureStore store;

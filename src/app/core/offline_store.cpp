@@ -273,6 +273,27 @@ OfflineStore::PendingEntry OfflineStore::PendingEntry::of(const QJsonObject &jso
     return PendingEntry{json, clientUuidOf(json), QByteArray()};
 }
 
+OfflineStore::PendingQueue::PendingQueue(QString file, FileStamp fileStamp, QList<PendingEntry> queued)
+    : loaded(true), path(std::move(file)), stamp(std::move(fileStamp)), entries(std::move(queued))
+{
+    positions.reserve(entries.size());
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        positions.insert(entries.at(i).uuid, i);
+}
+
+QList<OfflineStore::PendingEntry> OfflineStore::PendingQueue::liveEntries() const
+{
+    if (removedCount == 0)
+        return entries;
+    QList<PendingEntry> live;
+    live.reserve(liveCount());
+    for (const PendingEntry &entry : entries) {
+        if (!entry.removed)
+            live.append(entry);
+    }
+    return live;
+}
+
 OfflineStore::OfflineStore(const Paths &paths) : m_paths(paths) {}
 
 QString OfflineStore::folder() const
@@ -364,9 +385,11 @@ QCoro::Task<QList<QJsonObject>> OfflineStore::pendingOrders()
     const AsyncMutex::Lock lock = co_await m_pendingMutex.lock();
     co_await loadPending();
     QList<QJsonObject> entries;
-    entries.reserve(m_pending.entries.size());
-    for (const PendingEntry &entry : std::as_const(m_pending.entries))
-        entries.append(entry.json);
+    entries.reserve(m_pending.liveCount());
+    for (const PendingEntry &entry : std::as_const(m_pending.entries)) {
+        if (!entry.removed)
+            entries.append(entry.json);
+    }
     co_return entries;
 }
 
@@ -374,7 +397,7 @@ QCoro::Task<int> OfflineStore::pendingCount()
 {
     const AsyncMutex::Lock lock = co_await m_pendingMutex.lock();
     co_await loadPending();
-    co_return static_cast<int>(m_pending.entries.size());
+    co_return static_cast<int>(m_pending.liveCount());
 }
 
 QCoro::Task<std::optional<QJsonObject>> OfflineStore::pendingOrder(QString clientUuid)
@@ -397,6 +420,7 @@ QCoro::Task<> OfflineStore::enqueueOrder(QJsonObject entry)
         entries[index] = PendingEntry::of(entry);
     else
         entries.append(PendingEntry::of(entry));
+    entries.removeIf([](const PendingEntry &queued) { return queued.removed; });
     co_await writePending(std::move(entries));
 }
 
@@ -420,6 +444,7 @@ QCoro::Task<bool> OfflineStore::updatePendingOrder(QString clientUuid, QJsonObje
     }
     QList<PendingEntry> entries = m_pending.entries;
     apply(entries[index]);
+    entries.removeIf([](const PendingEntry &queued) { return queued.removed; });
     co_await writePending(std::move(entries));
     co_return true;
 }
@@ -434,12 +459,22 @@ QCoro::Task<> OfflineStore::removePendingOrderUnless(QString clientUuid, EntryTe
 {
     const AsyncMutex::Lock lock = co_await m_pendingMutex.lock();
     co_await loadPending();
-    const auto removed = [&](const PendingEntry &entry) { return entry.uuid == clientUuid && !keep(entry.json); };
     if (durability == Durability::Deferred) {
-        if (m_pending.entries.removeIf(removed) > 0)
+        // Marked, not taken out: the next write of the queue leaves them out.
+        const QList<qsizetype> positions = m_pending.positions.values(clientUuid);
+        for (const qsizetype position : positions) {
+            PendingEntry &entry = m_pending.entries[position];
+            if (entry.removed || keep(entry.json))
+                continue;
+            entry.removed = true;
+            ++m_pending.removedCount;
             m_pending.dirty = true;
+        }
         co_return;
     }
+    const auto removed = [&](const PendingEntry &entry) {
+        return entry.removed || (entry.uuid == clientUuid && !keep(entry.json));
+    };
     QList<PendingEntry> entries = m_pending.entries;
     entries.removeIf(removed);
     co_await writePending(std::move(entries));
@@ -457,7 +492,7 @@ QCoro::Task<> OfflineStore::commitPendingOrders()
     const AsyncMutex::Lock lock = co_await m_pendingMutex.lock();
     if (!m_pending.loaded || !m_pending.dirty)
         co_return;
-    QList<PendingEntry> entries = m_pending.entries;
+    QList<PendingEntry> entries = m_pending.liveEntries();
     co_await writePending(std::move(entries));
 }
 
@@ -475,7 +510,7 @@ QCoro::Task<> OfflineStore::loadPending()
         return loadQueue(folder, path);
     };
     LoadedQueue loaded = co_await runOnWorkerThread(std::move(load));
-    m_pending = PendingQueue{true, false, path, loaded.stamp, std::move(loaded.entries)};
+    m_pending = PendingQueue(path, loaded.stamp, std::move(loaded.entries));
 }
 
 QCoro::Task<> OfflineStore::writePending(QList<PendingEntry> entries)
@@ -487,16 +522,64 @@ QCoro::Task<> OfflineStore::writePending(QList<PendingEntry> entries)
     };
     // On failure the queue in memory stays as it was, deferred changes included.
     LoadedQueue written = co_await runOnWorkerThread(std::move(write));
-    m_pending = PendingQueue{true, false, path, written.stamp, std::move(written.entries)};
+    m_pending = PendingQueue(path, written.stamp, std::move(written.entries));
 }
 
 qsizetype OfflineStore::findPending(const QString &clientUuid) const
 {
-    for (qsizetype i = 0; i < m_pending.entries.size(); ++i) {
-        if (m_pending.entries.at(i).uuid == clientUuid)
-            return i;
+    // QMultiHash gives the positions of one key latest first: the first entry is the smallest.
+    qsizetype first = -1;
+    for (auto it = m_pending.positions.constFind(clientUuid); it != m_pending.positions.constEnd() && it.key() == clientUuid;
+         ++it) {
+        if (!m_pending.entries.at(*it).removed && (first < 0 || *it < first))
+            first = *it;
     }
-    return -1;
+    return first;
+}
+
+QCoro::Task<> OfflineStore::loadSentFromQueue()
+{
+    if (m_sentFromQueue)
+        co_return;
+    auto read = [sweep = m_sweep, folder = folder(), path = filePath(kSentFromQueueFile)] {
+        sweep->sweepOnce(path);
+        QStringList uuids;
+        const std::optional<QJsonObject> object = readObject(folder, path);
+        for (const QJsonValue &uuid : object.value_or(QJsonObject()).value(QLatin1String("client_uuids")).toArray()) {
+            if (uuid.isString())
+                uuids.append(uuid.toString());
+        }
+        return uuids;
+    };
+    m_sentFromQueue = co_await runOnWorkerThread(std::move(read));
+}
+
+QCoro::Task<> OfflineStore::recordSentFromQueue(QStringList clientUuids)
+{
+    const AsyncMutex::Lock lock = co_await m_sentMutex.lock();
+    co_await loadSentFromQueue();
+    QStringList uuids = *m_sentFromQueue;
+    uuids.append(clientUuids);
+    if (uuids.size() > kSentFromQueueLimit)
+        uuids = uuids.mid(uuids.size() - kSentFromQueueLimit);
+    QList<OrderedJson> values;
+    values.reserve(uuids.size());
+    for (const QString &uuid : std::as_const(uuids))
+        values.append(OrderedJson(uuid));
+    auto write = [sweep = m_sweep, folder = folder(), path = filePath(kSentFromQueueFile), values] {
+        sweep->sweepOnce(path);
+        writeText(folder, path,
+                  OrderedJson::object({{QStringLiteral("client_uuids"), OrderedJson::array(values)}}).toJson());
+    };
+    co_await runOnWorkerThread(std::move(write));
+    m_sentFromQueue = uuids;
+}
+
+QCoro::Task<QSet<QString>> OfflineStore::sentFromQueue()
+{
+    const AsyncMutex::Lock lock = co_await m_sentMutex.lock();
+    co_await loadSentFromQueue();
+    co_return QSet<QString>(m_sentFromQueue->cbegin(), m_sentFromQueue->cend());
 }
 
 QCoro::Task<QList<QJsonObject>> OfflineStore::readList(AsyncMutex &mutex, const char *fileName)

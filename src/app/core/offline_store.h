@@ -10,7 +10,10 @@
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QJsonObject>
+#include <QMultiHash>
 #include <QList>
+#include <QSet>
+#include <QStringList>
 #include <QString>
 
 #include <functional>
@@ -103,6 +106,12 @@ public:
     // Writes the deferred changes of the queue, if there are any.
     QCoro::Task<> commitPendingOrders();
 
+    // The client uuids of orders this terminal queued and later sent (their tickets carry the
+    // local reference), the latest kSentFromQueueLimit of them: {"client_uuids": [...]}.
+    QCoro::Task<> recordSentFromQueue(QStringList clientUuids);
+    QCoro::Task<QSet<QString>> sentFromQueue();
+    static constexpr qsizetype kSentFromQueueLimit = 2000;
+
     // The folder of the three files (looked up at every call).
     [[nodiscard]] QString folder() const;
     [[nodiscard]] QString filePath(const char *fileName) const;
@@ -112,6 +121,7 @@ public:
     static constexpr auto kBootstrapCopyFile = "bootstrap.bin";
     static constexpr auto kOrdersFile = "orders.json";
     static constexpr auto kPendingFile = "pending_orders.json";
+    static constexpr auto kSentFromQueueFile = "sent_orders.json";
 
     // The file the queue was last read from or written to: what is on disk then.
     struct FileStamp
@@ -128,6 +138,9 @@ public:
         QJsonObject json;
         QString uuid;
         QByteArray text;
+        // Removed by a deferred change: kept in place until the queue is written, so that a
+        // removal costs no shift of the entries after it.
+        bool removed = false;
 
         [[nodiscard]] static PendingEntry of(const QJsonObject &json);
     };
@@ -140,6 +153,17 @@ private:
         QString path;
         FileStamp stamp;
         QList<PendingEntry> entries;
+        // Where each client uuid stands in `entries` (a damaged file may repeat one), and how
+        // many entries are removed but still in place: a flush of a long queue looks each entry
+        // up and removes it without scanning the queue again.
+        QMultiHash<QString, qsizetype> positions;
+        qsizetype removedCount = 0;
+
+        PendingQueue() = default;
+        PendingQueue(QString file, FileStamp fileStamp, QList<PendingEntry> queued);
+        [[nodiscard]] qsizetype liveCount() const { return entries.size() - removedCount; }
+        // The entries that are not removed, in their order.
+        [[nodiscard]] QList<PendingEntry> liveEntries() const;
     };
 
     QCoro::Task<QList<QJsonObject>> readList(AsyncMutex &mutex, const char *fileName);
@@ -147,13 +171,18 @@ private:
     QCoro::Task<> loadPending();
     // Writes these entries as the queue, then keeps them; call it holding m_pendingMutex.
     QCoro::Task<> writePending(QList<PendingEntry> entries);
-    qsizetype findPending(const QString &clientUuid) const;
+    // Reads the orders sent from the queue once; call it holding m_sentMutex.
+    QCoro::Task<> loadSentFromQueue();
+    // The position of the first entry of this client uuid that is not removed, or -1.
+    [[nodiscard]] qsizetype findPending(const QString &clientUuid) const;
 
     const Paths &m_paths;
     AsyncMutex m_bootstrapMutex;
     AsyncMutex m_ordersMutex;
     AsyncMutex m_pendingMutex;
     PendingQueue m_pending;
+    AsyncMutex m_sentMutex;
+    std::optional<QStringList> m_sentFromQueue; // read once, then kept
     // Shared with the worker threads that use it: a write still running when the store goes
     // away must not reach freed memory.
     std::shared_ptr<StaleTemporaryFileSweep> m_sweep = std::make_shared<StaleTemporaryFileSweep>();

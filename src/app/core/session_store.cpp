@@ -92,15 +92,32 @@ QCoro::Task<> SessionStore::setTerminalUuid(std::optional<QString> uuid) { co_aw
 QCoro::Task<> SessionStore::setWaiterName(std::optional<QString> name) { co_await writeOrRemove(kStaffName, name); }
 QCoro::Task<> SessionStore::setClientName(std::optional<QString> name) { co_await writeOrRemove(kClientName, name); }
 
+QCoro::Task<std::optional<qint64>> SessionStore::staffId()
+{
+    const std::optional<QString> stored = co_await read(kStaffId);
+    bool ok = false;
+    const qint64 id = stored ? stored->toLongLong(&ok) : 0;
+    co_return ok ? std::optional<qint64>(id) : std::nullopt;
+}
+
+QCoro::Task<> SessionStore::setStaffId(std::optional<qint64> id)
+{
+    std::optional<QString> text;
+    if (id)
+        text = QString::number(*id);
+    co_await writeOrRemove(kStaffId, text);
+}
+
 QCoro::Task<> SessionStore::clearStaff()
 {
     co_await remove(kApiToken);
     co_await remove(kStaffName);
+    co_await remove(kStaffId);
 }
 
 QCoro::Task<> SessionStore::clearAll()
 {
-    static const QList<const char *> keys{kTerminalToken,      kApiToken,          kStaffName,
+    static const QList<const char *> keys{kTerminalToken,      kApiToken,          kStaffName,          kStaffId,
                                           kClientName,         kServerPrinterHost, kServerPrinterPort,
                                           kServerPrinterWidth, kTerminalUuid,      kLocalTicketSequence};
     for (const char *key : keys)

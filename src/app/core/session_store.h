@@ -28,6 +28,10 @@ public:
     // An absent or empty value removes the key.
     QCoro::Task<> setTerminalUuid(std::optional<QString> uuid);
     QCoro::Task<> setWaiterName(std::optional<QString> name);
+    // The id of the staff member signed in on this terminal, known from the sign-in on: the
+    // orders they queued offline are sent under their session only. Nothing when it does not read.
+    QCoro::Task<std::optional<qint64>> staffId();
+    QCoro::Task<> setStaffId(std::optional<qint64> id);
     QCoro::Task<> setClientName(std::optional<QString> name);
     QCoro::Task<> clearStaff();
     QCoro::Task<> clearAll();
@@ -67,6 +71,7 @@ public:
     static constexpr auto kTerminalUuid = "waiter_terminal_uuid";
     static constexpr auto kApiToken = "waiter_api_token";
     static constexpr auto kStaffName = "waiter_staff_name";
+    static constexpr auto kStaffId = "waiter_staff_id";
     static constexpr auto kClientName = "waiter_client_name";
     static constexpr auto kLocale = "waiter_locale";
     static constexpr auto kShowProductImages = "waiter_show_product_images";

@@ -171,6 +171,16 @@ public:
     TAVELO_APP_STRING(printerUnreachable)
     TAVELO_APP_STRING(printerPaperNearEnd)
     TAVELO_APP_STRING(printFailuresTitle)
+    TAVELO_APP_STRING(orderQueued)
+    TAVELO_APP_STRING(confirmSignOut)
+    TAVELO_APP_STRING(ordersNotSent)
+    TAVELO_APP_STRING(stay)
+    TAVELO_APP_STRING(leaveAnyway)
+    TAVELO_APP_STRING(keptOrders)
+    TAVELO_APP_STRING(sendKeptOrders)
+    TAVELO_APP_STRING(discardKeptOrders)
+    TAVELO_APP_STRING(discard)
+    TAVELO_APP_STRING(unknownStaff)
 #undef TAVELO_APP_STRING
     // The "language" text ("Langue"); language() already names the value's code.
     [[nodiscard]] QString languageLabel() const { return t(QStringLiteral("language")); }

@@ -34,6 +34,11 @@ bool WaiterProfile::canTakeOrders() const
     return can(QStringLiteral("take_orders"));
 }
 
+bool WaiterProfile::isManager() const
+{
+    return role == QLatin1String("manager");
+}
+
 bool WaiterProfile::isCashier() const
 {
     return role == QLatin1String("cashier");

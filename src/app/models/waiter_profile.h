@@ -23,6 +23,7 @@ struct WaiterProfile
     [[nodiscard]] bool can(const QString &permission) const;
     [[nodiscard]] bool canTakeOrders() const;
     [[nodiscard]] bool isCashier() const;
+    [[nodiscard]] bool isManager() const;
     [[nodiscard]] bool canViewAllOrders() const;
     [[nodiscard]] bool canCloseSession() const;
     [[nodiscard]] bool canPrintLabels() const;

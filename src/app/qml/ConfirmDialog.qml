@@ -3,10 +3,13 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 
 // A confirmation: a title, a text, "Annuler" and an emphasised action. Dismissing it answers no.
+// A question whose safe answer is not to act names its own cancel text and emphasises it.
 Dialog {
     id: dialog
     property alias text: body.text
     property alias acceptText: acceptButton.text
+    property string cancelText: shell.strings["cancel"] || ""
+    property bool cancelIsDefault: false
     property string namePrefix: "confirm"
 
     parent: Overlay.overlay
@@ -39,18 +42,22 @@ Dialog {
         alignment: Qt.AlignRight
         background: null
         Button {
+            id: cancelButton
             objectName: dialog.namePrefix + "Cancel"
-            text: shell.strings["cancel"] || ""
-            flat: true
+            text: dialog.cancelText
+            flat: !dialog.cancelIsDefault
+            highlighted: dialog.cancelIsDefault
             font.capitalization: Font.MixedCase
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
         Button {
             id: acceptButton
             objectName: dialog.namePrefix + "Accept"
-            highlighted: true
+            highlighted: !dialog.cancelIsDefault
+            flat: dialog.cancelIsDefault
             font.capitalization: Font.MixedCase
             DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
         }
     }
+    onOpened: if (cancelIsDefault) cancelButton.forceActiveFocus()
 }

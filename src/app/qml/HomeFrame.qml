@@ -15,6 +15,8 @@ FocusScope {
     signal orderDetailsRequested(var order, bool confirmationRefresh)
     // A page of the profile tab (its QML file's name).
     signal pageRequested(string page)
+    // A transient message of the profile tab.
+    signal message(string text, int durationMs)
 
     Shortcut {
         sequence: StandardKey.Find
@@ -205,6 +207,7 @@ FocusScope {
                     objectName: "profileTab"
                     focus: true
                     onPageRequested: (page) => frame.pageRequested(page)
+                    onMessage: (text, durationMs) => frame.message(text, durationMs)
                 }
             }
         }

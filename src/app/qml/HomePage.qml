@@ -85,6 +85,7 @@ Page {
             onOpenOrderRequested: (tableId, serviceMode) => page.openOrder(tableId, serviceMode)
             onOrderDetailsRequested: (order, confirmationRefresh) => detailsSheet.made().openFor(order, ordersModel, confirmationRefresh)
             onPageRequested: (name) => page.openPage(name)
+            onMessage: (text, durationMs) => snack.show(text, durationMs)
         }
     }
 

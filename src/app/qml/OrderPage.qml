@@ -146,6 +146,33 @@ FocusScope {
             }
         }
 
+        // Offline, as on the home screen: the order will be queued, and how many wait already.
+        Rectangle {
+            objectName: "orderOfflineBanner"
+            visible: !orderModel.online
+            color: Theme.warningContainer
+            Layout.fillWidth: true
+            implicitHeight: offlineRow.implicitHeight + Theme.smallSpacing * 2
+            RowLayout {
+                id: offlineRow
+                anchors.fill: parent
+                anchors.leftMargin: Theme.spacing
+                anchors.rightMargin: Theme.spacing
+                spacing: Theme.smallSpacing
+                AppIcon {
+                    name: "cloudOff"
+                    color: Theme.warning
+                }
+                Label {
+                    objectName: "orderStatusText"
+                    text: orderModel.statusText
+                    color: Theme.textColor
+                    horizontalAlignment: Text.AlignLeft
+                    Layout.fillWidth: true
+                }
+            }
+        }
+
         PrintNotice {
             objectName: "printNotice"
             visible: page.notice !== null && page.notice.shown
@@ -402,7 +429,7 @@ FocusScope {
             focus: true
             contentWidth: availableWidth
             contentHeight: sentReferenceLabel.implicitHeight
-            title: shell.strings["orderSent"] || ""
+            title: orderModel.sentTitle
             Material.background: Theme.surface
             background: Rectangle {
                 color: Theme.surface

@@ -9,11 +9,18 @@ import Tavelo
 FocusScope {
     id: tab
     signal pageRequested(string page)
+    signal message(string text, int durationMs)
 
     ProfileViewModel {
         id: profile
         objectName: "profileViewModel"
         services: screens
+        onMessage: (text, durationMs) => tab.message(text, durationMs)
+        onQueuedOrdersQuestion: (kind, text) => {
+            queuedOrdersDialog.kind = kind
+            queuedOrdersDialog.text = text
+            queuedOrdersDialog.open()
+        }
     }
 
     CenteredContent {
@@ -161,10 +168,64 @@ FocusScope {
             }
         }
 
+        // The orders queued by other staff members, for a manager to send or discard.
+        AppCard {
+            objectName: "keptOrdersCard"
+            visible: profile.keptOrdersVisible
+            Layout.fillWidth: true
+            ColumnLayout {
+                width: parent.width
+                spacing: Theme.smallSpacing
+                Label {
+                    objectName: "keptOrdersTitle"
+                    text: profile.keptOrdersTitle
+                    font.bold: true
+                    color: Theme.textColor
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignLeft
+                    Layout.fillWidth: true
+                }
+                Repeater {
+                    model: profile.keptOrders
+                    delegate: Label {
+                        required property var modelData
+                        objectName: "keptOrderRow"
+                        text: modelData.text
+                        color: Theme.textMuted
+                        elide: Text.ElideRight
+                        horizontalAlignment: Text.AlignLeft
+                        Layout.fillWidth: true
+                    }
+                }
+                RowLayout {
+                    spacing: Theme.smallSpacing
+                    Layout.fillWidth: true
+                    Item { Layout.fillWidth: true }
+                    Button {
+                        objectName: "discardKeptOrdersButton"
+                        text: shell.strings["discard"] || ""
+                        flat: true
+                        enabled: !profile.keptOrdersBusy
+                        font.capitalization: Font.MixedCase
+                        onClicked: discardKeptDialog.open()
+                    }
+                    Button {
+                        objectName: "sendKeptOrdersButton"
+                        text: shell.strings["sendKeptOrders"] || ""
+                        highlighted: true
+                        enabled: !profile.keptOrdersBusy
+                        font.capitalization: Font.MixedCase
+                        onClicked: profile.sendKeptOrders()
+                    }
+                }
+            }
+        }
+
         OutlinedButton {
             objectName: "logoutButton"
             text: shell.strings["logout"] || ""
             iconName: "logout"
+            enabled: !profile.leaving
             onClicked: logoutDialog.open()
             Layout.fillWidth: true
         }
@@ -179,9 +240,30 @@ FocusScope {
         objectName: "logoutDialog"
         namePrefix: "logout"
         title: shell.strings["logout"] || ""
-        text: shell.strings["confirmLeave"] || ""
+        text: shell.strings["confirmSignOut"] || ""
         acceptText: shell.strings["logout"] || ""
         onAccepted: profile.logout()
+    }
+    // Orders of this person are still queued: staying is the default.
+    ConfirmDialog {
+        id: queuedOrdersDialog
+        objectName: "queuedOrdersDialog"
+        namePrefix: "queuedOrders"
+        property string kind: "logout"
+        title: kind === "closeSession" ? (shell.strings["closeSession"] || "") : (shell.strings["logout"] || "")
+        cancelText: shell.strings["stay"] || ""
+        cancelIsDefault: true
+        acceptText: shell.strings["leaveAnyway"] || ""
+        onAccepted: profile.leaveAnyway(kind)
+    }
+    ConfirmDialog {
+        id: discardKeptDialog
+        objectName: "discardKeptDialog"
+        namePrefix: "discardKept"
+        title: profile.keptOrdersTitle
+        text: profile.discardKeptQuestion
+        acceptText: shell.strings["discard"] || ""
+        onAccepted: profile.discardKeptOrders()
     }
     ConfirmDialog {
         id: closeSessionDialog

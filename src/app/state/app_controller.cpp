@@ -1,5 +1,6 @@
 #include "state/app_controller.h"
 
+#include "core/answer_within.h"
 #include "core/clock.h"
 #include "core/durable_file.h"
 #include "core/memory_release.h"
@@ -11,6 +12,7 @@
 #include "state/queued_order.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QJsonArray>
 #include <QRandomGenerator>
 #include <QTimer>
@@ -53,6 +55,7 @@ AppStateChanges signedOut(AppPhase phase)
             .tables = QList<WaiterTable>{},
             .menus = QList<WaiterMenu>{},
             .busy = false,
+            .pendingCount = 0, // the orders kept are no one's until their staff member is back
             .clearWaiter = true,
             .clearRestaurant = true,
             .clearError = true,
@@ -176,6 +179,10 @@ QCoro::Task<> AppController::_init()
         update({.phase = AppPhase::Login, .locale = locale});
         co_return;
     }
+    // Whose queued orders the start-up may send before the document names the staff member.
+    m_staffId = co_await m_session.staffId();
+    if (!isCurrent(generation))
+        co_return;
     update({.phase = AppPhase::Loading, .locale = locale});
 
     std::optional<ApiException> failure;
@@ -223,8 +230,12 @@ QCoro::Task<> AppController::login(std::optional<QString> pin, std::optional<QSt
             throw ApiException(QString::fromUtf8(kInvalidLoginAnswer));
         co_await m_session.setApiToken(token);
         ensureSession(generation);
-        const QString waiterName =
-            answer.value(QStringLiteral("waiter")).toObject().value(QStringLiteral("name")).toString();
+        const QJsonObject waiter = answer.value(QStringLiteral("waiter")).toObject();
+        // The orders this person queued, and only those, go out under this session.
+        m_staffId = integerAt(waiter, QStringLiteral("id"));
+        co_await m_session.setStaffId(m_staffId);
+        ensureSession(generation);
+        const QString waiterName = waiter.value(QStringLiteral("name")).toString();
         co_await m_session.setWaiterName(waiterName);
         ensureSession(generation);
         const QString clientName =
@@ -271,9 +282,9 @@ QCoro::Task<bool> AppController::signOutLocally()
 {
     endSession();
     const quint64 generation = m_sessionGeneration;
-    co_await _clearPendingOrders();
-    if (!isCurrent(generation))
-        co_return false;
+    // The orders still queued stay, marked with whoever took them: sent after that person's
+    // next sign-in, or by a manager.
+    m_staffId.reset();
     co_await m_session.clearStaff();
     co_return isCurrent(generation);
 }
@@ -362,6 +373,7 @@ QCoro::Task<> AppController::_handleUnauthorized(ApiException error)
             update(signedOut(AppPhase::Pairing));
         co_return;
     }
+    m_staffId.reset();
     co_await m_session.clearStaff();
     if (!isCurrent(generation))
         co_return;
@@ -378,14 +390,22 @@ QCoro::Task<> AppController::_handleUnauthorized(ApiException error)
 QCoro::Task<> AppController::_loadBootstrap()
 {
     const quint64 generation = m_sessionGeneration;
-    // The backend learns of the queued orders before it describes the floor plan.
-    co_await _flushPendingOrders();
-    ensureSession(generation);
+    // The backend learns of the queued orders before it describes the floor plan; a start
+    // whose staff member is not known yet (a session of an earlier version) sends them after.
+    const bool staffKnown = _staffId().has_value();
+    if (staffKnown) {
+        co_await _flushPendingOrders();
+        ensureSession(generation);
+    }
     const QJsonObject document = co_await m_api.bootstrap();
     ensureSession(generation);
     const std::optional<BootstrapCopy::Source> copyToMake = co_await m_offline.saveBootstrap(document);
     ensureSession(generation);
     co_await _applyBootstrap(document, true);
+    if (!staffKnown) {
+        co_await _flushPendingOrders();
+        ensureSession(generation);
+    }
     if (copyToMake) {
         // A start without the backend then reads the menus from the copy instead of parsing
         // the document; made from the records just applied.
@@ -414,12 +434,6 @@ QCoro::Task<bool> AppController::_loadCachedBootstrap()
         co_await m_offline.saveBootstrapCopy(read);
     }
     co_return applied;
-}
-
-QCoro::Task<> AppController::_clearPendingOrders()
-{
-    co_await m_offline.clearPendingOrders();
-    update({.pendingCount = 0});
 }
 
 QCoro::Task<> AppController::_applyBootstrap(QJsonObject document, bool online,
@@ -485,7 +499,12 @@ QCoro::Task<> AppController::_applyBootstrap(QJsonObject document, bool online,
     ensureSession(generation);
     const std::optional<bool> imagesOverride = co_await m_session.showProductImagesOverride();
     const bool showImages = imagesOverride.value_or(restaurant.showProductImages);
-    // Filtered by the staff member of the state before this document: that is who queued them.
+    // The orders this staff member queued show on the floor plan.
+    if (m_staffId != waiter.id) {
+        m_staffId = waiter.id;
+        co_await m_session.setStaffId(m_staffId);
+        ensureSession(generation);
+    }
     const QList<QJsonObject> pending = co_await m_offline.pendingOrders();
     ensureSession(generation);
     const QList<WaiterTable> shownTables = _withPendingOrders(tables, pending);
@@ -501,7 +520,7 @@ QCoro::Task<> AppController::_applyBootstrap(QJsonObject document, bool online,
             .ticketNumberMode = ticketMode,
             .online = online,
             .busy = false,
-            .pendingCount = static_cast<int>(pending.size()),
+            .pendingCount = countOf(pending, m_staffId),
             .updates = updates,
             .clearError = true});
     // Once the callers have let go of the document and the screens have been rebuilt on the
@@ -644,10 +663,22 @@ QCoro::Task<WaiterOrder> AppController::sendOrder(QList<QJsonObject> items, QStr
         const QJsonArray itemArray = arrayOf(items);
         const QDateTime now = m_clock.now();
         const QString mode = serviceMode.value_or(QString());
+        // The waiter waits for the backend a moment at most; past it the order is queued and
+        // printed here, and an answer that comes later settles the queue entry.
+        const QPointer<AppController> self(this);
+        const auto lateAnswer = [self, clientUuid](QJsonObject order) {
+            if (self)
+                self->_settleLateOrder(clientUuid, order);
+        };
         try {
-            const QJsonObject answer = co_await m_api.createOrder(clientUuid, itemArray, reference, note, now,
-                                                                  preparationPrintMode, mode, tableId);
-            co_return WaiterOrder::fromJson(answer);
+            QCoro::Task<QJsonObject> call = m_api.createOrder(clientUuid, itemArray, reference, note, now,
+                                                              preparationPrintMode, mode, tableId);
+            const std::optional<QJsonObject> answer =
+                co_await answerWithin(std::move(call), m_answerBound, lateAnswer);
+            if (answer)
+                co_return WaiterOrder::fromJson(*answer);
+            m_lateOrders.insert(clientUuid, LateOrder{});
+            failure = unreachable();
         } catch (const ApiException &error) {
             failure = error;
         }
@@ -668,9 +699,64 @@ QCoro::Task<WaiterOrder> AppController::sendOrder(QList<QJsonObject> items, QStr
     } catch (const SessionEnded &) {
         ended = true;
     }
+    // An answer that came while the order was being queued settles the entry now.
+    if (const auto late = m_lateOrders.find(clientUuid); late != m_lateOrders.end()) {
+        const std::optional<QJsonObject> answer = late->answer;
+        if (answer) {
+            m_lateOrders.erase(late);
+            co_await _settleQueuedOrder(clientUuid, *answer);
+        } else {
+            late->queued = true;
+        }
+    }
     if (ended)
         throw failure.value_or(unreachable());
     co_return local;
+}
+
+void AppController::_settleLateOrder(QString clientUuid, QJsonObject order)
+{
+    const auto late = m_lateOrders.find(clientUuid);
+    if (late == m_lateOrders.end())
+        return;
+    if (!late->queued) {
+        late->answer = order; // the order is still being queued: settled once it is
+        return;
+    }
+    m_lateOrders.erase(late);
+    // Nobody waits for it: a failure leaves the entry queued, and the next flush sends it (the
+    // backend recognises it by its client uuid).
+    [](QPointer<AppController> self, QString uuid, QJsonObject answer) -> QCoro::Task<> {
+        try {
+            if (self)
+                co_await self->_settleQueuedOrder(uuid, answer);
+        } catch (const std::exception &) {
+        }
+    }(this, clientUuid, order);
+}
+
+QCoro::Task<> AppController::_settleQueuedOrder(QString clientUuid, QJsonObject order)
+{
+    const std::optional<qint64> serverId = integerAt(order, QStringLiteral("id"));
+    if (!serverId)
+        co_return; // an answer without an id settles nothing: the flush sends the entry again
+    const quint64 generation = m_sessionGeneration;
+    m_sentOrders.insert(clientUuid, *serverId);
+    const QJsonObject created{{kServerId, *serverId}};
+    const bool queued = co_await m_offline.updatePendingOrder(clientUuid, created);
+    if (!queued)
+        co_return; // a flush sent it meanwhile
+    // A payment recorded while it waited keeps it queued, now with its server id: the next
+    // flush pays it without creating it again.
+    OfflineStore::EntryTest paid = [](const QJsonObject &entry) { return hasValue(entry, kPaymentMethod); };
+    co_await m_offline.removePendingOrderUnless(clientUuid, paid);
+    const QStringList settled{clientUuid};
+    co_await m_offline.recordSentFromQueue(settled);
+    if (!isCurrent(generation))
+        co_return;
+    const QList<QJsonObject> pending = co_await m_offline.pendingOrders();
+    if (isCurrent(generation))
+        update({.pendingCount = countOf(pending, _staffId())});
 }
 
 QList<OrderLine> AppController::_priceLines(const QList<QJsonObject> &items) const
@@ -748,9 +834,9 @@ QCoro::Task<WaiterOrder> AppController::_createOfflineOrder(QList<QJsonObject> i
     co_await m_offline.enqueueOrder(entry);
     ensureSession(generation);
     _mergePendingOrderIntoState(order);
-    const int pendingCount = co_await m_offline.pendingCount();
+    const QList<QJsonObject> pending = co_await m_offline.pendingOrders();
     ensureSession(generation);
-    update({.online = false, .pendingCount = pendingCount, .clearError = true});
+    update({.online = false, .pendingCount = countOf(pending, _staffId()), .clearError = true});
     co_return order;
 }
 
@@ -771,10 +857,22 @@ void AppController::_mergePendingOrderIntoState(const WaiterOrder &order)
 QList<WaiterTable> AppController::_withPendingOrders(QList<WaiterTable> tables,
                                                      const QList<QJsonObject> &entries) const
 {
-    return QueuedOrder::withPendingOrders(std::move(tables), entries, profileId(m_state));
+    return QueuedOrder::withPendingOrders(std::move(tables), entries, _staffId());
+}
+
+std::optional<qint64> AppController::_staffId() const
+{
+    if (m_state.waiter)
+        return m_state.waiter->id;
+    return m_staffId;
 }
 
 QCoro::Task<> AppController::_flushPendingOrders()
+{
+    co_await _flushEntries(QueueScope::OwnOrders);
+}
+
+QCoro::Task<> AppController::_flushEntries(QueueScope scope)
 {
     const quint64 generation = m_sessionGeneration;
     // Single flight: a second flush waits here, then reads what the first one left. Joining the
@@ -782,14 +880,14 @@ QCoro::Task<> AppController::_flushPendingOrders()
     const AsyncMutex::Lock lock = co_await m_flushMutex.lock();
     if (!isCurrent(generation))
         co_return;
-    co_await _flushQueue(generation);
+    co_await _flushQueue(generation, scope);
 }
 
-QCoro::Task<> AppController::_flushQueue(quint64 generation)
+QCoro::Task<> AppController::_flushQueue(quint64 generation, QueueScope scope)
 {
     std::exception_ptr failure;
     try {
-        co_await _sendQueue(generation);
+        co_await _sendQueue(generation, scope);
     } catch (const SessionEnded &) {
         // Stopped: nothing more goes out for a session that has ended.
     } catch (...) {
@@ -808,7 +906,7 @@ QCoro::Task<> AppController::_flushQueue(quint64 generation)
         std::rethrow_exception(commitFailure);
 }
 
-QCoro::Task<> AppController::_sendQueue(quint64 generation)
+QCoro::Task<> AppController::_sendQueue(quint64 generation, QueueScope scope)
 {
     const QList<QJsonObject> entries = co_await m_offline.pendingOrders();
     ensureSession(generation);
@@ -816,8 +914,13 @@ QCoro::Task<> AppController::_sendQueue(quint64 generation)
         co_return;
     const QString receiptPrintMode = co_await m_session.receiptPrintMode();
     ensureSession(generation);
-    // Without a profile (the bootstrap after start-up or a sign-in) every entry is sent.
-    const std::optional<qint64> waiterId = profileId(m_state);
+    // The orders of the staff member signed in, never another's under this session; or, for a
+    // manager who chose to, those kept for the others.
+    const std::optional<qint64> staffId = _staffId();
+    const auto chosen = [scope, &staffId](const QJsonObject &entry) {
+        return belongsTo(entry, staffId) == (scope == QueueScope::OwnOrders);
+    };
+    QStringList sentUuids;
 
     QElapsedTimer sinceCommit;
     sinceCommit.start();
@@ -825,21 +928,22 @@ QCoro::Task<> AppController::_sendQueue(quint64 generation)
     for (const QJsonObject &listed : entries) {
         const QString clientUuid = textAt(listed, kClientUuid).value_or(QString());
         if (clientUuid.isEmpty()) {
-            if (belongsTo(listed, waiterId)) {
+            if (chosen(listed)) {
                 OfflineStore::EntryTest keepNone = [](const QJsonObject &) { return false; };
                 co_await m_offline.removePendingOrderUnless(clientUuid, keepNone, OfflineStore::Durability::Deferred);
                 ensureSession(generation);
             }
             continue;
         }
-        // The entry as it is now: a sign-out may have discarded it, a payment may have joined it.
+        // The entry as it is now: a manager may have discarded it, a payment may have joined it.
         const std::optional<QJsonObject> current = co_await m_offline.pendingOrder(clientUuid);
         ensureSession(generation);
-        if (!current || !belongsTo(*current, waiterId) || hasValue(*current, kError))
+        if (!current || !chosen(*current) || hasValue(*current, kError))
             continue;
         std::optional<ApiException> failure;
         try {
             co_await _sendPendingOrder(*current, clientUuid, receiptPrintMode, generation);
+            sentUuids.append(clientUuid);
         } catch (const ApiException &error) {
             failure = error;
         }
@@ -862,9 +966,11 @@ QCoro::Task<> AppController::_sendQueue(quint64 generation)
             sinceCommit.restart();
         }
     }
-    const int pendingCount = co_await m_offline.pendingCount();
+    if (!sentUuids.isEmpty())
+        co_await m_offline.recordSentFromQueue(sentUuids);
+    const QList<QJsonObject> left = co_await m_offline.pendingOrders();
     ensureSession(generation);
-    update({.pendingCount = pendingCount});
+    update({.pendingCount = countOf(left, staffId)});
 }
 
 QCoro::Task<> AppController::_sendPendingOrder(QJsonObject entry, QString clientUuid, QString receiptPrintMode,
@@ -931,11 +1037,72 @@ QCoro::Task<PendingPaymentOutcome> AppController::payPendingOrder(WaiterOrder or
     co_return PendingPaymentOutcome{};
 }
 
+QCoro::Task<int> AppController::sendQueuedOrdersBeforeLeaving()
+{
+    const quint64 generation = m_sessionGeneration;
+    // With the backend away, trying would only keep the person waiting.
+    if (m_state.online) {
+        QCoro::Task<> flush = [](QPointer<AppController> self) -> QCoro::Task<> {
+            try {
+                if (self)
+                    co_await self->_flushPendingOrders();
+            } catch (const std::exception &) {
+                // What could not go stays queued: the count below says so.
+            }
+        }(this);
+        co_await waitWithin(std::move(flush), m_answerBound);
+    }
+    if (!isCurrent(generation))
+        co_return 0;
+    const QList<QJsonObject> pending = co_await m_offline.pendingOrders();
+    co_return countOf(pending, _staffId());
+}
+
+QCoro::Task<QList<QueuedOrder::KeptOrder>> AppController::keptOrders()
+{
+    const QList<QJsonObject> pending = co_await m_offline.pendingOrders();
+    co_return QueuedOrder::keptOrders(pending, _staffId());
+}
+
+QCoro::Task<> AppController::sendKeptOrders()
+{
+    if (!m_state.waiter || !m_state.waiter->isManager())
+        co_return;
+    co_await _flushEntries(QueueScope::KeptOrders);
+}
+
+QCoro::Task<int> AppController::discardKeptOrders()
+{
+    if (!m_state.waiter || !m_state.waiter->isManager())
+        co_return 0;
+    const quint64 generation = m_sessionGeneration;
+    const std::optional<qint64> staffId = _staffId();
+    const QList<QJsonObject> pending = co_await m_offline.pendingOrders();
+    const QList<QueuedOrder::KeptOrder> kept = QueuedOrder::keptOrders(pending, staffId);
+    for (const QueuedOrder::KeptOrder &order : kept) {
+        // Only if it is still somebody else's: a flush may have sent it meanwhile.
+        OfflineStore::EntryTest ownNow = [staffId](const QJsonObject &entry) { return belongsTo(entry, staffId); };
+        co_await m_offline.removePendingOrderUnless(order.clientUuid, ownNow);
+    }
+    if (isCurrent(generation)) {
+        const QList<QJsonObject> left = co_await m_offline.pendingOrders();
+        if (isCurrent(generation))
+            update({.pendingCount = countOf(left, staffId)});
+    }
+    co_return static_cast<int>(kept.size());
+}
+
+QCoro::Task<QSet<QString>> AppController::ordersSentFromQueue()
+{
+    co_return co_await m_offline.sentFromQueue();
+}
+
 QCoro::Task<QList<WaiterOrder>> AppController::_offlineOrderList()
 {
     const QList<QJsonObject> pending = co_await m_offline.pendingOrders();
     const QList<QJsonObject> cached = co_await m_offline.cachedOrders();
-    QList<WaiterOrder> orders = asWaiterOrders(pending, m_state.tables, m_state.waiter);
+    const auto pricing = [this](const QList<QJsonObject> &items) { return _priceLines(items); };
+    QList<WaiterOrder> orders = asWaiterOrders(pending, m_state.tables, m_state.waiter, pricing);
     for (const QJsonObject &json : cached) {
         // The cache is only a fallback: an order that no longer reads is left out.
         try {

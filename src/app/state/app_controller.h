@@ -4,13 +4,16 @@
 #include "core/async_mutex.h"
 #include "models/waiter_order.h"
 #include "state/app_state.h"
+#include "state/queued_order.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QSet>
 
+#include <chrono>
 #include <optional>
 
 class Clock;
@@ -73,8 +76,10 @@ public:
     QCoro::Task<> refreshTables();
     QCoro::Task<> afterOrderSent();
 
-    // Sends an order, or builds and queues it locally when the backend gives no answer (or the
-    // terminal is offline). Items are objects with `item_id`, `quantity` and `options`.
+    // Sends an order, or builds and queues it locally when the backend gives no answer within
+    // the answer bound (or the terminal is offline). A request that answers after the bound
+    // settles the queue entry (its client uuid lets the backend recognise a later send). Items
+    // are objects with `item_id`, `quantity` and `options`.
     QCoro::Task<WaiterOrder> sendOrder(QList<QJsonObject> items, QString note, QString preparationPrintMode,
                                        std::optional<QString> serviceMode = std::nullopt,
                                        std::optional<qint64> tableId = std::nullopt);
@@ -83,8 +88,29 @@ public:
     // backend's id of the order when this terminal learnt it.
     // Virtual so that tests of the payment sheet can answer every outcome.
     virtual QCoro::Task<PendingPaymentOutcome> payPendingOrder(WaiterOrder order, QString paymentMethod);
-    // The backend's order list, or, without an answer, the queued and then the cached orders.
+    // The backend's order list, or, without an answer, the queued (with their lines) and then
+    // the cached orders.
     QCoro::Task<QList<WaiterOrder>> fetchOrders(QString scope, std::optional<qint64> waiterId = std::nullopt);
+
+    // Before the staff member leaves (sign-out, close of the session): tries to send their
+    // queued orders under the current session, for the answer bound at most, and answers how
+    // many of theirs are still queued.
+    QCoro::Task<int> sendQueuedOrdersBeforeLeaving();
+    // The orders queued by other staff members (or by nobody an entry names), kept on this
+    // terminal for them.
+    QCoro::Task<QList<QueuedOrder::KeptOrder>> keptOrders();
+    // A manager's choices for the kept orders: send them under the manager's own session, or
+    // discard them (answers how many). Nothing for other profiles.
+    QCoro::Task<> sendKeptOrders();
+    QCoro::Task<int> discardKeptOrders();
+    // The client uuids of the orders this terminal queued and later sent (their tickets carry
+    // the local reference).
+    QCoro::Task<QSet<QString>> ordersSentFromQueue();
+
+    // How long sending an order (and paying a queued one) waits for the backend's answer.
+    void setAnswerBound(std::chrono::milliseconds bound) { m_answerBound = bound; }
+    [[nodiscard]] std::chrono::milliseconds answerBound() const { return m_answerBound; }
+    static constexpr std::chrono::milliseconds kAnswerBound{3000};
     QCoro::Task<QList<WaiterOrder>> fetchKioskOrders();
     QCoro::Task<WaiterOrder> confirmKioskOrder(qint64 orderId, std::optional<qint64> tableId = std::nullopt);
 
@@ -113,8 +139,6 @@ protected:
     virtual QCoro::Task<> _loadBootstrap();
     // True when a stored copy of the document was applied (offline start).
     virtual QCoro::Task<bool> _loadCachedBootstrap();
-    // Empties the queue of orders taken offline (they are discarded, not sent).
-    virtual QCoro::Task<> _clearPendingOrders();
 
     // Throws SessionEnded (and has stopped writing) when the session ends while it runs.
     // `readMenus`: the document's menus already read as records (the document then has none).
@@ -128,6 +152,10 @@ protected:
     // sent entries reach the disk in batches (at the latest when the flush ends): after a crash
     // an order the backend has may be sent again (its client uuid deduplicates it), never lost.
     QCoro::Task<> _flushPendingOrders();
+    // Which entries a flush sends: the signed-in staff member's, or (a manager's choice) those
+    // kept for the others.
+    enum class QueueScope { OwnOrders, KeptOrders };
+    QCoro::Task<> _flushEntries(QueueScope scope);
     QCoro::Task<> _syncAfterReconnect();
     QCoro::Task<WaiterOrder> _createOfflineOrder(QList<QJsonObject> items, QString note,
                                                  QString preparationPrintMode, std::optional<QString> serviceMode,
@@ -152,8 +180,14 @@ private:
     // the staff credentials. False when another end of session overtook it meanwhile.
     QCoro::Task<bool> signOutLocally();
 
-    QCoro::Task<> _flushQueue(quint64 generation);
-    QCoro::Task<> _sendQueue(quint64 generation);
+    QCoro::Task<> _flushQueue(quint64 generation, QueueScope scope);
+    QCoro::Task<> _sendQueue(quint64 generation, QueueScope scope);
+    // An order whose answer came after the bound: its queue entry is settled once it is queued.
+    void _settleLateOrder(QString clientUuid, QJsonObject order);
+    QCoro::Task<> _settleQueuedOrder(QString clientUuid, QJsonObject order);
+    // The staff member signed in: the profile's id, or before the document names it, the id
+    // of the sign-in.
+    [[nodiscard]] std::optional<qint64> _staffId() const;
     QCoro::Task<> _sendPendingOrder(QJsonObject entry, QString clientUuid, QString receiptPrintMode,
                                     quint64 generation);
     void _mergePendingOrderIntoState(const WaiterOrder &order);
@@ -172,4 +206,12 @@ private:
     quint64 m_sessionGeneration = 0;
     // The backend's id of every order a flush of this run sent, by client uuid.
     QHash<QString, qint64> m_sentOrders;
+    std::chrono::milliseconds m_answerBound = kAnswerBound;
+    std::optional<qint64> m_staffId;
+    struct LateOrder
+    {
+        bool queued = false; // its entry is in the queue
+        std::optional<QJsonObject> answer; // came while it was being queued
+    };
+    QHash<QString, LateOrder> m_lateOrders;
 };

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 namespace QueuedOrder {
 
 namespace {
@@ -48,7 +50,7 @@ bool hasValue(const QJsonObject &json, const QString &key)
 bool belongsTo(const QJsonObject &entry, const std::optional<qint64> &waiterId)
 {
     const std::optional<qint64> owner = integerAt(entry, kWaiterId);
-    return !owner || !waiterId || *owner == *waiterId;
+    return owner && waiterId && *owner == *waiterId;
 }
 
 QJsonObject entryOf(const WaiterOrder &order, const QList<QJsonObject> &items, const std::optional<qint64> &tableId,
@@ -57,18 +59,55 @@ QJsonObject entryOf(const WaiterOrder &order, const QList<QJsonObject> &items, c
     QJsonArray itemArray;
     for (const QJsonObject &item : items)
         itemArray.append(item);
-    return QJsonObject{{kClientUuid, order.clientUuid.value_or(QString())},
-                       {kWaiterId, valueOrNull(order.waiterId)},
-                       {kLocalId, order.id},
-                       {kReference, order.reference},
-                       {kTableId, valueOrNull(tableId)},
-                       {kServiceMode, valueOrNull(serviceMode)},
-                       {kNote, order.note.value_or(QString())},
-                       {kItems, itemArray},
-                       {kPreparationPrintMode, preparationPrintMode},
-                       {kCreatedAt, order.createdAt.value_or(QString())},
-                       {kTotal, order.total},
-                       {kItemsCount, order.itemsCount}};
+    QJsonObject entry{{kClientUuid, order.clientUuid.value_or(QString())},
+                      {kWaiterId, valueOrNull(order.waiterId)},
+                      {kLocalId, order.id},
+                      {kReference, order.reference},
+                      {kTableId, valueOrNull(tableId)},
+                      {kServiceMode, valueOrNull(serviceMode)},
+                      {kNote, order.note.value_or(QString())},
+                      {kItems, itemArray},
+                      {kPreparationPrintMode, preparationPrintMode},
+                      {kCreatedAt, order.createdAt.value_or(QString())},
+                      {kTotal, order.total},
+                      {kItemsCount, order.itemsCount}};
+    if (order.waiterName && !order.waiterName->isEmpty())
+        entry.insert(kWaiterName, *order.waiterName);
+    return entry;
+}
+
+QList<QJsonObject> itemsOf(const QJsonObject &entry)
+{
+    QList<QJsonObject> items;
+    for (const QJsonValue &item : entry.value(kItems).toArray()) {
+        if (item.isObject())
+            items.append(item.toObject());
+    }
+    return items;
+}
+
+QList<KeptOrder> keptOrders(const QList<QJsonObject> &entries, const std::optional<qint64> &waiterId)
+{
+    QList<KeptOrder> kept;
+    for (const QJsonObject &entry : entries) {
+        if (belongsTo(entry, waiterId))
+            continue;
+        KeptOrder order;
+        order.clientUuid = textAt(entry, kClientUuid).value_or(QString());
+        order.reference = textAt(entry, kReference).value_or(QString());
+        order.waiterId = integerAt(entry, kWaiterId);
+        order.waiterName = textAt(entry, kWaiterName).value_or(QString());
+        order.createdAt = textAt(entry, kCreatedAt);
+        order.total = entry.value(kTotal).toDouble(0);
+        kept.append(order);
+    }
+    return kept;
+}
+
+int countOf(const QList<QJsonObject> &entries, const std::optional<qint64> &waiterId)
+{
+    return static_cast<int>(std::count_if(entries.cbegin(), entries.cend(),
+                                          [&waiterId](const QJsonObject &entry) { return belongsTo(entry, waiterId); }));
 }
 
 Submission submissionOf(const QJsonObject &entry)
@@ -93,43 +132,45 @@ Submission submissionOf(const QJsonObject &entry)
 QList<WaiterTable> withPendingOrders(QList<WaiterTable> tables, const QList<QJsonObject> &entries,
                                      const std::optional<qint64> &waiterId)
 {
-    // Tables by id, and the open orders each already shows: one pass over each, instead of one
-    // scan of the tables and their orders per entry.
-    QHash<qint64, QList<qsizetype>> tablesById;
-    for (qsizetype i = 0; i < tables.size(); ++i)
-        tablesById[tables.at(i).id].append(i);
+    // The table of each id (the first one listed, when a damaged floor plan repeats an id, as
+    // the order list names it), and the open orders each already shows: one pass over each.
+    QHash<qint64, qsizetype> tableOfId;
+    tableOfId.reserve(tables.size());
+    for (qsizetype i = 0; i < tables.size(); ++i) {
+        if (!tableOfId.contains(tables.at(i).id))
+            tableOfId.insert(tables.at(i).id, i);
+    }
     QHash<qsizetype, QSet<qint64>> shown;
 
     for (const QJsonObject &entry : entries) {
         const std::optional<qint64> tableId = integerAt(entry, kTableId);
         if (!tableId || !belongsTo(entry, waiterId) || hasValue(entry, kPaymentMethod))
             continue;
-        const auto target = tablesById.constFind(*tableId);
-        if (target == tablesById.constEnd())
+        const auto target = tableOfId.constFind(*tableId);
+        if (target == tableOfId.constEnd())
             continue;
         const qint64 localId = integerAt(entry, kLocalId).value_or(0);
         const int itemsCount = countAt(entry, kItemsCount).value_or(0);
-        for (const qsizetype index : *target) {
-            WaiterTable &table = tables[index];
-            auto ids = shown.find(index);
-            if (ids == shown.end()) {
-                QSet<qint64> open;
-                for (const OpenOrderSummary &summary : std::as_const(table.openOrders))
-                    open.insert(summary.id);
-                ids = shown.insert(index, open);
-            }
-            if (ids->contains(localId))
-                continue;
-            ids->insert(localId);
-            table.status = QStringLiteral("occupied");
-            table.openOrders.append(OpenOrderSummary{.id = localId, .itemsCount = itemsCount});
+        const qsizetype index = *target;
+        WaiterTable &table = tables[index];
+        auto ids = shown.find(index);
+        if (ids == shown.end()) {
+            QSet<qint64> open;
+            for (const OpenOrderSummary &summary : std::as_const(table.openOrders))
+                open.insert(summary.id);
+            ids = shown.insert(index, open);
         }
+        if (ids->contains(localId))
+            continue;
+        ids->insert(localId);
+        table.status = QStringLiteral("occupied");
+        table.openOrders.append(OpenOrderSummary{.id = localId, .itemsCount = itemsCount});
     }
     return tables;
 }
 
 QList<WaiterOrder> asWaiterOrders(const QList<QJsonObject> &entries, const QList<WaiterTable> &tables,
-                                  const std::optional<WaiterProfile> &waiter)
+                                  const std::optional<WaiterProfile> &waiter, const LinePricing &pricing)
 {
     QHash<qint64, QString> tableNames; // the first table of each id names it
     for (const WaiterTable &table : tables) {
@@ -160,6 +201,8 @@ QList<WaiterOrder> asWaiterOrders(const QList<QJsonObject> &entries, const QList
         order.waiterId = waiterId;
         if (waiter)
             order.waiterName = waiter->name;
+        if (pricing)
+            order.items = pricing(itemsOf(entry));
         orders.append(order);
     }
     return orders;

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The entries of the queue of orders taken offline, as plain functions of their JSON: how an
@@ -20,6 +21,9 @@ namespace QueuedOrder {
 
 inline const QString kClientUuid = QStringLiteral("client_uuid");
 inline const QString kWaiterId = QStringLiteral("waiter_id");
+// Who queued the entry, for the manager who sees the orders kept for others (a later field:
+// entries queued before it have only the id).
+inline const QString kWaiterName = QStringLiteral("waiter_name");
 inline const QString kLocalId = QStringLiteral("local_id");
 inline const QString kReference = QStringLiteral("reference");
 inline const QString kTableId = QStringLiteral("table_id");
@@ -39,11 +43,13 @@ inline const QString kError = QStringLiteral("error");
 [[nodiscard]] std::optional<QString> textAt(const QJsonObject &json, const QString &key);
 [[nodiscard]] bool hasValue(const QJsonObject &json, const QString &key);
 
-// An entry belongs to the staff member unless both its `waiter_id` and the staff member's id
-// are known and differ (without a staff member, every entry belongs).
+// An entry belongs to the staff member whose id its `waiter_id` holds: it is sent under that
+// person's session only. An entry without a readable `waiter_id` belongs to nobody (a manager
+// sends or discards it); without a staff member, no entry belongs.
 [[nodiscard]] bool belongsTo(const QJsonObject &entry, const std::optional<qint64> &waiterId);
 
-// The entry written when an order is queued: the twelve keys, in their order.
+// The entry written when an order is queued: the twelve keys in their order, then
+// `waiter_name` when the staff member has a name.
 [[nodiscard]] QJsonObject entryOf(const WaiterOrder &order, const QList<QJsonObject> &items,
                                   const std::optional<qint64> &tableId, const std::optional<QString> &serviceMode,
                                   const QString &preparationPrintMode);
@@ -67,8 +73,31 @@ struct Submission
 [[nodiscard]] QList<WaiterTable> withPendingOrders(QList<WaiterTable> tables, const QList<QJsonObject> &entries,
                                                    const std::optional<qint64> &waiterId);
 
-// The entries of `waiter` (every entry without a staff member) as orders of the order list.
+// The lines of a queued order, priced from the menus (the entry holds the submitted items).
+using LinePricing = std::function<QList<OrderLine>(const QList<QJsonObject> &items)>;
+
+// The entries of `waiter` as orders of the order list, with their lines.
 [[nodiscard]] QList<WaiterOrder> asWaiterOrders(const QList<QJsonObject> &entries, const QList<WaiterTable> &tables,
-                                                const std::optional<WaiterProfile> &waiter);
+                                                const std::optional<WaiterProfile> &waiter,
+                                                const LinePricing &pricing = {});
+
+// The submitted items of an entry (only the elements that are objects).
+[[nodiscard]] QList<QJsonObject> itemsOf(const QJsonObject &entry);
+
+// Orders queued by somebody else than `waiterId` (or by nobody the entry names), kept on this
+// terminal until their staff member signs in again or a manager deals with them.
+struct KeptOrder
+{
+    QString clientUuid;
+    QString reference;
+    std::optional<qint64> waiterId;
+    QString waiterName; // empty when the entry does not name one
+    std::optional<QString> createdAt;
+    double total = 0;
+    bool operator==(const KeptOrder &) const = default;
+};
+[[nodiscard]] QList<KeptOrder> keptOrders(const QList<QJsonObject> &entries, const std::optional<qint64> &waiterId);
+// The entries of `waiterId`.
+[[nodiscard]] int countOf(const QList<QJsonObject> &entries, const std::optional<qint64> &waiterId);
 
 } // namespace QueuedOrder

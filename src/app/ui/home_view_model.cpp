@@ -15,15 +15,19 @@ QString HomeViewModel::title() const
     return strings().appTitle();
 }
 
+void HomeViewModel::stateChanged()
+{
+    const std::optional<QString> &error = state().error;
+    if (error == m_shownError)
+        return;
+    m_shownError = error;
+    if (error && !error->isEmpty() && !isClosed())
+        showMessage(*error);
+}
+
 QString HomeViewModel::statusText() const
 {
-    const AppState &current = state();
-    const AppStrings texts = strings();
-    if (current.online)
-        return texts.online();
-    if (current.pendingCount >= 1)
-        return texts.offline() + QStringLiteral(" • ") + QString::number(current.pendingCount);
-    return texts.offline();
+    return connectionText();
 }
 
 bool HomeViewModel::permissionStripVisible() const

@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <chrono>
+#include <optional>
 
 class IntervalTimer;
 
@@ -85,6 +86,9 @@ signals:
 
 protected:
     void closed() override;
+    // A new error of the signed-in screens (a failed refresh, session close or storage write)
+    // is shown once, as a transient message.
+    void stateChanged() override;
 
 private:
     QCoro::Task<> _refresh();
@@ -93,6 +97,7 @@ private:
     QCoro::Task<> _pollFloorPlan(bool afterOrderScreen);
 
     IntervalTimer *m_timer = nullptr;
+    std::optional<QString> m_shownError;
     int m_selectedTab = TablesTab;
     bool m_opened = false;
     bool m_refreshing = false;

@@ -1,5 +1,7 @@
 #include "ui/label_settings_view_model.h"
 
+#include "core/api_exception.h"
+
 #include "core/session_store.h"
 #include "printing/preparation_printer.h"
 #include "printing/printer_discovery.h"
@@ -409,7 +411,7 @@ LabelPrinterSettings LabelSettingsViewModel::settingsToSave() const
 
 void LabelSettingsViewModel::save()
 {
-    if (!m_loaded || m_saving || isClosed())
+    if (!m_loaded || m_saving || isClosed() || !permitted([](const WaiterProfile &profile) { return profile.canAccessSettings; }))
         return;
     _save();
 }
@@ -445,7 +447,7 @@ QCoro::Task<> LabelSettingsViewModel::_save()
 
 void LabelSettingsViewModel::importFromServer()
 {
-    if (!m_loaded || m_importing || isClosed())
+    if (!m_loaded || m_importing || isClosed() || !permitted([](const WaiterProfile &profile) { return profile.canAccessSettings; }))
         return;
     _import();
 }
@@ -460,6 +462,12 @@ QCoro::Task<> LabelSettingsViewModel::_import()
         co_await core->refresh();
     if (!self || !reach)
         co_return;
+    // The refresh reports its failure in the state: what is read below is then the old list.
+    std::optional<QString> failure;
+    if (state().error)
+        failure = *state().error;
+    else if (!state().online)
+        failure = QString::fromUtf8(ApiException::kUnreachableMessage);
     SessionStore &session = reach->session();
     std::optional<QString> host;
     std::optional<int> port;
@@ -472,8 +480,10 @@ QCoro::Task<> LabelSettingsViewModel::_import()
         width = co_await session.serverPrinterWidth();
         printers = co_await session.serverPrinters();
         read = true;
-    } catch (const std::exception &) {
-        // What could not be read stays as shown; the import is still reported.
+    } catch (const std::exception &error) {
+        // What could not be read stays as shown.
+        if (!failure && controller())
+            failure = controller()->failureMessage(error);
     }
     if (!self || self->isClosed())
         co_return;
@@ -492,7 +502,7 @@ QCoro::Task<> LabelSettingsViewModel::_import()
             m_widthText = QString::number(*width);
     }
     emit changed();
-    showMessage(strings().serverPrintersImported());
+    showMessage(failure ? *failure : strings().serverPrintersImported());
 }
 
 QCoro::Task<std::optional<QString>> LabelSettingsViewModel::_test(std::shared_ptr<PrinterTransport> transport,
@@ -521,7 +531,7 @@ QString LabelSettingsViewModel::testSentText(const QJsonObject &printer) const
 
 void LabelSettingsViewModel::testPrinter(int index)
 {
-    if (m_testing || index < 0 || index >= m_serverPrinters.size() || isClosed())
+    if (m_testing || index < 0 || index >= m_serverPrinters.size() || isClosed() || !permitted([](const WaiterProfile &profile) { return profile.canAccessSettings; }))
         return;
     _testOne(index);
 }
@@ -543,7 +553,7 @@ QCoro::Task<> LabelSettingsViewModel::_testOne(int index)
 
 void LabelSettingsViewModel::testAllPrinters()
 {
-    if (m_testing || isClosed())
+    if (m_testing || isClosed() || !permitted([](const WaiterProfile &profile) { return profile.canAccessSettings; }))
         return;
     if (m_serverPrinters.isEmpty()) {
         showMessage(strings().noImportedPrinter());

@@ -48,7 +48,8 @@ QString OrderDetailsViewModel::summaryText() const
 {
     if (!m_order)
         return {};
-    QStringList parts{m_order->reference, OrdersViewModel::placeText(*m_order, strings())};
+    const QString reference = m_orders ? m_orders->referenceText(*m_order) : m_order->reference;
+    QStringList parts{reference, OrdersViewModel::placeText(*m_order, strings())};
     if (m_order->waiterName && !m_order->waiterName->isEmpty())
         parts.append(*m_order->waiterName);
     return parts.join(QStringLiteral(" · "));

@@ -407,6 +407,13 @@ QCoro::Task<> OrderViewModel::_afterSend(WaiterOrder order)
     finish(true);
 }
 
+QString OrderViewModel::sentTitle() const
+{
+    if (m_sent && m_sent->id < 0)
+        return strings().orderQueued();
+    return strings().orderSent();
+}
+
 bool OrderViewModel::sentPrintLabelsVisible() const
 {
     const AppState &current = state();

@@ -69,6 +69,9 @@ class OrderViewModel : public ScreenViewModel
     Q_PROPERTY(QString optionsTitle READ optionsTitle NOTIFY optionsChanged)
     Q_PROPERTY(QVariantList optionRows READ optionRows NOTIFY optionsChanged)
     Q_PROPERTY(QString sentReference READ sentReference NOTIFY sentChanged)
+    Q_PROPERTY(QString sentTitle READ sentTitle NOTIFY sentChanged)
+    Q_PROPERTY(bool online READ online NOTIFY appStateChanged)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY appStateChanged)
     Q_PROPERTY(bool sentPrintLabelsVisible READ sentPrintLabelsVisible NOTIFY sentChanged)
     Q_PROPERTY(bool sentCheckoutVisible READ sentCheckoutVisible NOTIFY sentChanged)
 
@@ -149,6 +152,11 @@ public:
     void cartSentOrder(const WaiterOrder &order);
 
     [[nodiscard]] QString sentReference() const { return m_sent ? m_sent->reference : QString(); }
+    // The sent dialog's title: sent to the kitchen, or queued until the network is back (an
+    // order built here, with a negative id).
+    [[nodiscard]] QString sentTitle() const;
+    [[nodiscard]] bool online() const { return state().online; }
+    [[nodiscard]] QString statusText() const { return connectionText(); }
     [[nodiscard]] bool sentPrintLabelsVisible() const;
     [[nodiscard]] bool sentCheckoutVisible() const;
     // The sent dialog's answer: "close" (or a dismissed dialog), "print" or "pay".

@@ -19,6 +19,17 @@ const QString kAll = QStringLiteral("all");
 
 OrdersViewModel::OrdersViewModel(QObject *parent) : ScreenViewModel(parent) {}
 
+void OrdersViewModel::stateChanged()
+{
+    const AppState &current = state();
+    if (!m_scopeChosen && current.waiter) {
+        m_scopeChosen = true;
+        if (!current.waiter->canTakeOrders() && current.waiter->canViewAllOrders() && m_orders.isEmpty())
+            m_scope = kAll;
+    }
+    emit changed();
+}
+
 bool OrdersViewModel::canViewAllOrders() const
 {
     const AppState &current = state();
@@ -100,7 +111,7 @@ QVariantMap OrdersViewModel::card(const WaiterOrder &order, int index) const
     const QString note = order.note.value_or(QString()).trimmed();
     return QVariantMap{
         {QStringLiteral("index"), index},
-        {QStringLiteral("title"), placeText(order, texts) + QStringLiteral(" · ") + order.reference},
+        {QStringLiteral("title"), placeText(order, texts) + QStringLiteral(" · ") + referenceText(order)},
         {QStringLiteral("totalText"), money(order.total)},
         {QStringLiteral("unpaid"), unpaid},
         {QStringLiteral("kiosk"), order.isKiosk()},
@@ -110,6 +121,14 @@ QVariantMap OrdersViewModel::card(const WaiterOrder &order, int index) const
         {QStringLiteral("detailText"), detail.join(QStringLiteral(" · "))},
         {QStringLiteral("note"), note},
     };
+}
+
+QString OrdersViewModel::referenceText(const WaiterOrder &order) const
+{
+    const QString local = order.localReference.value_or(QString());
+    if (local.isEmpty() || local == order.reference || !order.clientUuid || !m_sentFromQueue.contains(*order.clientUuid))
+        return order.reference;
+    return order.reference + QStringLiteral(" (") + local + QLatin1Char(')');
 }
 
 QVariantList OrdersViewModel::orderCards() const
@@ -244,6 +263,16 @@ QCoro::Task<> OrdersViewModel::_loadOrders(bool silent)
     }
     if (!self || self->isClosed())
         co_return;
+    QSet<QString> sentFromQueue;
+    if (!failure) {
+        try {
+            sentFromQueue = co_await target->ordersSentFromQueue();
+        } catch (const std::exception &) {
+            // Without it, the orders show their references alone.
+        }
+    }
+    if (!self || self->isClosed())
+        co_return;
     QList<WaiterOrder> kiosk;
     if (!failure) {
         try {
@@ -268,6 +297,7 @@ QCoro::Task<> OrdersViewModel::_loadOrders(bool silent)
     const bool stale = scope != m_scope || waiterId != m_waiterFilter;
     if (!stale) {
         m_orders = orders;
+        m_sentFromQueue = sentFromQueue;
         if (m_scope == kAll && !m_waiterFilter) {
             m_waiterNames.clear();
             for (const WaiterOrder &order : std::as_const(m_orders)) {

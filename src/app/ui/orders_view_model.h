@@ -8,6 +8,7 @@
 #include <QPair>
 #include <QTimeZone>
 #include <QVariant>
+#include <QSet>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -97,12 +98,17 @@ public:
     // The place label, else the table's name, else "À emporter".
     [[nodiscard]] static QString placeText(const WaiterOrder &order, const AppStrings &strings);
     [[nodiscard]] static bool isPaid(const WaiterOrder &order);
+    // The order's reference; for an order this terminal queued and later sent, followed by the
+    // local reference its tickets carry ("CMD-0013 (SD467-7)").
+    [[nodiscard]] QString referenceText(const WaiterOrder &order) const;
 
 signals:
     void changed();
 
 protected:
-    void stateChanged() override { emit changed(); }
+    // The first profile chooses the scope the tab opens on: "Mes commandes", or for staff who
+    // take no orders (a cashier) and may see all of them, every order.
+    void stateChanged() override;
 
 private:
     void loadOrders(bool silent);
@@ -114,6 +120,8 @@ private:
     QList<WaiterOrder> m_kioskOrders;
     bool m_loading = false;
     QString m_scope = QStringLiteral("me");
+    bool m_scopeChosen = false;
+    QSet<QString> m_sentFromQueue;
     std::optional<qint64> m_waiterFilter;
     QList<QPair<qint64, QString>> m_waiterNames;
 };

@@ -1,5 +1,6 @@
 #include "ui/payment_view_model.h"
 
+#include "core/answer_within.h"
 #include "core/api_exception.h"
 #include "core/session_store.h"
 #include "core/waiter_api.h"
@@ -169,6 +170,12 @@ void PaymentViewModel::pay()
 {
     if (!m_method || m_paying || !m_order || isClosed() || !services())
         return;
+    // Wherever the sheet was opened from, only staff who may take payments take one.
+    const AppState &current = state();
+    if (current.waiter && !current.waiter->canAcceptPayment) {
+        setError(strings().permissionsMissing());
+        return;
+    }
     if (isCash() && changeNegative()) {
         setError(strings().insufficientAmount());
         return;
@@ -205,9 +212,13 @@ QCoro::Task<> PaymentViewModel::_pay()
                 co_return;
             const PendingPaymentOutcome outcome = co_await target->payPendingOrder(order, method);
             if (!outcome.recorded && outcome.sentOrderId) {
-                // A flush sent the order meanwhile: it is paid online by its server id.
+                // A flush sent the order meanwhile: it is paid online by its server id, waiting
+                // for the backend no longer than a send does (paying twice changes nothing).
                 const qint64 sentId = *outcome.sentOrderId;
-                co_await api->payOrder(sentId, method, receiptMode);
+                QCoro::Task<QJsonObject> payment = api->payOrder(sentId, method, receiptMode);
+                const std::optional<QJsonObject> answer = co_await answerWithin(std::move(payment), target->answerBound());
+                if (!answer)
+                    throw ApiException(QString::fromUtf8(ApiException::kUnreachableMessage));
             } else if (!outcome.recorded) {
                 failure = self ? self->strings().paymentAlreadySent() : QString();
             }

@@ -158,21 +158,21 @@ QCoro::Task<> PrintQueueViewModel::_load()
 
 void PrintQueueViewModel::togglePause()
 {
-    if (m_busy || !m_loaded || isClosed())
+    if (m_busy || !m_loaded || isClosed() || !permitted([](const WaiterProfile &profile) { return profile.showPrintQueue; }))
         return;
     _change(std::nullopt, true);
 }
 
 void PrintQueueViewModel::remove(const QString &id)
 {
-    if (m_busy || isClosed())
+    if (m_busy || isClosed() || !permitted([](const WaiterProfile &profile) { return profile.showPrintQueue; }))
         return;
     _change(id, false);
 }
 
 void PrintQueueViewModel::clear()
 {
-    if (m_busy || isClosed())
+    if (m_busy || isClosed() || !permitted([](const WaiterProfile &profile) { return profile.showPrintQueue; }))
         return;
     _change(std::nullopt, false);
 }
@@ -204,14 +204,14 @@ QCoro::Task<> PrintQueueViewModel::_change(std::optional<QString> removeId, bool
 
 void PrintQueueViewModel::retry(const QString &id)
 {
-    if (m_busy || isClosed())
+    if (m_busy || isClosed() || !permitted([](const WaiterProfile &profile) { return profile.showPrintQueue; }))
         return;
     _run(id);
 }
 
 void PrintQueueViewModel::retryAll()
 {
-    if (!listActionsEnabled() || isClosed())
+    if (!listActionsEnabled() || isClosed() || !permitted([](const WaiterProfile &profile) { return profile.showPrintQueue; }))
         return;
     _run(std::nullopt);
 }

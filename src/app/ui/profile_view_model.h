@@ -1,7 +1,9 @@
 #pragma once
 
+#include "state/queued_order.h"
 #include "ui/screen_view_model.h"
 
+#include <QCoro/QCoroTask>
 #include <QVariantList>
 
 // The profile tab: who is signed in, the language, the terminal's settings and maintenance
@@ -24,6 +26,12 @@ class ProfileViewModel : public ScreenViewModel
     Q_PROPERTY(bool printQueueVisible READ printQueueVisible NOTIFY appStateChanged)
     Q_PROPERTY(bool closeSessionVisible READ closeSessionVisible NOTIFY appStateChanged)
     Q_PROPERTY(bool changeTerminalVisible READ changeTerminalVisible NOTIFY appStateChanged)
+    Q_PROPERTY(bool leaving READ leaving NOTIFY leavingChanged)
+    Q_PROPERTY(bool keptOrdersVisible READ keptOrdersVisible NOTIFY keptOrdersChanged)
+    Q_PROPERTY(QString keptOrdersTitle READ keptOrdersTitle NOTIFY keptOrdersChanged)
+    Q_PROPERTY(QVariantList keptOrders READ keptOrderRows NOTIFY keptOrdersChanged)
+    Q_PROPERTY(QString discardKeptQuestion READ discardKeptQuestion NOTIFY keptOrdersChanged)
+    Q_PROPERTY(bool keptOrdersBusy READ keptOrdersBusy NOTIFY keptOrdersChanged)
 
 public:
     explicit ProfileViewModel(QObject *parent = nullptr);
@@ -54,10 +62,53 @@ public:
     // Applies a language, also the current one.
     Q_INVOKABLE void chooseLanguage(const QString &code);
     Q_INVOKABLE void setShowProductImages(bool value);
-    // After the confirmation: the login screen follows.
+    // After the confirmation: the orders this person queued are sent if they can be; when some
+    // are left, queuedOrdersQuestion asks first; otherwise the login screen follows.
     Q_INVOKABLE void logout();
-    // After the confirmation: the login screen follows, with its "session closed" notice.
+    // The same, then the login screen with its "session closed" notice.
     Q_INVOKABLE void closeSession();
+    // The answer to queuedOrdersQuestion: leave all the same (the orders stay queued for this
+    // person's next sign-in). Staying is not answering.
+    Q_INVOKABLE void leaveAnyway(const QString &kind);
     // After the confirmation: the pairing screen follows.
     Q_INVOKABLE void changeTerminal();
+
+    // Sending the queued orders before leaving.
+    [[nodiscard]] bool leaving() const { return m_leaving; }
+
+    // A manager's view of the orders kept for other staff members: how many, whose, when, for
+    // how much; sent under the manager's session, or discarded after a confirmation.
+    [[nodiscard]] bool keptOrdersVisible() const;
+    // The kept orders are being read from the queue file.
+    [[nodiscard]] bool keptOrdersLoading() const { return m_keptLoading; }
+    [[nodiscard]] QString keptOrdersTitle() const;
+    [[nodiscard]] QVariantList keptOrderRows() const;
+    [[nodiscard]] QString discardKeptQuestion() const;
+    [[nodiscard]] bool keptOrdersBusy() const { return m_keptBusy; }
+    Q_INVOKABLE void sendKeptOrders();
+    Q_INVOKABLE void discardKeptOrders();
+    // Reads the kept orders again.
+    Q_INVOKABLE void reloadKeptOrders();
+
+signals:
+    void leavingChanged();
+    void keptOrdersChanged();
+    // Orders of this person are still queued: "N commandes ne sont pas encore envoyées.";
+    // `kind` is "logout" or "closeSession", handed back to leaveAnyway.
+    void queuedOrdersQuestion(const QString &kind, const QString &text);
+
+protected:
+    void stateChanged() override;
+
+private:
+    QCoro::Task<> _leave(QString kind);
+    QCoro::Task<> _loadKeptOrders();
+    QCoro::Task<> _dealWithKeptOrders(bool send);
+    void leaveNow(const QString &kind);
+
+    bool m_leaving = false;
+    bool m_keptBusy = false;
+    bool m_keptLoading = false;
+    QList<QueuedOrder::KeptOrder> m_kept;
+    int m_seenPendingCount = -1;
 };

@@ -55,6 +55,26 @@ QString ScreenViewModel::moneyInText(double amount) const
     return strings().isRtl() ? isolateLtr(money(amount)) : money(amount);
 }
 
+bool ScreenViewModel::permitted(const std::function<bool(const WaiterProfile &)> &allows)
+{
+    const AppState &current = state();
+    if (!current.waiter || allows(*current.waiter))
+        return true;
+    showMessage(strings().permissionsMissing());
+    return false;
+}
+
+QString ScreenViewModel::connectionText() const
+{
+    const AppState &current = state();
+    const AppStrings texts = strings();
+    if (current.online)
+        return texts.online();
+    if (current.pendingCount >= 1)
+        return texts.offline() + QStringLiteral(" • ") + QString::number(current.pendingCount);
+    return texts.offline();
+}
+
 void ScreenViewModel::showMessage(const QString &text, int durationMs)
 {
     if (!m_closed)

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+
 class AppController;
 
 // What every screen's view-model shares: the services it works with, the application state it
@@ -51,7 +53,13 @@ protected:
     [[nodiscard]] QString money(double amount) const;
     // An amount inside a text of the current language: kept left to right in Arabic lines.
     [[nodiscard]] QString moneyInText(double amount) const;
+    // "En ligne"; offline "Hors ligne", followed by " • N" while N orders wait to be sent.
+    [[nodiscard]] QString connectionText() const;
     void showMessage(const QString &text, int durationMs = kMessageMs);
+    // Whether the signed-in staff member may do what is asked, by the right `allows` reads from
+    // the profile; a refusal shows "Vous n'avez pas les droits nécessaires.". Nobody signed in
+    // is no refusal. Checked where an action runs, whatever showed its button.
+    [[nodiscard]] bool permitted(const std::function<bool(const WaiterProfile &)> &allows);
     // Messages of the print routing, dropped once this screen is closed or gone.
     [[nodiscard]] PrintQueueRouting::MessageSink messageSink();
 

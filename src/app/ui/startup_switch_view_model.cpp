@@ -28,7 +28,7 @@ QCoro::Task<> StartupSwitchViewModel::_query()
 
 void StartupSwitchViewModel::toggle(bool enabled)
 {
-    if (!switchEnabled() || isClosed())
+    if (!switchEnabled() || isClosed() || !permitted([](const WaiterProfile &profile) { return profile.canAccessSettings; }))
         return;
     _write(enabled);
 }

@@ -80,13 +80,15 @@ QString TablesViewModel::occupiedCountText() const
 bool TablesViewModel::noTableCardVisible() const
 {
     const AppState &current = state();
-    return current.waiter && current.waiter->canOrderWithoutTable;
+    // Offered only to staff whose orders can be sent: a cashier would build a whole order to
+    // be refused at "Envoyer".
+    return current.waiter && current.waiter->canOrderWithoutTable && current.waiter->canTakeOrders();
 }
 
 bool TablesViewModel::takeAwayCardVisible() const
 {
     const AppState &current = state();
-    return current.waiter && current.waiter->canTakeAway;
+    return current.waiter && current.waiter->canTakeAway && current.waiter->canTakeOrders();
 }
 
 int TablesViewModel::columnsFor(qreal width)

@@ -19,6 +19,8 @@ void TicketSettingsViewModel::choose(const QString &mode)
 {
     if (m_saving || isClosed() || !controller() || mode == this->mode())
         return;
+    if (!permitted([](const WaiterProfile &profile) { return profile.canAccessSettings; }))
+        return;
     _change(mode);
 }
 

@@ -134,7 +134,7 @@ void TestAppStrings::languageCodesInOrder()
 void TestAppStrings::keysInTableOrder()
 {
     const QStringList keys = AppStrings::keys();
-    QCOMPARE(keys.size(), 140);
+    QCOMPARE(keys.size(), 150);
     QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), keys.size());
     QCOMPARE(keys.first(), "appTitle");
     QCOMPARE(keys.at(1), "ticketNumbering");
@@ -142,7 +142,8 @@ void TestAppStrings::keysInTableOrder()
     QCOMPARE(keys.at(keys.indexOf("sessionClosed") + 1), "storageError");
     QCOMPARE(keys.at(keys.indexOf("statusFailed") + 1), "paymentAlreadySent");
     QCOMPARE(keys.at(keys.indexOf("paymentAlreadySent") + 1), "noReceiptPrinter");
-    QCOMPARE(keys.last(), "printFailuresTitle");
+    QCOMPARE(keys.at(keys.indexOf("printFailuresTitle") + 1), "orderQueued");
+    QCOMPARE(keys.last(), "unknownStaff");
 }
 
 void TestAppStrings::everyLanguageHoldsEveryKey_data()

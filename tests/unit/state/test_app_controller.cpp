@@ -39,7 +39,7 @@ QJsonObject sampleBootstrap()
     })");
 }
 
-// The controller with a scripted stored copy of the bootstrap and a counted offline queue.
+// The controller with a scripted stored copy of the bootstrap.
 class TestController : public AppController
 {
 public:
@@ -49,7 +49,6 @@ public:
     using AppController::update;
 
     std::optional<QJsonObject> cachedDocument;
-    int queueClears = 0;
 
 protected:
     QCoro::Task<bool> _loadCachedBootstrap() override
@@ -59,11 +58,6 @@ protected:
         const QJsonObject document = *cachedDocument;
         co_await _applyBootstrap(document, false);
         co_return true;
-    }
-    QCoro::Task<> _clearPendingOrders() override
-    {
-        ++queueClears;
-        co_return;
     }
 };
 
@@ -86,6 +80,15 @@ class TestAppController : public QObject
         runSync(m_h->controller._init());
         QCOMPARE(state().phase, AppPhase::Ready);
     }
+
+    // An order queued by a staff member: a sign-out or a closed session keeps it for them.
+    void queueOrder()
+    {
+        const QJsonObject entry{{"client_uuid", "kept-1"}, {"waiter_id", 7}, {"local_id", -1}, {"reference", "S-1"},
+                                {"items", QJsonArray{QJsonObject{{"item_id", 1}, {"quantity", 1}}}}};
+        runSync(m_h->offline.enqueueOrder(entry));
+    }
+    int queuedCount() { return runSync(m_h->offline.pendingCount()); }
 
 private slots:
     void init() { m_h = std::make_unique<ControllerHarness<TestController>>(); }
@@ -316,10 +319,11 @@ private slots:
     void logoutSignsOutLocallyEvenWhenTheCallFails()
     {
         signIn();
+        queueOrder();
         m_h->api.fail("logout", noAnswer());
         runSync(m_h->controller.logout());
         QCOMPARE(state().phase, AppPhase::Login);
-        QCOMPARE(m_h->controller.queueClears, 1);
+        QCOMPARE(queuedCount(), 1);
         QVERIFY(!stored("waiter_api_token"));
         QVERIFY(stored("waiter_terminal_token"));
         QVERIFY(state().tables.isEmpty());
@@ -333,11 +337,10 @@ private slots:
         QTest::addColumn<int>("phase");
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("notice");
-        QTest::addColumn<int>("queueClears");
-        QTest::newRow("accepted") << -1 << int(AppPhase::Login) << "" << kSessionClosedFr << 1;
-        QTest::newRow("no answer") << 0 << int(AppPhase::Ready) << kUnreachable << "" << 0;
-        QTest::newRow("refused") << 409 << int(AppPhase::Ready) << "Refusé." << "" << 0;
-        QTest::newRow("unauthorized") << 401 << int(AppPhase::Login) << "" << kSessionClosedFr << 0;
+        QTest::newRow("accepted") << -1 << int(AppPhase::Login) << "" << kSessionClosedFr;
+        QTest::newRow("no answer") << 0 << int(AppPhase::Ready) << kUnreachable << "";
+        QTest::newRow("refused") << 409 << int(AppPhase::Ready) << "Refusé." << "";
+        QTest::newRow("unauthorized") << 401 << int(AppPhase::Login) << "" << kSessionClosedFr;
     }
     void closeSession()
     {
@@ -345,8 +348,8 @@ private slots:
         QFETCH(int, phase);
         QFETCH(QString, error);
         QFETCH(QString, notice);
-        QFETCH(int, queueClears);
         signIn();
+        queueOrder();
         if (status == 0)
             m_h->api.fail("closeSession", noAnswer());
         else if (status > 0)
@@ -356,7 +359,7 @@ private slots:
         QCOMPARE(int(state().phase), phase);
         QCOMPARE(state().error.value_or(QString()), error);
         QCOMPARE(state().notice.value_or(QString()), notice);
-        QCOMPARE(m_h->controller.queueClears, queueClears);
+        QCOMPARE(queuedCount(), 1); // kept whatever ended the session
         QCOMPARE(stored("waiter_api_token").has_value(), phase == int(AppPhase::Ready));
         QVERIFY(!state().busy);
     }

@@ -68,6 +68,7 @@ private slots:
 
     void loadSendsTheQueueThenKeepsTheDocument()
     {
+        ready(false);
         enqueue(pendingOn("a", 1));
         api().answer("createOrder", jsonObject(R"({"id": 501})"));
         api().answer("bootstrap", document());
@@ -121,9 +122,9 @@ private slots:
         QTest::addColumn<bool>("profileBefore");
         QTest::addColumn<QList<qint64>>("salle");
         QTest::addColumn<QList<qint64>>("bar");
-        // Filtered by the staff member who was signed in before this document arrived.
+        // Only the orders of the staff member the document names, whoever was known before.
         QTest::newRow("signed in as staff member 5") << true << QList<qint64>{-100} << QList<qint64>{};
-        QTest::newRow("no one signed in yet") << false << QList<qint64>{-100} << QList<qint64>{-200};
+        QTest::newRow("no one signed in yet") << false << QList<qint64>{-100} << QList<qint64>{};
     }
     void applyLaysTheQueueOverTheTables()
     {
@@ -139,7 +140,7 @@ private slots:
         QCOMPARE(openOrderIds(state().tables.at(1)), bar);
         QCOMPARE(state().tables.at(0).status, QStringLiteral("occupied"));
         QCOMPARE(state().tables.at(0).openOrders.first().itemsCount, 2);
-        QCOMPARE(state().pendingCount, 2);
+        QCOMPARE(state().pendingCount, 1);
         QVERIFY(!state().online);
     }
 
@@ -235,13 +236,13 @@ private slots:
         QVERIFY(!state().online);
     }
 
-    void signOutDiscardsTheQueue()
+    void signOutKeepsTheQueue()
     {
         ready();
         enqueue(pendingOn("a", 1));
         controller().update({.pendingCount = 1});
         runSync(controller().logout());
-        QVERIFY(queue().isEmpty());
+        QCOMPARE(queue(), QList<QJsonObject>{pendingOn("a", 1)});
         QCOMPARE(state().pendingCount, 0);
         QVERIFY(!api().calls().contains("createOrder"));
         QCOMPARE(state().phase, AppPhase::Login);

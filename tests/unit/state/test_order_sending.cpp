@@ -149,6 +149,72 @@ private slots:
         QCOMPARE(m_h->store.value("local_ticket_sequence"), std::optional<QString>("1"));
     }
 
+    // A backend that takes the order and does not answer: past the answer bound the order is
+    // queued and handed back as a local one; the answer that comes later settles the entry.
+    void lateAnswerSettlesTheQueuedOrder_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("answers"); // else a refusal comes late
+        QTest::newRow("answered later") << "" << true;
+        QTest::newRow("paid while it waited, then answered") << "pay" << true;
+        QTest::newRow("refused later") << "" << false;
+    }
+    void lateAnswerSettlesTheQueuedOrder()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, answers);
+        m_h->controller.setAnswerBound(std::chrono::milliseconds(50));
+        m_h->api.hold("createOrder");
+        const Entries items = jsonObjects(R"([{"item_id": 100, "quantity": 2}])");
+
+        const WaiterOrder order = runSync(m_h->controller.sendOrder(items, "", "local", std::nullopt, 2));
+
+        QVERIFY(order.id < 0); // built here, with the local reference
+        QCOMPARE(order.reference, order.localReference.value_or(QString()));
+        QVERIFY(!state().online);
+        QCOMPARE(state().pendingCount, 1);
+        const QString uuid = order.clientUuid.value_or(QString());
+        QCOMPARE(queue().size(), 1);
+        QCOMPARE(queue().first().value("client_uuid").toString(), uuid);
+        QCOMPARE(queue().first().value("waiter_name").toString(), QStringLiteral("Samir"));
+        if (meanwhile == "pay")
+            QVERIFY(runSync(m_h->controller.payPendingOrder(order, "cash")).recorded);
+
+        if (answers)
+            m_h->api.answer("createOrder", jsonObject(R"({"id": 77, "reference": "CMD-0013"})"));
+        else
+            m_h->api.fail("createOrder", ApiException("Article inconnu.", QString("invalid_item"), 422));
+        m_h->api.release("createOrder");
+        if (answers)
+            runSync(yieldUntil([this] {
+                const QList<QJsonObject> entries = queue();
+                return entries.isEmpty() || entries.first().contains("server_id");
+            }));
+        // The held call resumes on the next turn of the event loop; what it set off runs then.
+        QTest::qWait(50);
+
+        if (!answers) {
+            // Stays queued, once, as it was: the next flush sends it.
+            QCOMPARE(queue().size(), 1);
+            QVERIFY(!queue().first().contains("server_id"));
+            QVERIFY(!queue().first().contains("error"));
+        } else if (meanwhile == "pay") {
+            // Kept with its server id: the next flush pays it without creating it again.
+            QCOMPARE(queue().size(), 1);
+            QCOMPARE(queue().first().value("server_id").toInteger(), 77);
+            flush();
+            QCOMPARE(m_h->api.callsTo("createOrder").size(), 1);
+            QCOMPARE(m_h->api.lastArguments("payOrder").value("order_id"), QVariant(qint64(77)));
+            QVERIFY(queue().isEmpty());
+        } else {
+            QVERIFY(queue().isEmpty());
+            QCOMPARE(state().pendingCount, 0);
+            // Its tickets carry the local reference: the orders tab shows it beside the server's.
+            QVERIFY(runSync(m_h->controller.ordersSentFromQueue()).contains(uuid));
+        }
+        QCOMPARE(m_h->api.callsTo("createOrder").size(), 1);
+    }
+
     void everySubmissionDrawsANewUuid()
     {
         const Entries items = jsonObjects(R"([{"item_id": 100}])");
@@ -240,7 +306,8 @@ private slots:
                                    {"preparation_print_mode", "local"},
                                    {"created_at", "2024-05-01T12:00:00.000Z"},
                                    {"total", 10.0},
-                                   {"items_count", 2}};
+                                   {"items_count", 2},
+                                   {"waiter_name", "Samir"}}; // so a manager can say whose it is
         QCOMPARE(queue(), Entries{expected});
         QVERIFY(!state().online);
         QCOMPARE(state().pendingCount, 1);
@@ -382,12 +449,16 @@ private slots:
         QTest::newRow("refused earlier: skipped")
             << queued("a", {{"error", "Article inconnu."}}) << QJsonValue() << QStringList{} << true;
         QTest::newRow("no client uuid: dropped") << queued("") << QJsonValue() << QStringList{} << false;
-        QTest::newRow("another staff member's: skipped")
+        QTest::newRow("another staff member's: kept for them")
             << queued("a", {{"waiter_id", 6}}) << QJsonValue() << QStringList{} << true;
-        // Numbers out of range count as absent.
-        QTest::newRow("staff member out of range: sent")
-            << queued("a", {{"waiter_id", 1e19}}) << QJsonValue(jsonObject(R"({"id": 50})")) << QStringList{"createOrder"}
-            << false;
+        // An entry whose staff member cannot be read is nobody's: never sent under this session.
+        QTest::newRow("staff member out of range: kept")
+            << queued("a", {{"waiter_id", 1e19}}) << QJsonValue() << QStringList{} << true;
+        QTest::newRow("staff member of the wrong type: kept")
+            << queued("a", {{"waiter_id", "5"}}) << QJsonValue() << QStringList{} << true;
+        QJsonObject anonymous = queued("a");
+        anonymous.remove("waiter_id");
+        QTest::newRow("no staff member: kept") << anonymous << QJsonValue() << QStringList{} << true;
         QTest::newRow("server id out of range: created again")
             << queued("a", {{"server_id", 1e19}}) << QJsonValue(jsonObject(R"({"id": 50})")) << QStringList{"createOrder"}
             << false;
@@ -411,7 +482,9 @@ private slots:
         const QStringList orderCalls = m_h->api.calls().filter(QRegularExpression("^(createOrder|payOrder)$"));
         QCOMPARE(orderCalls, calls);
         QCOMPARE(queue(), stays ? Entries{entry} : Entries{});
-        QCOMPARE(state().pendingCount, stays ? 1 : 0);
+        // The count shown is the staff member's own orders.
+        const bool own = QueuedOrder::belongsTo(entry, 5);
+        QCOMPARE(state().pendingCount, stays && own ? 1 : 0);
         if (calls.contains("payOrder")) {
             const QVariantMap paid = m_h->api.lastArguments("payOrder");
             const qint64 serverId = entry.contains("server_id") ? 42 : 60;
@@ -489,14 +562,31 @@ private slots:
         }
     }
 
-    void flushWithoutProfileSendsEveryEntry()
+    // Before the document names the staff member (the start-up, a sign-in), the flush knows
+    // them from the sign-in: their orders go, nobody else's; knowing nobody, it sends nothing.
+    void flushBeforeTheDocumentSendsOnlyTheStaffMembersOrders_data()
     {
+        QTest::addColumn<QString>("storedStaffId");
+        QTest::addColumn<QStringList>("sent");
+        QTest::newRow("staff member 6 signed in") << "6" << QStringList{"b"};
+        QTest::newRow("staff member 5 signed in") << "5" << QStringList{"a"};
+        QTest::newRow("nobody known") << QString() << QStringList{};
+    }
+    void flushBeforeTheDocumentSendsOnlyTheStaffMembersOrders()
+    {
+        QFETCH(QString, storedStaffId);
+        QFETCH(QStringList, sent);
         ControllerHarness<> fresh; // no bootstrap applied: no profile in the state
-        const QJsonObject entry = queued("a", {{"waiter_id", 6}});
-        runSync(fresh.offline.enqueueOrder(entry));
-        runSync(fresh.controller._flushPendingOrders());
-        QCOMPARE(uuidsOf(fresh.api.callsTo("createOrder")), QStringList{"a"});
-        QVERIFY(runSync(fresh.offline.pendingOrders()).isEmpty());
+        runSync(fresh.offline.enqueueOrder(queued("a")));
+        runSync(fresh.offline.enqueueOrder(queued("b", {{"waiter_id", 6}})));
+        fresh.store.setValue("waiter_terminal_token", "t");
+        fresh.store.setValue("waiter_api_token", "api");
+        if (!storedStaffId.isEmpty())
+            fresh.store.setValue(QString::fromLatin1(SessionStore::kStaffId), storedStaffId);
+        fresh.api.answer("createOrder", jsonObject(R"({"id": 80})"));
+        fresh.api.fail("bootstrap", noAnswer()); // the flush before it is what is looked at
+        runSync(fresh.controller._init());
+        QCOMPARE(uuidsOf(fresh.api.callsTo("createOrder")), sent);
     }
 
     void emptyQueueFlushChangesNothing()
@@ -579,11 +669,12 @@ private slots:
     {
         QTest::addColumn<QString>("ending");
         QTest::addColumn<QStringList>("left"); // client uuids queued afterwards
-        QTest::newRow("sign-out") << "logout" << QStringList{};
-        QTest::newRow("sign-out, then another staff member signs in") << "logout, login" << QStringList{};
-        QTest::newRow("session closed") << "closeSession" << QStringList{};
-        // The queue stays; the order whose answer came too late is offered again later (its
-        // client uuid keeps the backend from creating it twice).
+        // The queue stays, for the staff member who took the orders; the order whose answer came
+        // too late is offered again later (its client uuid keeps the backend from creating it
+        // twice).
+        QTest::newRow("sign-out") << "logout" << QStringList{"a", "b", "c"};
+        QTest::newRow("sign-out, then another staff member signs in") << "logout, login" << QStringList{"a", "b", "c"};
+        QTest::newRow("session closed") << "closeSession" << QStringList{"a", "b", "c"};
         QTest::newRow("credentials rejected") << "unauthorized" << QStringList{"a", "b", "c"};
         QTest::newRow("change of terminal") << "changeTerminal" << QStringList{"a", "b", "c"};
     }
@@ -609,8 +700,10 @@ private slots:
         std::optional<QCoro::Task<>> signingIn;
         if (ending.endsWith("login")) {
             m_h->store.setValue("waiter_terminal_token", "t");
-            m_h->api.answer("login", jsonObject(R"({"token": "next-shift"})"));
-            m_h->api.answer("bootstrap", restaurant());
+            m_h->api.answer("login", jsonObject(R"({"token": "next-shift", "waiter": {"id": 6, "name": "Nadia"}})"));
+            QJsonObject next = restaurant();
+            next.insert("waiter", jsonObject(R"({"id": 6, "name": "Nadia", "role": "waiter"})"));
+            m_h->api.answer("bootstrap", next);
             signingIn.emplace(m_h->controller.login(QString("2222")));
         }
         m_h->api.release("createOrder");
@@ -640,7 +733,6 @@ private slots:
         QTest::newRow("still queued") << "" << true << qint64(-1);
         QTest::newRow("sent by a flush") << "flush" << false << qint64(70);
         QTest::newRow("sent, answer without id") << "flush without id" << false << qint64(-1);
-        QTest::newRow("discarded by a sign-out") << "logout" << false << qint64(-1);
     }
     void payingAnOrderThatWasSent()
     {
@@ -654,8 +746,6 @@ private slots:
         } else if (before == "flush without id") {
             m_h->api.answer("createOrder", QJsonObject());
             flush();
-        } else if (before == "logout") {
-            runSync(m_h->controller.logout());
         }
         const QList<WaiterTable> tablesBefore = state().tables;
 
@@ -716,16 +806,19 @@ private slots:
         QTest::newRow("without table") << queued("a", {{"local_id", -7}}) << QList<qint64>{900} << "reserved";
         QTest::newRow("another staff member's") << queued("a", {{"table_id", 2}, {"waiter_id", 6}})
                                                 << QList<qint64>{900} << "reserved";
+        // Nobody's, so nobody's floor plan.
+        QJsonObject anonymous = queued("a", {{"table_id", 2}, {"local_id", -7}});
+        anonymous.remove("waiter_id");
+        QTest::newRow("no staff member") << anonymous << QList<qint64>{900} << "reserved";
         QTest::newRow("a table not on the plan") << queued("a", {{"table_id", 99}}) << QList<qint64>{900}
                                                  << "reserved";
         QJsonObject bare = queued("a", {{"table_id", 2}});
         bare.remove("local_id");
         bare.remove("items_count");
-        bare.remove("waiter_id");
-        QTest::newRow("no local id, count or staff member") << bare << QList<qint64>{900, 0} << "occupied";
+        QTest::newRow("no local id or count") << bare << QList<qint64>{900, 0} << "occupied";
         // Numbers out of range count as absent.
-        QTest::newRow("staff member out of range: shown")
-            << queued("a", {{"table_id", 2}, {"local_id", -7}, {"waiter_id", 1e19}}) << QList<qint64>{900, -7} << "occupied";
+        QTest::newRow("staff member out of range: not shown")
+            << queued("a", {{"table_id", 2}, {"local_id", -7}, {"waiter_id", 1e19}}) << QList<qint64>{900} << "reserved";
         QTest::newRow("table out of range: none")
             << queued("a", {{"table_id", 1e19}, {"local_id", -7}}) << QList<qint64>{900} << "reserved";
         QTest::newRow("local id out of range: 0")
@@ -747,6 +840,116 @@ private slots:
         QCOMPARE(laid.at(2), tables.at(2));
         if (terrasse.size() == 2)
             QCOMPARE(laid.at(1).openOrders.last().itemsCount, QueuedOrder::countAt(entry, "items_count").value_or(0));
+    }
+
+    // ---- Orders kept for their staff member ----
+
+    // The orders a staff member queued wait for that person: another one's sign-in does not
+    // send them, the same person's does, once.
+    void keptOrdersGoOutWithTheirStaffMember()
+    {
+        putQueue({queued("a"), queued("b")});
+        m_h->api.fail("logout", noAnswer());
+        runSync(m_h->controller.logout());
+        QCOMPARE(queue().size(), 2);
+        m_h->store.setValue("waiter_terminal_token", "t");
+        m_h->api.answer("createOrder", jsonObject(R"({"id": 80})"));
+
+        m_h->api.answer("login", jsonObject(R"({"token": "other", "waiter": {"id": 6, "name": "Nadia"}})"));
+        QJsonObject other = restaurant();
+        other.insert("waiter", jsonObject(R"({"id": 6, "name": "Nadia", "role": "waiter"})"));
+        m_h->api.answer("bootstrap", other);
+        runSync(m_h->controller.login(QString("2222")));
+        QCOMPARE(state().phase, AppPhase::Ready);
+        QVERIFY(m_h->api.callsTo("createOrder").isEmpty());
+        QCOMPARE(state().pendingCount, 0); // none of hers
+        runSync(m_h->controller.logout());
+
+        m_h->api.answer("login", jsonObject(R"({"token": "again", "waiter": {"id": 5, "name": "Samir"}})"));
+        m_h->api.answer("bootstrap", restaurant());
+        runSync(m_h->controller.login(QString("1111")));
+        QCOMPARE(uuidsOf(m_h->api.callsTo("createOrder")), (QStringList{"a", "b"}));
+        QVERIFY(queue().isEmpty());
+        // A later flush sends nothing again.
+        flush();
+        QCOMPARE(m_h->api.callsTo("createOrder").size(), 2);
+    }
+
+    // A manager sees what is kept for others (whatever their marking) and sends it under the
+    // manager's own session, or discards it; a waiter can do neither.
+    void managerDealsWithKeptOrders_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<int>("left");
+        QTest::newRow("manager sends") << "manager" << "send" << QStringList{"b", "c", "d"} << 1;
+        QTest::newRow("manager discards") << "manager" << "discard" << QStringList{} << 1;
+        QTest::newRow("waiter sends nothing") << "waiter" << "send" << QStringList{} << 4;
+        QTest::newRow("waiter discards nothing") << "waiter" << "discard" << QStringList{} << 4;
+    }
+    void managerDealsWithKeptOrders()
+    {
+        QFETCH(QString, role);
+        QFETCH(QString, choice);
+        QFETCH(QStringList, sent);
+        QFETCH(int, left);
+        QJsonObject document = restaurant();
+        document.insert("waiter", QJsonObject{{"id", 5}, {"name", "Samir"}, {"role", role}});
+        runSync(m_h->controller._applyBootstrap(document, true));
+        QJsonObject nobody = queued("d", {{"total", 3.0}});
+        nobody.remove("waiter_id");
+        putQueue({queued("a"), queued("b", {{"waiter_id", 6}, {"waiter_name", "Nadia"}, {"total", 12.5}}),
+                  queued("c", {{"waiter_id", 7}}), nobody});
+
+        const QList<QueuedOrder::KeptOrder> kept = runSync(m_h->controller.keptOrders());
+        QCOMPARE(kept.size(), 3);
+        QCOMPARE(kept.at(0).waiterName, QStringLiteral("Nadia"));
+        QCOMPARE(kept.at(0).total, 12.5);
+        QCOMPARE(kept.at(0).createdAt, std::optional<QString>("2024-05-01T11:00:00.000Z"));
+        QCOMPARE(kept.at(1).waiterId, std::optional<qint64>(7));
+        QVERIFY(!kept.at(2).waiterId);
+
+        m_h->api.answer("createOrder", jsonObject(R"({"id": 81})"));
+        if (choice == "send") {
+            runSync(m_h->controller.sendKeptOrders());
+        } else {
+            const int discarded = runSync(m_h->controller.discardKeptOrders());
+            QCOMPARE(discarded, role == "manager" ? 3 : 0);
+        }
+        QCOMPARE(uuidsOf(m_h->api.callsTo("createOrder")), sent);
+        QCOMPARE(queue().size(), left);
+        if (role == "manager")
+            QCOMPARE(queue().first().value("client_uuid").toString(), QStringLiteral("a")); // own: untouched
+    }
+
+    // Before leaving, the staff member's orders are tried once more; what is left is counted.
+    void sendingBeforeLeaving_data()
+    {
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<bool>("backendAnswers");
+        QTest::addColumn<int>("left");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("sent") << true << true << 0 << 2;
+        QTest::newRow("backend away") << true << false << 2 << 1;
+        QTest::newRow("offline: not tried") << false << true << 2 << 0;
+    }
+    void sendingBeforeLeaving()
+    {
+        QFETCH(bool, online);
+        QFETCH(bool, backendAnswers);
+        QFETCH(int, left);
+        QFETCH(int, requests);
+        putQueue({queued("a"), queued("b"), queued("c", {{"waiter_id", 6}})});
+        if (!online)
+            goOffline();
+        if (backendAnswers)
+            m_h->api.answer("createOrder", jsonObject(R"({"id": 80})"));
+        else
+            m_h->api.fail("createOrder", noAnswer());
+        QCOMPARE(runSync(m_h->controller.sendQueuedOrdersBeforeLeaving()), left);
+        QCOMPARE(m_h->api.callsTo("createOrder").size(), requests);
+        QCOMPARE(queue().size(), left + 1); // the other's stays in any case
     }
 
     // ---- Order lists ----
@@ -799,7 +1002,8 @@ private slots:
         QCOMPARE(first.createdAt, std::optional<QString>("2024-05-01T11:00:00.000Z"));
         QCOMPARE(first.tableName, std::optional<QString>("Terrasse"));
         QCOMPARE(first.waiterName, std::optional<QString>("Samir"));
-        QVERIFY(first.items.isEmpty());
+        // The lines the entry holds, priced from the menus (the receipt of a queued order lists them).
+        QCOMPARE(first.items, Lines{line(100, "Thé", 1, 4.5)});
         QCOMPARE(orders.at(1).clientUuid, std::optional<QString>("c"));
         QCOMPARE(orders.at(1).paymentStatus, QStringLiteral("paid"));
         QCOMPARE(orders.at(2), cachedOrder);

@@ -77,10 +77,11 @@ private slots:
         QTest::addColumn<bool>("belongs");
         QTest::newRow("same staff member") << QJsonValue(5) << std::optional<qint64>(5) << true;
         QTest::newRow("another staff member") << QJsonValue(6) << std::optional<qint64>(5) << false;
-        QTest::newRow("nobody signed in") << QJsonValue(6) << std::optional<qint64>() << true;
-        QTest::newRow("no owner") << QJsonValue() << std::optional<qint64>(5) << true;
-        QTest::newRow("owner out of range") << QJsonValue(1e19) << std::optional<qint64>(5) << true;
-        QTest::newRow("owner as text") << QJsonValue("6") << std::optional<qint64>(5) << true;
+        // An entry nobody can be named for is sent by no one's token; a manager deals with it.
+        QTest::newRow("nobody signed in") << QJsonValue(6) << std::optional<qint64>() << false;
+        QTest::newRow("no owner") << QJsonValue() << std::optional<qint64>(5) << false;
+        QTest::newRow("owner out of range") << QJsonValue(1e19) << std::optional<qint64>(5) << false;
+        QTest::newRow("owner as text") << QJsonValue("5") << std::optional<qint64>(5) << false;
     }
     void ownership()
     {
@@ -93,8 +94,8 @@ private slots:
         QCOMPARE(QueuedOrder::belongsTo(entry, signedIn), belongs);
     }
 
-    // Every queued order shows once on every table of its id, whatever the length of the queue
-    // (one pass over the tables and one over the entries); an order already shown is not added.
+    // Every queued order shows once on the table of its id (the first listed, as the order list
+    // names it), whatever the length of the queue; an order already shown is not added.
     void overlayOfALongQueue()
     {
         constexpr int kEntries = 20000;
@@ -115,12 +116,8 @@ private slots:
         QCOMPARE(salle.first(), qint64(900));
         QCOMPARE(salle.at(1), qint64(-2));
         QCOMPARE(salle.last(), qint64(-kEntries));
-        // The second table of that id did not show the backend's order 900: the entry adds it.
-        const QList<qint64> salleBis = openIds(laid.at(3));
-        QCOMPARE(salleBis.size(), 1 + kEntries / 2);
-        QCOMPARE(salleBis.first(), qint64(-2));
-        QCOMPARE(salleBis.last(), qint64(900));
-        QCOMPARE(laid.at(3).status, QStringLiteral("occupied"));
+        // A second table repeating that id is left as the backend sent it.
+        QCOMPARE(laid.at(3), tables.at(3));
         QCOMPARE(laid.at(1), tables.at(1));
         QCOMPARE(openIds(laid.at(2)).size(), kEntries / 2);
         QCOMPARE(laid.at(2).openOrders.first().itemsCount, 2);

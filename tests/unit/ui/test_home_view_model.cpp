@@ -48,6 +48,21 @@ private slots:
         m_fixture.reset();
     }
 
+    // An error of the signed-in screens (a failed refresh, a session that could not be
+    // closed) shows once, as a transient message; the same error again after another shows again.
+    void errorsShowOnce()
+    {
+        QSignalSpy messages(m_home.get(), &ScreenViewModel::message);
+        m_controller->update({.error = QStringLiteral("Connexion au serveur impossible.")});
+        m_controller->update({.busy = true});
+        m_controller->update({.busy = false});
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.first().first().toString(), QStringLiteral("Connexion au serveur impossible."));
+        m_controller->update({.clearError = true});
+        m_controller->update({.error = QStringLiteral("Connexion au serveur impossible.")});
+        QCOMPARE(messages.size(), 2);
+    }
+
     void titleAndStatus_data()
     {
         QTest::addColumn<QString>("locale");

@@ -634,6 +634,25 @@ private slots:
         QTest::newRow("print labels") << "print" << false << true;
         QTest::newRow("pay") << "pay" << true << false;
     }
+    // The sent dialog says where the order went: to the kitchen, or into the queue until the
+    // network is back (an order built here has a negative id).
+    void sentDialogSaysWhereTheOrderWent_data()
+    {
+        QTest::addColumn<qint64>("id");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("sent") << qint64(41) << AppStrings::of("fr").orderSent();
+        QTest::newRow("queued") << qint64(-1733000000000000) << AppStrings::of("fr").orderQueued();
+    }
+    void sentDialogSaysWhereTheOrderWent()
+    {
+        QFETCH(qint64, id);
+        QFETCH(QString, title);
+        m_controller->update({.waiterShowOrderSentConfirmation = true});
+        open(7);
+        m_order->cartSentOrder(WaiterOrder::fromJson(sentOrderJson(id)));
+        QCOMPARE(m_order->sentTitle(), title);
+    }
+
     void sentDialogChoices()
     {
         QFETCH(QString, choice);

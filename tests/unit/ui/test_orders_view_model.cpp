@@ -58,6 +58,10 @@ class TestOrdersViewModel : public QObject
     std::unique_ptr<OrdersViewModel> m_vm;
     std::unique_ptr<QSignalSpy> m_messages;
 
+    // Takes orders and may see everybody's: the tab opens on "me".
+    static constexpr const char *kSeesEverybody =
+        R"({"role": "waiter", "permissions": ["view_all_orders", "take_orders"]})";
+
     void signIn(const QByteArray &json)
     {
         m_f->controller.update({.waiter = WaiterProfile::fromJson(QJsonDocument::fromJson(json).object())});
@@ -88,30 +92,34 @@ private slots:
     {
         QTest::addColumn<QByteArray>("profile"); // empty: nobody signed in
         QTest::addColumn<bool>("allOrders");
-        QTest::newRow("cashier without view_all_orders") << QByteArray(R"({"role": "cashier"})") << true;
+        QTest::addColumn<bool>("opensOnAll");
+        // Taking no orders, a cashier has no orders of her own: the tab opens on everybody's.
+        QTest::newRow("cashier without view_all_orders") << QByteArray(R"({"role": "cashier"})") << true << true;
         QTest::newRow("waiter with view_all_orders")
-            << QByteArray(R"({"role": "waiter", "permissions": ["view_all_orders"]})") << true;
-        QTest::newRow("waiter") << QByteArray(R"({"role": "waiter", "permissions": ["take_orders"]})") << false;
-        QTest::newRow("nobody") << QByteArray() << false;
+            << QByteArray(R"({"role": "waiter", "permissions": ["view_all_orders", "take_orders"]})") << true << false;
+        QTest::newRow("waiter") << QByteArray(R"({"role": "waiter", "permissions": ["take_orders"]})") << false << false;
+        QTest::newRow("nobody") << QByteArray() << false << false;
     }
     void scopeSelectorFollowsThePermission()
     {
         QFETCH(QByteArray, profile);
         QFETCH(bool, allOrders);
+        QFETCH(bool, opensOnAll);
         if (!profile.isEmpty())
             signIn(profile);
         QCOMPARE(m_vm->canViewAllOrders(), allOrders);
+        QCOMPARE(m_vm->scope(), opensOnAll ? QStringLiteral("all") : QStringLiteral("me"));
         runSync(m_vm->_changeScope(QStringLiteral("all")));
         // Everybody's orders are asked for only by a profile that may see them.
         QCOMPARE(m_vm->scope(), allOrders ? QStringLiteral("all") : QStringLiteral("me"));
-        QCOMPARE(callsTo(kOrders), allOrders ? 1 : 0);
-        if (allOrders)
+        QCOMPARE(callsTo(kOrders), allOrders && !opensOnAll ? 1 : 0);
+        if (callsTo(kOrders) > 0)
             QCOMPARE(m_f->api.lastArguments(kOrders).value("scope").toString(), QStringLiteral("all"));
     }
 
     void waiterFilterIsFilledFromEverybodysOrders()
     {
-        signIn(R"({"role": "cashier"})");
+        signIn(kSeesEverybody);
         m_f->api.answer(kOrders, QJsonArray{byWaiter(1, 4, "Amine"), order(2), byWaiter(3, 7, "Nadia"),
                                             byWaiter(4, 4, "Amine B.")});
         runSync(m_vm->_changeScope(QStringLiteral("all")));
@@ -135,7 +143,7 @@ private slots:
 
     void scopeChangeEmptiesTheListAndDropsTheFilter()
     {
-        signIn(R"({"role": "cashier"})");
+        signIn(kSeesEverybody);
         m_f->api.answer(kOrders, QJsonArray{byWaiter(1, 4, "Amine")});
         runSync(m_vm->_changeScope(QStringLiteral("all")));
         runSync(m_vm->_changeWaiterFilter(4));
@@ -292,7 +300,7 @@ private slots:
 
     void listOfAnEarlierScopeIsNotShown()
     {
-        signIn(R"({"role": "cashier"})");
+        signIn(kSeesEverybody);
         m_f->api.respondWith(kOrders, [](const QVariantMap &arguments) -> FakeWaiterApi::Answer {
             return QJsonArray{order(arguments.value("scope") == "all" ? 2 : 1)};
         });

@@ -95,6 +95,18 @@ private slots:
         QVERIFY(!m_payment->errorVisible());
     }
 
+    // Wherever the sheet was opened from, a staff member who may not take payments takes none.
+    void paymentNeedsTheRight()
+    {
+        QJsonObject waiter{{"id", 2}, {"role", "waiter"}, {"can_accept_payment", false}};
+        m_controller->update({.waiter = WaiterProfile::fromJson(waiter)});
+        openFor(order(12, 25));
+        m_payment->pay();
+        QCOMPARE(m_payment->error(), AppStrings::of("fr").permissionsMissing());
+        QTest::qWait(20);
+        QCOMPARE(payments(), 0);
+    }
+
     void placeText_data()
     {
         QTest::addColumn<QString>("placeLabel");

@@ -254,6 +254,38 @@ private slots:
         QTRY_VERIFY(vm.empty());
     }
 
+    // The queue's actions are refused to a staff member without the print queue right, whatever
+    // showed the page.
+    void actionsNeedTheRight_data()
+    {
+        QTest::addColumn<QString>("action");
+        for (const char *action : {"retry", "retryAll", "remove", "clear", "togglePause"})
+            QTest::newRow(action) << QString::fromLatin1(action);
+    }
+    void actionsNeedTheRight()
+    {
+        QFETCH(QString, action);
+        seed({job("1-0", PrintJobType::Preparation, "10.0.0.7")});
+        m_f->controller.update({.waiter = WaiterProfile::fromJson(QJsonObject{{"role", "waiter"}, {"show_print_queue", false}})});
+        PrintQueueViewModel &vm = open();
+        QTRY_COMPARE(vm.rows().size(), 1);
+        if (action == "retry")
+            vm.retry("1-0");
+        else if (action == "retryAll")
+            vm.retryAll();
+        else if (action == "remove")
+            vm.remove("1-0");
+        else if (action == "clear")
+            vm.clear();
+        else
+            vm.togglePause();
+        QCOMPARE(messages(), QStringList{AppStrings::of("fr").permissionsMissing()});
+        QTest::qWait(20);
+        QCOMPARE(vm.rows().size(), 1);
+        QVERIFY(m_transport->deliveries().isEmpty());
+        QVERIFY(!vm.paused());
+    }
+
     void removeAndClear()
     {
         seed({job("1-0", PrintJobType::Preparation, "10.0.0.7"), job("1-1", PrintJobType::Receipt, "10.0.0.8"),

@@ -1,8 +1,10 @@
 #include "guarded_test_main.h"
+#include "run_sync.h"
 #include "screen_fixture.h"
 #include "ui/profile_view_model.h"
 
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -31,6 +33,9 @@ private slots:
     }
     void cleanup()
     {
+        // A read of the queue still on its way runs on a worker thread: let it end before the
+        // store goes.
+        QTRY_VERIFY(!m_profile->keptOrdersLoading() && !m_profile->leaving());
         m_profile.reset();
         m_fixture.reset();
     }
@@ -178,6 +183,68 @@ private slots:
         signIn(R"({"role": "waiter", "name": "Youssef"})");
         m_profile->logout();
         QTRY_COMPARE(m_controller->state().phase, AppPhase::Login);
+    }
+
+    // Orders the person queued and that cannot go now: the question says how many, and only
+    // "leave anyway" leaves; the orders stay queued, marked with that person.
+    void leavingWithOrdersQueued_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("sign-out") << "logout";
+        QTest::newRow("close of the session") << "closeSession";
+    }
+    void leavingWithOrdersQueued()
+    {
+        QFETCH(QString, kind);
+        signIn(R"({"id": 5, "role": "manager", "name": "Salma", "permissions": ["close_session"]})");
+        m_controller->update({.online = false});
+        for (const char *uuid : {"a", "b"}) {
+            runSync(m_fixture->offline.enqueueOrder(
+                QJsonObject{{"client_uuid", uuid}, {"waiter_id", 5}, {"local_id", -1}, {"reference", "S-1"}}));
+        }
+        QSignalSpy asked(m_profile.get(), &ProfileViewModel::queuedOrdersQuestion);
+        if (kind == "logout")
+            m_profile->logout();
+        else
+            m_profile->closeSession();
+        QTRY_COMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().at(0).toString(), kind);
+        QCOMPARE(asked.first().at(1).toString(), QStringLiteral("2 commandes ne sont pas encore envoyées."));
+        QCOMPARE(m_controller->state().phase, AppPhase::Ready); // staying is not answering
+        QVERIFY(m_fixture->api.callsTo("createOrder").isEmpty()); // offline: not tried
+
+        m_fixture->api.answer("closeSession", QJsonObject());
+        m_profile->leaveAnyway(kind);
+        QTRY_COMPARE(m_controller->state().phase, AppPhase::Login);
+        QCOMPARE(runSync(m_fixture->offline.pendingCount()), 2);
+    }
+
+    // A manager sees the orders kept for the others: how many, whose, when, how much.
+    void managerSeesKeptOrders()
+    {
+        signIn(R"({"id": 5, "role": "manager", "name": "Salma"})");
+        runSync(m_fixture->offline.enqueueOrder(QJsonObject{{"client_uuid", "a"}, {"waiter_id", 6}, {"waiter_name", "Nadia"},
+                                                            {"reference", "SAB-7"}, {"created_at", "2024-05-01T11:00:00.000Z"},
+                                                            {"total", 12.5}}));
+        runSync(m_fixture->offline.enqueueOrder(QJsonObject{{"client_uuid", "b"}, {"waiter_id", 5}, {"reference", "SAB-8"}}));
+        m_profile->reloadKeptOrders();
+        QTRY_VERIFY(m_profile->keptOrdersVisible());
+        QCOMPARE(m_profile->keptOrdersTitle(), QStringLiteral("Commandes gardées pour d’autres : 1"));
+        QCOMPARE(m_profile->keptOrderRows().size(), 1);
+        QCOMPARE(m_profile->keptOrderRows().first().toMap().value("text").toString(),
+                 QString::fromUtf8("SAB-7 · Nadia · 11:00 · 12,50\u00a0MAD"));
+        QCOMPARE(m_profile->discardKeptQuestion(),
+                 QStringLiteral("1 commandes seront supprimées sans être envoyées. Continuer ?"));
+
+        m_profile->discardKeptOrders();
+        QTRY_VERIFY(!m_profile->keptOrdersVisible());
+        QCOMPARE(runSync(m_fixture->offline.pendingCount()), 1); // the manager's own stays
+
+        // A waiter sees none of it.
+        signIn(R"({"id": 6, "role": "waiter", "name": "Nadia"})");
+        m_profile->reloadKeptOrders();
+        QTest::qWait(20);
+        QVERIFY(!m_profile->keptOrdersVisible());
     }
 };
 

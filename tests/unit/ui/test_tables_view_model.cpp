@@ -176,13 +176,20 @@ private slots:
         QTest::addColumn<QByteArray>("profile"); // empty: nobody signed in
         QTest::addColumn<bool>("noTable");
         QTest::addColumn<bool>("takeAway");
-        QTest::newRow("manager defaults") << QByteArray(R"({"role": "manager"})") << true << true;
-        QTest::newRow("waiter at tables") << QByteArray(R"({"role": "waiter", "work_mode": "table"})") << false << false;
-        QTest::newRow("waiter in direct mode") << QByteArray(R"({"role": "waiter", "work_mode": "direct"})") << true
-                                               << false;
+        QTest::newRow("manager defaults")
+            << QByteArray(R"({"role": "manager", "permissions": ["take_orders"]})") << true << true;
+        QTest::newRow("waiter at tables")
+            << QByteArray(R"({"role": "waiter", "work_mode": "table", "permissions": ["take_orders"]})") << false << false;
+        QTest::newRow("waiter in direct mode")
+            << QByteArray(R"({"role": "waiter", "work_mode": "direct", "permissions": ["take_orders"]})") << true << false;
         QTest::newRow("explicit flags")
-            << QByteArray(R"({"role": "waiter", "can_order_without_table": false, "can_take_away": true})") << false
-            << true;
+            << QByteArray(R"({"role": "waiter", "can_order_without_table": false, "can_take_away": true,
+                              "permissions": ["take_orders"]})")
+            << false << true;
+        // Staff who may not send orders are not offered to start one.
+        QTest::newRow("cashier allowed both, but takes no orders")
+            << QByteArray(R"({"role": "cashier", "can_order_without_table": true, "can_take_away": true})") << false
+            << false;
         QTest::newRow("nobody") << QByteArray() << false << false;
     }
     void quickOrderCardsFollowTheProfile()
