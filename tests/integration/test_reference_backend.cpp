@@ -16,18 +16,24 @@
 #include "run_sync.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSet>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <QCoro/QCoroNetworkReply>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace std::chrono_literals;
 using testsupport::runSync;
@@ -125,6 +131,105 @@ std::optional<WaiterTable> tableOf(const QJsonObject &floorPlan, qint64 tableId)
     return std::nullopt;
 }
 
+// A client that writes raw bytes on one connection: what the terminal's own client never sends.
+// Waits spin the event loop (the backend runs in the same thread) up to a time-out.
+class RawClient
+{
+public:
+    explicit RawClient(quint16 port) { m_socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port); }
+
+    [[nodiscard]] bool connected()
+    {
+        return QTest::qWaitFor([this] { return m_socket.state() == QAbstractSocket::ConnectedState; }, 10000);
+    }
+    void send(const QByteArray &bytes) { m_socket.write(bytes); }
+    [[nodiscard]] QTcpSocket &socket() { return m_socket; }
+    // The peer closed the connection within the time.
+    [[nodiscard]] bool closedWithin(int timeoutMs)
+    {
+        return QTest::qWaitFor([this] { return m_socket.state() == QAbstractSocket::UnconnectedState; }, timeoutMs);
+    }
+    // The next answer (an interim "100 Continue" too); status 0 when none came whole before the
+    // connection closed or the time ran out.
+    [[nodiscard]] HttpAnswer answer(int timeoutMs = 10000)
+    {
+        std::optional<HttpAnswer> next;
+        static_cast<void>(QTest::qWaitFor(
+            [&] {
+                next = takeAnswer();
+                return next || m_socket.state() == QAbstractSocket::UnconnectedState;
+            },
+            timeoutMs));
+        return next.value_or(HttpAnswer());
+    }
+    // "<status>" of every answer received and not yet taken, with " <code>" for an error.
+    [[nodiscard]] QStringList answerLines()
+    {
+        QStringList lines;
+        while (const std::optional<HttpAnswer> next = takeAnswer()) {
+            const QString code = next->json().value(QLatin1String("code")).toString();
+            lines.append(next->status < 400 ? QString::number(next->status) : QStringLiteral("%1 %2").arg(next->status).arg(code));
+        }
+        return lines;
+    }
+
+private:
+    std::optional<HttpAnswer> takeAnswer()
+    {
+        m_received += m_socket.readAll();
+        const qsizetype headEnd = m_received.indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return std::nullopt;
+        const QList<QByteArray> lines = m_received.first(headEnd).split('\n');
+        HttpAnswer answer;
+        answer.status = lines.first().split(' ').value(1).toInt();
+        for (const QByteArray &line : lines.sliced(1)) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0)
+                answer.headers.append({line.first(colon), line.sliced(colon + 1).trimmed()});
+        }
+        const qsizetype end = headEnd + 4 + answer.header("Content-Length").toLongLong();
+        if (m_received.size() < end)
+            return std::nullopt;
+        answer.body = m_received.sliced(headEnd + 4, end - headEnd - 4);
+        m_received.remove(0, end);
+        return answer;
+    }
+
+    QTcpSocket m_socket;
+    QByteArray m_received;
+};
+
+// A pairing request's head with these extra header lines; the body follows it.
+QByteArray pairingHead(const QByteArray &headers)
+{
+    return "POST /api/v1/waiter/pair HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" + headers + "\r\n";
+}
+
+// A chunked body of these chunks, with its last chunk.
+QByteArray chunked(const QList<QByteArray> &chunks)
+{
+    QByteArray body;
+    for (const QByteArray &chunk : chunks)
+        body += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+    return body + "0\r\n\r\n";
+}
+
+const QByteArray kPairingBody = R"({"name":"Caisse"})";
+
+// The resident memory of this process (the backend runs in it), in KiB.
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.sliced(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
 // Optional values of data tables: an empty text stands for "absent".
 std::optional<QString> given(const QString &text)
 {
@@ -188,8 +293,17 @@ private slots:
     void brokenSeedsAreRefused_data();
     void brokenSeedsAreRefused();
     void dataFileReplacesTheDemo();
+    void rawRequests_data();
+    void rawRequests();
+    void bodyAwaitedBehindExpectContinue();
+    void slowClientsAreCutOff_data();
+    void slowClientsAreCutOff();
+    void connectionsServedAtOnceAreBounded();
+    void refusedHugeBodyLeavesMemoryAlone();
 
 private:
+    // Replaces the fixture's backend by one with these options.
+    void restartWith(const BackendOptions &options);
     [[nodiscard]] HttpAnswer http(const QByteArray &method, const QString &path, const QByteArray &body = {},
                                   const QList<QPair<QByteArray, QByteArray>> &headers = {});
     [[nodiscard]] HttpAnswer admin(const QByteArray &method, const QString &path, const QJsonObject &body = {});
@@ -216,6 +330,14 @@ void TestReferenceBackend::cleanup()
 {
     m_network.reset();
     m_backend.reset();
+}
+
+void TestReferenceBackend::restartWith(const BackendOptions &options)
+{
+    m_network = std::make_unique<QNetworkAccessManager>();
+    m_backend = std::make_unique<ReferenceBackend>(RestaurantSeed::fromFile(RestaurantSeed::demoPath()), options);
+    if (!m_backend->listen(0))
+        throw std::runtime_error(m_backend->errorString().toStdString());
 }
 
 HttpAnswer TestReferenceBackend::http(const QByteArray &method, const QString &path, const QByteArray &body,
@@ -1523,6 +1645,256 @@ void TestReferenceBackend::dataFileReplacesTheDemo()
     broken.close();
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, RestaurantSeed::fromFile(broken.fileName()));
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, RestaurantSeed::fromFile(folder.filePath(QStringLiteral("missing.json"))));
+}
+
+// --- HTTP framing, slow clients and connections -------------------------------------------
+
+// Requests the terminal's client never writes, on a connection of their own: how the body's
+// length is told, how long the head is, how well formed it is. A refused one stores nothing, its
+// answer closes the connection, and the backend goes on serving.
+void TestReferenceBackend::rawRequests_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("code"); // of a refusal
+
+    const QByteArray length = "Content-Length: " + QByteArray::number(kPairingBody.size()) + "\r\n";
+    QTest::newRow("one Content-Length") << pairingHead(length) + kPairingBody << 201 << "";
+    QTest::newRow("the same Content-Length twice") << pairingHead(length + length) + kPairingBody << 201 << "";
+    QTest::newRow("a chunked body") << pairingHead("Transfer-Encoding: chunked\r\n")
+                                           + chunked({kPairingBody.first(8), kPairingBody.sliced(8)})
+                                    << 201 << "";
+    QTest::newRow("a chunked body with an extension and a trailer")
+        << pairingHead("Transfer-Encoding: chunked\r\n") + QByteArray::number(kPairingBody.size(), 16) + ";part=1\r\n"
+               + kPairingBody + "\r\n0\r\nX-Checked: yes\r\n\r\n"
+        << 201 << "";
+
+    QTest::newRow("two different Content-Length headers")
+        << pairingHead(length + "Content-Length: 8\r\n") + kPairingBody << 400 << "ambiguous_length";
+    QTest::newRow("two values in one Content-Length")
+        << pairingHead("Content-Length: 17, 8\r\n") + kPairingBody << 400 << "ambiguous_length";
+    QTest::newRow("a Content-Length beside chunked")
+        << pairingHead(length + "Transfer-Encoding: chunked\r\n") + chunked({kPairingBody}) << 400 << "ambiguous_length";
+    QTest::newRow("a negative Content-Length") << pairingHead("Content-Length: -1\r\n") + kPairingBody << 400
+                                               << "invalid_request";
+    QTest::newRow("a transfer coding besides chunked")
+        << pairingHead("Transfer-Encoding: gzip, chunked\r\n") + chunked({kPairingBody}) << 501
+        << "unsupported_transfer_encoding";
+    QTest::newRow("100 MB announced") << pairingHead("Content-Length: 104857600\r\n") << 413 << "body_too_large";
+    QTest::newRow("200 MB announced to the admin endpoints")
+        << QByteArray("POST /admin/releases?version=9.9.9 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 209715200\r\n\r\n")
+        << 413 << "body_too_large";
+    QTest::newRow("a huge chunk announced") << pairingHead("Transfer-Encoding: chunked\r\n") + "ffffffffffff\r\n" << 413
+                                            << "body_too_large";
+    QTest::newRow("chunks adding up past 64 KiB")
+        << pairingHead("Transfer-Encoding: chunked\r\n") + "9c40\r\n" + QByteArray(40000, ' ') + "\r\n9c40\r\n" << 413
+        << "body_too_large";
+    QTest::newRow("a chunk size that is no number") << pairingHead("Transfer-Encoding: chunked\r\n") + "zz\r\n" << 400
+                                                    << "invalid_request";
+    QTest::newRow("a chunk longer than announced") << pairingHead("Transfer-Encoding: chunked\r\n") + "3\r\nabcdef\r\n"
+                                                   << 400 << "invalid_request";
+    QTest::newRow("a head of 20 kB") << pairingHead("X-Filler: " + QByteArray(20000, 'f') + "\r\n" + length) + kPairingBody
+                                     << 431 << "headers_too_large";
+    QTest::newRow("a folded header line") << pairingHead(length + "X-Note: a\r\n b\r\n") + kPairingBody << 400
+                                          << "invalid_request";
+    QTest::newRow("a blank before a header's colon") << pairingHead("Content-Length : 17\r\n") + kPairingBody << 400
+                                                     << "invalid_request";
+    QTest::newRow("a NUL in a header value") << pairingHead(length + QByteArray("X-Note: a\0b\r\n", 13)) + kPairingBody
+                                             << 400 << "invalid_request";
+    QTest::newRow("a request line without a version") << QByteArray("GET /admin/fault\r\nHost: 127.0.0.1\r\n\r\n") << 400
+                                                      << "invalid_request";
+}
+
+void TestReferenceBackend::rawRequests()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(int, status);
+    QFETCH(QString, code);
+
+    const auto pairingCount = [this] {
+        return admin("GET", QStringLiteral("/admin/pairings")).json().value(QLatin1String("pairings")).toArray().size();
+    };
+    const qsizetype pairingsBefore = pairingCount();
+    RawClient client(m_backend->port());
+    QVERIFY(client.connected());
+    client.send(request);
+    const HttpAnswer answer = client.answer();
+    QCOMPARE(answer.status, status);
+    QCOMPARE(pairingCount(), pairingsBefore + (status == 201 ? 1 : 0));
+    if (status == 201) {
+        QCOMPARE(answer.json().value(QLatin1String("name")).toString(), QStringLiteral("Caisse"));
+    } else {
+        QCOMPARE(answer.json().value(QLatin1String("code")).toString(), code);
+        QVERIFY(!answer.json().value(QLatin1String("message")).toString().isEmpty());
+        QCOMPARE(answer.header("Connection"), QByteArray("close"));
+    }
+    QCOMPARE(admin("GET", QStringLiteral("/admin/fault")).status, 200);
+}
+
+// A client may wait for "100 Continue" before it sends a body (curl does for large ones): it
+// gets it when the body will be taken, and the refusal at once when it will not.
+void TestReferenceBackend::bodyAwaitedBehindExpectContinue()
+{
+    RawClient accepted(m_backend->port());
+    QVERIFY(accepted.connected());
+    accepted.send(pairingHead("Expect: 100-continue\r\nContent-Length: " + QByteArray::number(kPairingBody.size()) + "\r\n"));
+    QCOMPARE(accepted.answer().status, 100);
+    accepted.send(kPairingBody);
+    QCOMPARE(accepted.answer().status, 201);
+
+    RawClient refused(m_backend->port());
+    QVERIFY(refused.connected());
+    refused.send(pairingHead("Expect: 100-continue\r\nContent-Length: 104857600\r\n"));
+    const HttpAnswer answer = refused.answer();
+    QCOMPARE(answer.status, 413);
+    QCOMPARE(answer.json().value(QLatin1String("code")).toString(), QStringLiteral("body_too_large"));
+}
+
+// A client that does not send its request whole within the bound is cut off (told why when it
+// sent part of one), whatever it announced, while other clients are served. Bound: 1 s.
+void TestReferenceBackend::slowClientsAreCutOff_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<bool>("byteByByte"); // one byte every 100 ms
+    QTest::addColumn<QStringList>("answers");
+
+    const QByteArray chunkedHead = pairingHead("Transfer-Encoding: chunked\r\n");
+    QTest::newRow("nothing sent") << QByteArray() << false << QStringList();
+    QTest::newRow("half a head") << pairingHead("").chopped(2) << false << QStringList{"408 request_timeout"};
+    QTest::newRow("part of the body") << pairingHead("Content-Length: 1000\r\n") + kPairingBody << false
+                                      << QStringList{"408 request_timeout"};
+    QTest::newRow("a chunk announced, part of it sent") << chunkedHead + "400\r\nabc" << false
+                                                        << QStringList{"408 request_timeout"};
+    QTest::newRow("100 MB announced, none sent") << pairingHead("Content-Length: 104857600\r\n") << false
+                                                 << QStringList{"413 body_too_large"};
+    QTest::newRow("a huge chunk announced, none sent") << chunkedHead + "fffffffff\r\n" << false
+                                                       << QStringList{"413 body_too_large"};
+    QTest::newRow("silent after an answer")
+        << pairingHead("Content-Length: " + QByteArray::number(kPairingBody.size()) + "\r\n") + kPairingBody << false
+        << QStringList{"201"};
+    QTest::newRow("a request a byte at a time")
+        << pairingHead("Content-Length: " + QByteArray::number(kPairingBody.size()) + "\r\n") + kPairingBody << true
+        << QStringList();
+}
+
+void TestReferenceBackend::slowClientsAreCutOff()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(bool, byteByByte);
+    QFETCH(QStringList, answers);
+
+    constexpr auto kBound = 1000ms;
+    BackendOptions options;
+    options.requestTimeout = kBound;
+    restartWith(options);
+
+    QElapsedTimer clock;
+    clock.start();
+    RawClient slow(m_backend->port());
+    QVERIFY(slow.connected());
+    qsizetype trickled = 0;
+    QTimer trickle;
+    QObject::connect(&trickle, &QTimer::timeout, [&] {
+        if (trickled < sent.size() && slow.socket().state() == QAbstractSocket::ConnectedState)
+            slow.send(sent.sliced(trickled++, 1));
+    });
+    if (byteByByte)
+        trickle.start(100);
+    else
+        slow.send(sent);
+
+    // Another client is served meanwhile.
+    QCOMPARE(admin("GET", QStringLiteral("/admin/fault")).status, 200);
+
+    QVERIFY2(slow.closedWithin(30000), "the slow client was never cut off");
+    trickle.stop();
+    // The bound cut it off, not an immediate refusal.
+    QVERIFY2(clock.elapsed() >= kBound.count() / 2, qPrintable(QString::number(clock.elapsed())));
+    if (byteByByte)
+        QVERIFY2(trickled < sent.size(), "the whole request went through");
+    else
+        QCOMPARE(slow.answerLines(), answers);
+    QCOMPARE(admin("GET", QStringLiteral("/admin/fault")).status, 200);
+}
+
+// Connections beyond the bound wait, unread, for a served one to close; one that sent a whole
+// request meanwhile is answered in its turn.
+void TestReferenceBackend::connectionsServedAtOnceAreBounded()
+{
+    BackendOptions options;
+    options.requestTimeout = 1000ms;
+    options.maxConnections = 3;
+    restartWith(options);
+
+    std::vector<std::unique_ptr<RawClient>> silent;
+    for (int i = 0; i < 6; ++i) {
+        silent.push_back(std::make_unique<RawClient>(m_backend->port()));
+        QVERIFY(silent.back()->connected());
+    }
+    RawClient queued(m_backend->port());
+    QVERIFY(queued.connected());
+    queued.send("GET /admin/fault HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+
+    int most = 0;
+    const bool allCut = QTest::qWaitFor(
+        [&] {
+            most = std::max(most, m_backend->connectionCount());
+            return std::all_of(silent.begin(), silent.end(), [](const std::unique_ptr<RawClient> &client) {
+                return client->socket().state() == QAbstractSocket::UnconnectedState;
+            });
+        },
+        30000);
+    QVERIFY(allCut);
+    QCOMPARE(most, options.maxConnections);
+    QCOMPARE(queued.answer(30000).status, 200);
+    QVERIFY(m_backend->connectionCount() <= options.maxConnections);
+}
+
+// A 100 MB body is refused from its announced length: the backend reads and drops what the client
+// sends anyway, so the process's memory stays near its idle figure instead of growing by 100 MB.
+void TestReferenceBackend::refusedHugeBodyLeavesMemoryAlone()
+{
+    if (residentKiB() < 0)
+        QSKIP("the resident memory is read from /proc/self/status");
+    BackendOptions options;
+    options.requestTimeout = 60000ms; // never cuts this client off while it sends
+    restartWith(options);
+    QCOMPARE(admin("GET", QStringLiteral("/admin/fault")).status, 200);
+    const qint64 idle = residentKiB();
+
+    constexpr qint64 kBodyBytes = 100 * 1024 * 1024;
+    RawClient client(m_backend->port());
+    QVERIFY(client.connected());
+    client.send("POST /api/v1/waiter/orders HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                "Content-Length: "
+                + QByteArray::number(kBodyBytes) + "\r\n\r\n");
+    const QByteArray piece(1024 * 1024, ' ');
+    qint64 sent = 0;
+    qint64 peak = idle;
+    QTimer wakeUp; // keeps the waits below short
+    wakeUp.start(20);
+    QElapsedTimer clock;
+    clock.start();
+    while (sent < kBodyBytes && client.socket().state() == QAbstractSocket::ConnectedState && clock.elapsed() < 60000) {
+        if (client.socket().bytesToWrite() < 2 * piece.size()) {
+            client.send(piece);
+            sent += piece.size();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        peak = std::max(peak, residentKiB());
+    }
+    QCOMPARE(sent, kBodyBytes);
+    QVERIFY(QTest::qWaitFor([&] { return client.socket().bytesToWrite() == 0; }, 60000));
+    const HttpAnswer answer = client.answer(30000);
+    const qint64 after = residentKiB();
+    peak = std::max(peak, after);
+    qInfo("resident memory: %lld KiB idle, at most %lld KiB while the body was sent, %lld KiB after", idle, peak, after);
+
+    QCOMPARE(answer.status, 413);
+    QCOMPARE(answer.json().value(QLatin1String("code")).toString(), QStringLiteral("body_too_large"));
+    // Reading the body would take 100 MiB at least.
+    QVERIFY2(peak - idle < 40 * 1024, qPrintable(QStringLiteral("grew by %1 KiB").arg(peak - idle)));
+    QCOMPARE(admin("GET", QStringLiteral("/admin/fault")).status, 200);
 }
 
 TAVELO_TEST_GUILESS_MAIN(TestReferenceBackend)

@@ -2,47 +2,8 @@
 
 #include "backend_refusal.h"
 
-#include <QHttpServerRequest>
 #include <QJsonDocument>
 #include <QJsonParseError>
-
-namespace {
-
-QByteArray methodName(QHttpServerRequest::Method method)
-{
-    switch (method) {
-    case QHttpServerRequest::Method::Get:
-        return "GET";
-    case QHttpServerRequest::Method::Put:
-        return "PUT";
-    case QHttpServerRequest::Method::Delete:
-        return "DELETE";
-    case QHttpServerRequest::Method::Post:
-        return "POST";
-    case QHttpServerRequest::Method::Head:
-        return "HEAD";
-    case QHttpServerRequest::Method::Options:
-        return "OPTIONS";
-    case QHttpServerRequest::Method::Patch:
-        return "PATCH";
-    default:
-        return "UNKNOWN";
-    }
-}
-
-} // namespace
-
-BackendRequest BackendRequest::fromHttp(const QHttpServerRequest &request)
-{
-    BackendRequest copy;
-    copy.method = methodName(request.method());
-    copy.path = request.url().path();
-    copy.query = request.query();
-    copy.headers = request.headers();
-    copy.body = request.body();
-    copy.remoteAddress = request.remoteAddress();
-    return copy;
-}
 
 QByteArray BackendRequest::header(const QByteArray &name) const
 {

@@ -8,11 +8,7 @@
 #include <QString>
 #include <QUrlQuery>
 
-class QHttpServerRequest;
-
-// The parts of one HTTP request the backend acts on, copied out of the server's request object
-// (which the server reuses for the next request on the same connection, so a delayed answer
-// must not hold on to it).
+// The parts of one HTTP request the backend acts on, as the server read them.
 struct BackendRequest
 {
     QByteArray method; // "GET", "POST", ...
@@ -21,8 +17,6 @@ struct BackendRequest
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     QHostAddress remoteAddress;
-
-    [[nodiscard]] static BackendRequest fromHttp(const QHttpServerRequest &request);
 
     // The first header of that name (compared without case), or an empty value.
     [[nodiscard]] QByteArray header(const QByteArray &name) const;
