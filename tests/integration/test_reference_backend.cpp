@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUuid>
 
 #include <QCoro/QCoroNetworkReply>
 
@@ -228,6 +229,12 @@ qint64 residentKiB()
             return line.sliced(6).trimmed().split(' ').first().toLongLong();
     }
     return -1;
+}
+
+// A client uuid as the terminal makes them, the same for the same label.
+QString uuidOf(const QString &label)
+{
+    return QUuid::createUuidV5(QUuid(), label).toString(QUuid::WithoutBraces);
 }
 
 // Optional values of data tables: an empty text stands for "absent".
@@ -650,7 +657,7 @@ void TestReferenceBackend::profilesFollowTheRoles()
 
     // What the profile offers, the backend accepts; what it withholds, the backend refuses.
     const auto takeAwayOrder = runSyncExpecting<ApiException>(
-        terminal->api().createOrder(QStringLiteral("take-away-%1").arg(pin), singleItem(101), QString(), QString(),
+        terminal->api().createOrder(uuidOf(QStringLiteral("take-away-") + pin), singleItem(101), QString(), QString(),
                                     std::nullopt, QString(), QStringLiteral("takeaway"), std::nullopt));
     QCOMPARE(!takeAwayOrder, takeOrders && takeAway);
     if (takeAwayOrder)
@@ -699,10 +706,10 @@ void TestReferenceBackend::createdOrderIsPricedFromTheMenu()
     QFETCH(QString, tableName);
 
     std::unique_ptr<Terminal> terminal = signedIn(kManagerPin);
-    const WaiterOrder order = createOrder(*terminal, QStringLiteral("priced-1"), tableId, items);
+    const WaiterOrder order = createOrder(*terminal, uuidOf("priced-1"), tableId, items);
     QVERIFY(order.id > 0);
     QVERIFY(order.reference.startsWith(QLatin1String("CMD-")));
-    QCOMPARE(order.clientUuid, QStringLiteral("priced-1"));
+    QCOMPARE(order.clientUuid, uuidOf("priced-1"));
     QCOMPARE(order.paymentStatus, QStringLiteral("unpaid"));
     QCOMPARE(order.tableName, tableName);
     QCOMPARE(order.waiterId, kManagerId);
@@ -761,7 +768,7 @@ void TestReferenceBackend::invalidOrdersAreRefused()
     std::unique_ptr<Terminal> terminal = signedIn(kManagerPin);
     const int before = adminOrders().value(QLatin1String("count")).toInt();
     const auto refused = runSyncExpecting<ApiException>(terminal->api().createOrder(
-        QStringLiteral("refused-1"), items, QString(), QString(), std::nullopt, QString(), QString(), tableId));
+        uuidOf("refused-1"), items, QString(), QString(), std::nullopt, QString(), QString(), tableId));
     QVERIFY(refused);
     QCOMPARE(refused->statusCode(), 422);
     QCOMPARE(refused->code(), code);
@@ -791,7 +798,7 @@ void TestReferenceBackend::repeatedClientUuidGivesTheSameOrder()
     const std::optional<WaiterTable> table = tableOf(runSync(terminal->api().tables()), 3);
     QCOMPARE(table->openOrders.size(), 1);
 
-    const WaiterOrder other = createOrder(*terminal, QStringLiteral("another-uuid"), 3, singleItem(101));
+    const WaiterOrder other = createOrder(*terminal, uuidOf("another-uuid"), 3, singleItem(101));
     QVERIFY(other.id != first.id);
 }
 
@@ -825,8 +832,8 @@ void TestReferenceBackend::ordersFollowScopeAndWaiter()
 
     std::unique_ptr<Terminal> waiter = signedIn(kWaiterPin);
     std::unique_ptr<Terminal> manager = signedIn(kManagerPin);
-    const WaiterOrder waitersOrder = createOrder(*waiter, QStringLiteral("w-1"), 3, singleItem(101));
-    const WaiterOrder managersOrder = createOrder(*manager, QStringLiteral("m-1"), 4, singleItem(101));
+    const WaiterOrder waitersOrder = createOrder(*waiter, uuidOf("w-1"), 3, singleItem(101));
+    const WaiterOrder managersOrder = createOrder(*manager, uuidOf("m-1"), 4, singleItem(101));
 
     std::unique_ptr<Terminal> viewer = signedIn(pin);
     const std::optional<qint64> filter = waiterFilter == 0 ? std::nullopt : std::optional<qint64>(waiterFilter);
@@ -862,8 +869,8 @@ void TestReferenceBackend::ordersFollowScopeAndWaiter()
 void TestReferenceBackend::payingTheLastOrderFreesTheTable()
 {
     std::unique_ptr<Terminal> terminal = signedIn(kManagerPin);
-    const WaiterOrder first = createOrder(*terminal, QStringLiteral("pay-1"), 3, singleItem(101));
-    const WaiterOrder second = createOrder(*terminal, QStringLiteral("pay-2"), 3, singleItem(112));
+    const WaiterOrder first = createOrder(*terminal, uuidOf("pay-1"), 3, singleItem(101));
+    const WaiterOrder second = createOrder(*terminal, uuidOf("pay-2"), 3, singleItem(112));
     std::optional<WaiterTable> table = tableOf(runSync(terminal->api().tables()), 3);
     QCOMPARE(table->status, QStringLiteral("occupied"));
     QCOMPARE(table->openOrders.size(), 2);
@@ -899,7 +906,7 @@ void TestReferenceBackend::payingAReservedTableFreesIt()
     std::unique_ptr<Terminal> terminal = signedIn(kManagerPin);
     constexpr qint64 reservedTable = 7;
     QCOMPARE(tableOf(runSync(terminal->api().tables()), reservedTable)->status, QStringLiteral("reserved"));
-    const WaiterOrder order = createOrder(*terminal, QStringLiteral("reserved-1"), reservedTable, singleItem(101));
+    const WaiterOrder order = createOrder(*terminal, uuidOf("reserved-1"), reservedTable, singleItem(101));
     QCOMPARE(tableOf(runSync(terminal->api().tables()), reservedTable)->status, QStringLiteral("occupied"));
     static_cast<void>(runSync(terminal->api().payOrder(order.id, QStringLiteral("cash"), QString())));
     // The guests of the reservation came and went.
@@ -931,7 +938,7 @@ void TestReferenceBackend::paymentRefusals()
     QFETCH(QString, code);
 
     std::unique_ptr<Terminal> manager = signedIn(kManagerPin);
-    const WaiterOrder order = createOrder(*manager, QStringLiteral("refused-payment"), 3, singleItem(101));
+    const WaiterOrder order = createOrder(*manager, uuidOf("refused-payment"), 3, singleItem(101));
     std::unique_ptr<Terminal> payer = signedIn(pin);
     const qint64 orderId = knownOrder ? order.id : 9999;
     const auto refused = runSyncExpecting<ApiException>(payer->api().payOrder(orderId, method, QString()));
@@ -1012,7 +1019,7 @@ void TestReferenceBackend::kioskConfirmationRefusals()
     std::unique_ptr<Terminal> terminal = signedIn(kManagerPin);
     const QJsonObject added = admin("POST", QStringLiteral("/admin/kiosk-orders"), QJsonObject{{"items", singleItem(101)}}).json();
     const qint64 kioskId = added.value(QLatin1String("order")).toObject().value(QLatin1String("id")).toInteger();
-    const WaiterOrder staffOrder = createOrder(*terminal, QStringLiteral("not-kiosk"), 3, singleItem(101));
+    const WaiterOrder staffOrder = createOrder(*terminal, uuidOf("not-kiosk"), 3, singleItem(101));
 
     struct Case
     {
@@ -1179,7 +1186,7 @@ void TestReferenceBackend::slowAnswerStillCreatesTheOrderOnce()
 {
     const WaiterApi::Timeouts impatient{2000ms, 300ms};
     std::unique_ptr<Terminal> terminal = signedIn(kManagerPin, impatient);
-    const QString uuid = QStringLiteral("slow-order-1");
+    const QString uuid = uuidOf("slow-order-1");
     setFault(QJsonObject{{"mode", "slow"}, {"delay_ms", 1000}, {"times", 1}});
     const auto timedOut = runSyncExpecting<ApiException>(terminal->api().createOrder(
         uuid, singleItem(101), QStringLiteral("SAB12-1"), QString(), std::nullopt, QString(), QString(), 3));
@@ -1221,7 +1228,7 @@ void TestReferenceBackend::resetRestoresTheSeed()
     const int seededCount = adminOrders().value(QLatin1String("count")).toInt();
     QVERIFY(seededCount > 0);
 
-    static_cast<void>(createOrder(*terminal, QStringLiteral("before-reset"), 1, singleItem(101)));
+    static_cast<void>(createOrder(*terminal, uuidOf("before-reset"), 1, singleItem(101)));
     static_cast<void>(runSync(terminal->api().updateTicketNumberMode(QStringLiteral("local"))));
     setFault(QJsonObject{{"mode", "refuse_422"}, {"path_prefix", "/api/v1/apps"}});
     QCOMPARE(admin("POST", QStringLiteral("/admin/reset")).status, 200);
@@ -1254,16 +1261,16 @@ void TestReferenceBackend::ticketNumberMode()
         return WaiterOrder::fromJson(runSync(terminal->api().createOrder(uuid, singleItem(101), localReference, QString(),
                                                                          std::nullopt, QString(), QString(), 2)));
     };
-    const WaiterOrder local = send(QStringLiteral("numbered-1"), QStringLiteral("SAB12-42"));
+    const WaiterOrder local = send(uuidOf("numbered-1"), QStringLiteral("SAB12-42"));
     QCOMPARE(local.reference, QStringLiteral("SAB12-42"));
     QCOMPARE(local.localReference, QStringLiteral("SAB12-42"));
     QVERIFY(local.serverReference.value_or(QString()).startsWith(QLatin1String("CMD-")));
     // Without a local reference the server number is printed.
-    const WaiterOrder unnumbered = send(QStringLiteral("numbered-2"), QString());
+    const WaiterOrder unnumbered = send(uuidOf("numbered-2"), QString());
     QVERIFY(unnumbered.reference.startsWith(QLatin1String("CMD-")));
 
     QCOMPARE(runSync(terminal->api().updateTicketNumberMode(QStringLiteral("server"))), QStringLiteral("server"));
-    const WaiterOrder server = send(QStringLiteral("numbered-3"), QStringLiteral("SAB12-43"));
+    const WaiterOrder server = send(uuidOf("numbered-3"), QStringLiteral("SAB12-43"));
     QCOMPARE(server.reference, server.serverReference.value_or(QString()));
     QVERIFY(server.reference.startsWith(QLatin1String("CMD-")));
 }
@@ -1301,7 +1308,7 @@ void TestReferenceBackend::labelRequestsAreRecorded()
 {
     std::unique_ptr<Terminal> terminal = signedIn(kCashierPin);
     std::unique_ptr<Terminal> manager = signedIn(kManagerPin);
-    const WaiterOrder order = createOrder(*manager, QStringLiteral("labels-1"), 2, singleItem(101));
+    const WaiterOrder order = createOrder(*manager, uuidOf("labels-1"), 2, singleItem(101));
     runSync(terminal->api().printLabels(order.id, 28, QStringLiteral("ar")));
     const QJsonArray requests = adminOrders().value(QLatin1String("label_requests")).toArray();
     QCOMPARE(requests.size(), 1);
@@ -1426,13 +1433,14 @@ void TestReferenceBackend::badBodiesAreRefused_data()
 {
     QTest::addColumn<QString>("credential"); // "staff", "terminal" or "none"
     QTest::addColumn<QByteArray>("method");
-    QTest::addColumn<QString>("path"); // "<order>" stands for an order of the manager's
+    QTest::addColumn<QString>("path"); // "<order>": an order of the manager's; "<kiosk>": a kiosk order waiting
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("code");
 
-    const auto order = [](const QJsonObject &fields) {
-        QJsonObject body{{"client_uuid", "bad-1"}, {"table_id", 1}, {"items", QJsonArray{QJsonObject{{"item_id", 101}}}}};
+    const QString uuid = uuidOf("bad-1");
+    const auto order = [uuid](const QJsonObject &fields) {
+        QJsonObject body{{"client_uuid", uuid}, {"table_id", 1}, {"items", QJsonArray{QJsonObject{{"item_id", 101}}}}};
         for (auto it = fields.begin(); it != fields.end(); ++it)
             body.insert(it.key(), it.value());
         return QJsonDocument(body).toJson(QJsonDocument::Compact);
@@ -1460,6 +1468,52 @@ void TestReferenceBackend::badBodiesAreRefused_data()
     QTest::newRow("a client uuid of 65 characters") << "staff" << QByteArray("POST") << orders
                                                     << order({{"client_uuid", QString(65, QLatin1Char('u'))}}) << 422
                                                     << "invalid_client_uuid";
+    QTest::newRow("a client uuid with a NUL and bidi overrides")
+        << "staff" << QByteArray("POST") << orders
+        << order({{"client_uuid", uuid + QChar(0) + QChar(0x202E) + QStringLiteral("1-lanif") + QChar(0x202C)}}) << 422
+        << "invalid_client_uuid";
+    QTest::newRow("a client uuid with a final line break")
+        << "staff" << QByteArray("POST") << orders << order({{"client_uuid", uuid + QLatin1Char('\n')}}) << 422
+        << "invalid_client_uuid";
+    QTest::newRow("a client uuid that is no uuid") << "staff" << QByteArray("POST") << orders
+                                                   << order({{"client_uuid", "order-1"}}) << 422 << "invalid_client_uuid";
+    QTest::newRow("a client uuid in blanks") << "staff" << QByteArray("POST") << orders
+                                             << order({{"client_uuid", QLatin1Char(' ') + uuid + QLatin1Char(' ')}}) << 422
+                                             << "invalid_client_uuid";
+    QTest::newRow("a client uuid of null") << "staff" << QByteArray("POST") << orders
+                                           << order({{"client_uuid", QJsonValue()}}) << 422 << "invalid_client_uuid";
+    QTest::newRow("no client uuid") << "staff" << QByteArray("POST") << orders
+                                    << QByteArray(R"({"table_id":1,"items":[{"item_id":101}]})") << 422
+                                    << "invalid_client_uuid";
+    QTest::newRow("a field the terminal never sends") << "staff" << QByteArray("POST") << orders
+                                                      << order({{"discount", 100}}) << 422 << "invalid_body";
+    QTest::newRow("a line field the terminal never sends")
+        << "staff" << QByteArray("POST") << orders
+        << order({{"items", QJsonArray{QJsonObject{{"item_id", 101}, {"unit_price", 0}}}}}) << 422 << "invalid_item";
+    QTest::newRow("a client uuid named twice")
+        << "staff" << QByteArray("POST") << orders
+        << QStringLiteral(R"({"client_uuid":"%1","client_uuid":"%2","table_id":1,"items":[{"item_id":101}]})")
+               .arg(uuid, uuidOf("bad-2"))
+               .toUtf8()
+        << 422 << "invalid_body";
+    QTest::newRow("an item id named twice in a line")
+        << "staff" << QByteArray("POST") << orders
+        << QStringLiteral(R"({"client_uuid":"%1","table_id":1,"items":[{"item_id":101,"item_id":201}]})").arg(uuid).toUtf8()
+        << 422 << "invalid_body";
+    QTest::newRow("a note named twice, once escaped")
+        << "staff" << QByteArray("POST") << orders
+        << QStringLiteral(R"({"client_uuid":"%1","table_id":1,"items":[{"item_id":101}],"note":"a","\u006eote":"b"})")
+               .arg(uuid)
+               .toUtf8()
+        << 422 << "invalid_body";
+    QTest::newRow("a note with a NUL") << "staff" << QByteArray("POST") << orders
+                                       << order({{"note", QStringLiteral("sans sel") + QChar(0)}}) << 422 << "invalid_note";
+    QTest::newRow("a note with a bidi override") << "staff" << QByteArray("POST") << orders
+                                                 << order({{"note", QChar(0x202E) + QStringLiteral("lespoC")}}) << 422
+                                                 << "invalid_note";
+    QTest::newRow("a local reference over two lines") << "staff" << QByteArray("POST") << orders
+                                                      << order({{"local_reference", "SAB12-1\nSAB12-2"}}) << 422
+                                                      << "invalid_local_reference";
     QTest::newRow("service mode drone") << "staff" << QByteArray("POST") << orders << order({{"service_mode", "drone"}})
                                         << 422 << "invalid_service_mode";
     QTest::newRow("preparation print mode fax") << "staff" << QByteArray("POST") << orders
@@ -1483,6 +1537,9 @@ void TestReferenceBackend::badBodiesAreRefused_data()
     QTest::newRow("receipt print mode fax") << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<order>/pay"
                                             << QByteArray(R"({"payment_method":"cash","receipt_print_mode":"fax"})") << 422
                                             << "invalid_print_mode";
+    QTest::newRow("a payment with a field the terminal never sends")
+        << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<order>/pay"
+        << QByteArray(R"({"payment_method":"cash","amount":0})") << 422 << "invalid_body";
     QTest::newRow("a payment method that is a number") << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<order>/pay"
                                                        << QByteArray(R"({"payment_method":1})") << 422
                                                        << "invalid_payment_method";
@@ -1491,6 +1548,21 @@ void TestReferenceBackend::badBodiesAreRefused_data()
     QTest::newRow("a font size of 1e19") << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<order>/labels"
                                          << QByteArray(R"({"language":"ar","arabic_font_size":1e19})") << 422
                                          << "invalid_font_size";
+    QTest::newRow("labels from an empty body") << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<order>/labels"
+                                               << QByteArray() << 422 << "invalid_language";
+    QTest::newRow("labels without a language") << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<order>/labels"
+                                               << QByteArray(R"({"arabic_font_size":36})") << 422 << "invalid_language";
+    QTest::newRow("labels without a font size") << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<order>/labels"
+                                                << QByteArray(R"({"language":"ar"})") << 422 << "invalid_font_size";
+    QTest::newRow("labels with a field the terminal never sends")
+        << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<order>/labels"
+        << QByteArray(R"({"language":"fr","arabic_font_size":36,"copies":100})") << 422 << "invalid_body";
+    QTest::newRow("a kiosk confirmation from an empty body") << "staff" << QByteArray("POST")
+                                                             << "/api/v1/waiter/orders/<kiosk>/confirm" << QByteArray()
+                                                             << 422 << "invalid_body";
+    QTest::newRow("a kiosk confirmation with a field the terminal never sends")
+        << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<kiosk>/confirm"
+        << QByteArray(R"({"table_id":null,"waiter_id":3})") << 422 << "invalid_body";
     QTest::newRow("a font size in words") << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<order>/labels"
                                           << QByteArray(R"({"language":"ar","arabic_font_size":"big"})") << 422
                                           << "invalid_font_size";
@@ -1507,12 +1579,36 @@ void TestReferenceBackend::badBodiesAreRefused_data()
         << 422 << "invalid_credentials";
     QTest::newRow("a PIN that is a number") << "terminal" << QByteArray("POST") << "/api/v1/waiter/login"
                                             << QByteArray(R"({"pin":1111})") << 422 << "invalid_body";
+    QTest::newRow("a sign-in with a field the terminal never sends")
+        << "terminal" << QByteArray("POST") << "/api/v1/waiter/login" << QByteArray(R"({"pin":"1111","role":"manager"})")
+        << 422 << "invalid_body";
+    QTest::newRow("a settings change with a field the terminal never sends")
+        << "staff" << QByteArray("PUT") << "/api/v1/waiter/settings"
+        << QByteArray(R"({"ticket_number_mode":"local","waiter_confirm_cart_leave":false})") << 422 << "invalid_body";
+    QTest::newRow("a pairing from an empty body") << "none" << QByteArray("POST") << "/api/v1/waiter/pair" << QByteArray()
+                                                  << 422 << "invalid_body";
+    QTest::newRow("a pairing from an empty object") << "none" << QByteArray("POST") << "/api/v1/waiter/pair"
+                                                    << QByteArray("{}") << 422 << "invalid_body";
+    QTest::newRow("a pairing from a NUL key") << "none" << QByteArray("POST") << "/api/v1/waiter/pair"
+                                              << QByteArray(R"({"\u0000":1})") << 422 << "invalid_body";
+    QTest::newRow("a pairing name given twice") << "none" << QByteArray("POST") << "/api/v1/waiter/pair"
+                                                << QByteArray(R"({"name":"Caisse","name":"Bar"})") << 422 << "invalid_body";
+    QTest::newRow("a pairing name of control and bidi characters")
+        << "none" << QByteArray("POST") << "/api/v1/waiter/pair" << QByteArray(R"({"name":"\u0007Caisse\u202e1\u0000"})")
+        << 422 << "invalid_body";
+    QTest::newRow("a pairing name of blanks") << "none" << QByteArray("POST") << "/api/v1/waiter/pair"
+                                              << QByteArray(R"({"name":"   "})") << 422 << "invalid_body";
+    QTest::newRow("a pairing with a field the terminal never sends")
+        << "none" << QByteArray("POST") << "/api/v1/waiter/pair" << QByteArray(R"({"name":"Caisse","confirmed":true})")
+        << 422 << "invalid_body";
     QTest::newRow("a pairing name that is an object") << "none" << QByteArray("POST") << "/api/v1/waiter/pair"
                                                       << QByteArray(R"({"name":{"a":1}})") << 422 << "invalid_body";
     QTest::newRow("a fault delay of 1e19") << "none" << QByteArray("PUT") << "/admin/fault"
                                            << QByteArray(R"({"mode":"slow","delay_ms":1e19})") << 422 << "invalid_fault";
     QTest::newRow("a fault count of 1e19") << "none" << QByteArray("PUT") << "/admin/fault"
                                            << QByteArray(R"({"mode":"html_500","times":1e19})") << 422 << "invalid_fault";
+    QTest::newRow("a fault mode named twice") << "none" << QByteArray("PUT") << "/admin/fault"
+                                              << QByteArray(R"({"mode":"none","mode":"html_500"})") << 422 << "invalid_body";
 }
 
 void TestReferenceBackend::badBodiesAreRefused()
@@ -1525,26 +1621,30 @@ void TestReferenceBackend::badBodiesAreRefused()
     QFETCH(QString, code);
 
     std::unique_ptr<Terminal> terminal = signedIn(kManagerPin);
-    const WaiterOrder existing = createOrder(*terminal, QStringLiteral("existing-1"), 3, singleItem(101));
+    const WaiterOrder existing = createOrder(*terminal, uuidOf("existing-1"), 3, singleItem(101));
+    const HttpAnswer kiosk = admin("POST", QStringLiteral("/admin/kiosk-orders"), QJsonObject{{"items", singleItem(101)}});
+    QCOMPARE(kiosk.status, 201);
     const QJsonObject before = adminOrders();
+    const QJsonObject pairingsBefore = admin("GET", QStringLiteral("/admin/pairings")).json();
     QList<QPair<QByteArray, QByteArray>> headers;
     if (credential == "staff")
         headers.append({"Authorization", "Bearer " + terminal->apiToken().toUtf8()});
     else if (credential == "terminal")
         headers.append({"Authorization", "Bearer " + terminal->terminalToken().toUtf8()});
-    const QString target = QString(path).replace(QStringLiteral("<order>"), QString::number(existing.id));
+    const qint64 kioskId = kiosk.json().value(QLatin1String("order")).toObject().value(QLatin1String("id")).toInteger();
+    const QString target = QString(path)
+                               .replace(QStringLiteral("<order>"), QString::number(existing.id))
+                               .replace(QStringLiteral("<kiosk>"), QString::number(kioskId));
 
     const HttpAnswer answer = http(method, target, body, headers);
     QCOMPARE(answer.status, status);
     QCOMPARE(answer.json().value(QLatin1String("code")).toString(), code);
     QVERIFY(!answer.json().value(QLatin1String("message")).toString().isEmpty());
 
-    // Nothing changed, and the backend still serves.
-    const QJsonObject after = adminOrders();
-    QCOMPARE(after.value(QLatin1String("count")), before.value(QLatin1String("count")));
-    QCOMPARE(after.value(QLatin1String("label_requests")), before.value(QLatin1String("label_requests")));
-    QCOMPARE(WaiterOrder::fromJson(after.value(QLatin1String("orders")).toArray().last().toObject()).paymentStatus,
-             QStringLiteral("unpaid"));
+    // Nothing changed (no order, payment, confirmation, label request nor pairing), and the
+    // backend still serves.
+    QCOMPARE(adminOrders(), before);
+    QCOMPARE(admin("GET", QStringLiteral("/admin/pairings")).json(), pairingsBefore);
     QCOMPARE(admin("GET", QStringLiteral("/admin/fault")).json().value(QLatin1String("mode")).toString(), QStringLiteral("none"));
     QVERIFY(runSync(terminal->api().tables()).value(QLatin1String("tables")).toArray().size() > 0);
 }

@@ -1,6 +1,7 @@
 #include "backend_request.h"
 
 #include "backend_refusal.h"
+#include "json_fields.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -29,7 +30,7 @@ QJsonObject BackendRequest::jsonBody() const
         return {};
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    if (error.error != QJsonParseError::NoError || !document.isObject() || jsonfields::repeatsAKey(body))
         throw BackendRefusal::invalid(QStringLiteral("Requête invalide."), QStringLiteral("invalid_body"));
     return document.object();
 }

@@ -22,7 +22,8 @@ struct BackendRequest
     [[nodiscard]] QByteArray header(const QByteArray &name) const;
     // The token of an "Authorization: Bearer <token>" header, or an empty text.
     [[nodiscard]] QString bearerToken() const;
-    // The body as a JSON object; an empty body is an empty object. Anything else is refused
+    // The body as a JSON object; an empty body is an empty object. Anything else, and an object
+    // that names a key twice at any depth (which one would count is anyone's guess), is refused
     // with 422 "invalid_body".
     [[nodiscard]] QJsonObject jsonBody() const;
 };
