@@ -16,18 +16,25 @@
 #include "run_sync.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSet>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QUuid>
 
 #include <QCoro/QCoroNetworkReply>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace std::chrono_literals;
 using testsupport::runSync;
@@ -125,6 +132,111 @@ std::optional<WaiterTable> tableOf(const QJsonObject &floorPlan, qint64 tableId)
     return std::nullopt;
 }
 
+// A client that writes raw bytes on one connection: what the terminal's own client never sends.
+// Waits spin the event loop (the backend runs in the same thread) up to a time-out.
+class RawClient
+{
+public:
+    explicit RawClient(quint16 port) { m_socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port); }
+
+    [[nodiscard]] bool connected()
+    {
+        return QTest::qWaitFor([this] { return m_socket.state() == QAbstractSocket::ConnectedState; }, 10000);
+    }
+    void send(const QByteArray &bytes) { m_socket.write(bytes); }
+    [[nodiscard]] QTcpSocket &socket() { return m_socket; }
+    // The peer closed the connection within the time.
+    [[nodiscard]] bool closedWithin(int timeoutMs)
+    {
+        return QTest::qWaitFor([this] { return m_socket.state() == QAbstractSocket::UnconnectedState; }, timeoutMs);
+    }
+    // The next answer (an interim "100 Continue" too); status 0 when none came whole before the
+    // connection closed or the time ran out.
+    [[nodiscard]] HttpAnswer answer(int timeoutMs = 10000)
+    {
+        std::optional<HttpAnswer> next;
+        static_cast<void>(QTest::qWaitFor(
+            [&] {
+                next = takeAnswer();
+                return next || m_socket.state() == QAbstractSocket::UnconnectedState;
+            },
+            timeoutMs));
+        return next.value_or(HttpAnswer());
+    }
+    // "<status>" of every answer received and not yet taken, with " <code>" for an error.
+    [[nodiscard]] QStringList answerLines()
+    {
+        QStringList lines;
+        while (const std::optional<HttpAnswer> next = takeAnswer()) {
+            const QString code = next->json().value(QLatin1String("code")).toString();
+            lines.append(next->status < 400 ? QString::number(next->status) : QStringLiteral("%1 %2").arg(next->status).arg(code));
+        }
+        return lines;
+    }
+
+private:
+    std::optional<HttpAnswer> takeAnswer()
+    {
+        m_received += m_socket.readAll();
+        const qsizetype headEnd = m_received.indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return std::nullopt;
+        const QList<QByteArray> lines = m_received.first(headEnd).split('\n');
+        HttpAnswer answer;
+        answer.status = lines.first().split(' ').value(1).toInt();
+        for (const QByteArray &line : lines.sliced(1)) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0)
+                answer.headers.append({line.first(colon), line.sliced(colon + 1).trimmed()});
+        }
+        const qsizetype end = headEnd + 4 + answer.header("Content-Length").toLongLong();
+        if (m_received.size() < end)
+            return std::nullopt;
+        answer.body = m_received.sliced(headEnd + 4, end - headEnd - 4);
+        m_received.remove(0, end);
+        return answer;
+    }
+
+    QTcpSocket m_socket;
+    QByteArray m_received;
+};
+
+// A pairing request's head with these extra header lines; the body follows it.
+QByteArray pairingHead(const QByteArray &headers)
+{
+    return "POST /api/v1/waiter/pair HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" + headers + "\r\n";
+}
+
+// A chunked body of these chunks, with its last chunk.
+QByteArray chunked(const QList<QByteArray> &chunks)
+{
+    QByteArray body;
+    for (const QByteArray &chunk : chunks)
+        body += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+    return body + "0\r\n\r\n";
+}
+
+const QByteArray kPairingBody = R"({"name":"Caisse"})";
+
+// The resident memory of this process (the backend runs in it), in KiB.
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.sliced(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+// A client uuid as the terminal makes them, the same for the same label.
+QString uuidOf(const QString &label)
+{
+    return QUuid::createUuidV5(QUuid(), label).toString(QUuid::WithoutBraces);
+}
+
 // Optional values of data tables: an empty text stands for "absent".
 std::optional<QString> given(const QString &text)
 {
@@ -188,8 +300,17 @@ private slots:
     void brokenSeedsAreRefused_data();
     void brokenSeedsAreRefused();
     void dataFileReplacesTheDemo();
+    void rawRequests_data();
+    void rawRequests();
+    void bodyAwaitedBehindExpectContinue();
+    void slowClientsAreCutOff_data();
+    void slowClientsAreCutOff();
+    void connectionsServedAtOnceAreBounded();
+    void refusedHugeBodyLeavesMemoryAlone();
 
 private:
+    // Replaces the fixture's backend by one with these options.
+    void restartWith(const BackendOptions &options);
     [[nodiscard]] HttpAnswer http(const QByteArray &method, const QString &path, const QByteArray &body = {},
                                   const QList<QPair<QByteArray, QByteArray>> &headers = {});
     [[nodiscard]] HttpAnswer admin(const QByteArray &method, const QString &path, const QJsonObject &body = {});
@@ -216,6 +337,14 @@ void TestReferenceBackend::cleanup()
 {
     m_network.reset();
     m_backend.reset();
+}
+
+void TestReferenceBackend::restartWith(const BackendOptions &options)
+{
+    m_network = std::make_unique<QNetworkAccessManager>();
+    m_backend = std::make_unique<ReferenceBackend>(RestaurantSeed::fromFile(RestaurantSeed::demoPath()), options);
+    if (!m_backend->listen(0))
+        throw std::runtime_error(m_backend->errorString().toStdString());
 }
 
 HttpAnswer TestReferenceBackend::http(const QByteArray &method, const QString &path, const QByteArray &body,
@@ -528,7 +657,7 @@ void TestReferenceBackend::profilesFollowTheRoles()
 
     // What the profile offers, the backend accepts; what it withholds, the backend refuses.
     const auto takeAwayOrder = runSyncExpecting<ApiException>(
-        terminal->api().createOrder(QStringLiteral("take-away-%1").arg(pin), singleItem(101), QString(), QString(),
+        terminal->api().createOrder(uuidOf(QStringLiteral("take-away-") + pin), singleItem(101), QString(), QString(),
                                     std::nullopt, QString(), QStringLiteral("takeaway"), std::nullopt));
     QCOMPARE(!takeAwayOrder, takeOrders && takeAway);
     if (takeAwayOrder)
@@ -577,10 +706,10 @@ void TestReferenceBackend::createdOrderIsPricedFromTheMenu()
     QFETCH(QString, tableName);
 
     std::unique_ptr<Terminal> terminal = signedIn(kManagerPin);
-    const WaiterOrder order = createOrder(*terminal, QStringLiteral("priced-1"), tableId, items);
+    const WaiterOrder order = createOrder(*terminal, uuidOf("priced-1"), tableId, items);
     QVERIFY(order.id > 0);
     QVERIFY(order.reference.startsWith(QLatin1String("CMD-")));
-    QCOMPARE(order.clientUuid, QStringLiteral("priced-1"));
+    QCOMPARE(order.clientUuid, uuidOf("priced-1"));
     QCOMPARE(order.paymentStatus, QStringLiteral("unpaid"));
     QCOMPARE(order.tableName, tableName);
     QCOMPARE(order.waiterId, kManagerId);
@@ -639,7 +768,7 @@ void TestReferenceBackend::invalidOrdersAreRefused()
     std::unique_ptr<Terminal> terminal = signedIn(kManagerPin);
     const int before = adminOrders().value(QLatin1String("count")).toInt();
     const auto refused = runSyncExpecting<ApiException>(terminal->api().createOrder(
-        QStringLiteral("refused-1"), items, QString(), QString(), std::nullopt, QString(), QString(), tableId));
+        uuidOf("refused-1"), items, QString(), QString(), std::nullopt, QString(), QString(), tableId));
     QVERIFY(refused);
     QCOMPARE(refused->statusCode(), 422);
     QCOMPARE(refused->code(), code);
@@ -669,7 +798,7 @@ void TestReferenceBackend::repeatedClientUuidGivesTheSameOrder()
     const std::optional<WaiterTable> table = tableOf(runSync(terminal->api().tables()), 3);
     QCOMPARE(table->openOrders.size(), 1);
 
-    const WaiterOrder other = createOrder(*terminal, QStringLiteral("another-uuid"), 3, singleItem(101));
+    const WaiterOrder other = createOrder(*terminal, uuidOf("another-uuid"), 3, singleItem(101));
     QVERIFY(other.id != first.id);
 }
 
@@ -703,8 +832,8 @@ void TestReferenceBackend::ordersFollowScopeAndWaiter()
 
     std::unique_ptr<Terminal> waiter = signedIn(kWaiterPin);
     std::unique_ptr<Terminal> manager = signedIn(kManagerPin);
-    const WaiterOrder waitersOrder = createOrder(*waiter, QStringLiteral("w-1"), 3, singleItem(101));
-    const WaiterOrder managersOrder = createOrder(*manager, QStringLiteral("m-1"), 4, singleItem(101));
+    const WaiterOrder waitersOrder = createOrder(*waiter, uuidOf("w-1"), 3, singleItem(101));
+    const WaiterOrder managersOrder = createOrder(*manager, uuidOf("m-1"), 4, singleItem(101));
 
     std::unique_ptr<Terminal> viewer = signedIn(pin);
     const std::optional<qint64> filter = waiterFilter == 0 ? std::nullopt : std::optional<qint64>(waiterFilter);
@@ -740,8 +869,8 @@ void TestReferenceBackend::ordersFollowScopeAndWaiter()
 void TestReferenceBackend::payingTheLastOrderFreesTheTable()
 {
     std::unique_ptr<Terminal> terminal = signedIn(kManagerPin);
-    const WaiterOrder first = createOrder(*terminal, QStringLiteral("pay-1"), 3, singleItem(101));
-    const WaiterOrder second = createOrder(*terminal, QStringLiteral("pay-2"), 3, singleItem(112));
+    const WaiterOrder first = createOrder(*terminal, uuidOf("pay-1"), 3, singleItem(101));
+    const WaiterOrder second = createOrder(*terminal, uuidOf("pay-2"), 3, singleItem(112));
     std::optional<WaiterTable> table = tableOf(runSync(terminal->api().tables()), 3);
     QCOMPARE(table->status, QStringLiteral("occupied"));
     QCOMPARE(table->openOrders.size(), 2);
@@ -777,7 +906,7 @@ void TestReferenceBackend::payingAReservedTableFreesIt()
     std::unique_ptr<Terminal> terminal = signedIn(kManagerPin);
     constexpr qint64 reservedTable = 7;
     QCOMPARE(tableOf(runSync(terminal->api().tables()), reservedTable)->status, QStringLiteral("reserved"));
-    const WaiterOrder order = createOrder(*terminal, QStringLiteral("reserved-1"), reservedTable, singleItem(101));
+    const WaiterOrder order = createOrder(*terminal, uuidOf("reserved-1"), reservedTable, singleItem(101));
     QCOMPARE(tableOf(runSync(terminal->api().tables()), reservedTable)->status, QStringLiteral("occupied"));
     static_cast<void>(runSync(terminal->api().payOrder(order.id, QStringLiteral("cash"), QString())));
     // The guests of the reservation came and went.
@@ -809,7 +938,7 @@ void TestReferenceBackend::paymentRefusals()
     QFETCH(QString, code);
 
     std::unique_ptr<Terminal> manager = signedIn(kManagerPin);
-    const WaiterOrder order = createOrder(*manager, QStringLiteral("refused-payment"), 3, singleItem(101));
+    const WaiterOrder order = createOrder(*manager, uuidOf("refused-payment"), 3, singleItem(101));
     std::unique_ptr<Terminal> payer = signedIn(pin);
     const qint64 orderId = knownOrder ? order.id : 9999;
     const auto refused = runSyncExpecting<ApiException>(payer->api().payOrder(orderId, method, QString()));
@@ -890,7 +1019,7 @@ void TestReferenceBackend::kioskConfirmationRefusals()
     std::unique_ptr<Terminal> terminal = signedIn(kManagerPin);
     const QJsonObject added = admin("POST", QStringLiteral("/admin/kiosk-orders"), QJsonObject{{"items", singleItem(101)}}).json();
     const qint64 kioskId = added.value(QLatin1String("order")).toObject().value(QLatin1String("id")).toInteger();
-    const WaiterOrder staffOrder = createOrder(*terminal, QStringLiteral("not-kiosk"), 3, singleItem(101));
+    const WaiterOrder staffOrder = createOrder(*terminal, uuidOf("not-kiosk"), 3, singleItem(101));
 
     struct Case
     {
@@ -1057,7 +1186,7 @@ void TestReferenceBackend::slowAnswerStillCreatesTheOrderOnce()
 {
     const WaiterApi::Timeouts impatient{2000ms, 300ms};
     std::unique_ptr<Terminal> terminal = signedIn(kManagerPin, impatient);
-    const QString uuid = QStringLiteral("slow-order-1");
+    const QString uuid = uuidOf("slow-order-1");
     setFault(QJsonObject{{"mode", "slow"}, {"delay_ms", 1000}, {"times", 1}});
     const auto timedOut = runSyncExpecting<ApiException>(terminal->api().createOrder(
         uuid, singleItem(101), QStringLiteral("SAB12-1"), QString(), std::nullopt, QString(), QString(), 3));
@@ -1099,7 +1228,7 @@ void TestReferenceBackend::resetRestoresTheSeed()
     const int seededCount = adminOrders().value(QLatin1String("count")).toInt();
     QVERIFY(seededCount > 0);
 
-    static_cast<void>(createOrder(*terminal, QStringLiteral("before-reset"), 1, singleItem(101)));
+    static_cast<void>(createOrder(*terminal, uuidOf("before-reset"), 1, singleItem(101)));
     static_cast<void>(runSync(terminal->api().updateTicketNumberMode(QStringLiteral("local"))));
     setFault(QJsonObject{{"mode", "refuse_422"}, {"path_prefix", "/api/v1/apps"}});
     QCOMPARE(admin("POST", QStringLiteral("/admin/reset")).status, 200);
@@ -1132,16 +1261,16 @@ void TestReferenceBackend::ticketNumberMode()
         return WaiterOrder::fromJson(runSync(terminal->api().createOrder(uuid, singleItem(101), localReference, QString(),
                                                                          std::nullopt, QString(), QString(), 2)));
     };
-    const WaiterOrder local = send(QStringLiteral("numbered-1"), QStringLiteral("SAB12-42"));
+    const WaiterOrder local = send(uuidOf("numbered-1"), QStringLiteral("SAB12-42"));
     QCOMPARE(local.reference, QStringLiteral("SAB12-42"));
     QCOMPARE(local.localReference, QStringLiteral("SAB12-42"));
     QVERIFY(local.serverReference.value_or(QString()).startsWith(QLatin1String("CMD-")));
     // Without a local reference the server number is printed.
-    const WaiterOrder unnumbered = send(QStringLiteral("numbered-2"), QString());
+    const WaiterOrder unnumbered = send(uuidOf("numbered-2"), QString());
     QVERIFY(unnumbered.reference.startsWith(QLatin1String("CMD-")));
 
     QCOMPARE(runSync(terminal->api().updateTicketNumberMode(QStringLiteral("server"))), QStringLiteral("server"));
-    const WaiterOrder server = send(QStringLiteral("numbered-3"), QStringLiteral("SAB12-43"));
+    const WaiterOrder server = send(uuidOf("numbered-3"), QStringLiteral("SAB12-43"));
     QCOMPARE(server.reference, server.serverReference.value_or(QString()));
     QVERIFY(server.reference.startsWith(QLatin1String("CMD-")));
 }
@@ -1179,7 +1308,7 @@ void TestReferenceBackend::labelRequestsAreRecorded()
 {
     std::unique_ptr<Terminal> terminal = signedIn(kCashierPin);
     std::unique_ptr<Terminal> manager = signedIn(kManagerPin);
-    const WaiterOrder order = createOrder(*manager, QStringLiteral("labels-1"), 2, singleItem(101));
+    const WaiterOrder order = createOrder(*manager, uuidOf("labels-1"), 2, singleItem(101));
     runSync(terminal->api().printLabels(order.id, 28, QStringLiteral("ar")));
     const QJsonArray requests = adminOrders().value(QLatin1String("label_requests")).toArray();
     QCOMPARE(requests.size(), 1);
@@ -1304,13 +1433,14 @@ void TestReferenceBackend::badBodiesAreRefused_data()
 {
     QTest::addColumn<QString>("credential"); // "staff", "terminal" or "none"
     QTest::addColumn<QByteArray>("method");
-    QTest::addColumn<QString>("path"); // "<order>" stands for an order of the manager's
+    QTest::addColumn<QString>("path"); // "<order>": an order of the manager's; "<kiosk>": a kiosk order waiting
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("code");
 
-    const auto order = [](const QJsonObject &fields) {
-        QJsonObject body{{"client_uuid", "bad-1"}, {"table_id", 1}, {"items", QJsonArray{QJsonObject{{"item_id", 101}}}}};
+    const QString uuid = uuidOf("bad-1");
+    const auto order = [uuid](const QJsonObject &fields) {
+        QJsonObject body{{"client_uuid", uuid}, {"table_id", 1}, {"items", QJsonArray{QJsonObject{{"item_id", 101}}}}};
         for (auto it = fields.begin(); it != fields.end(); ++it)
             body.insert(it.key(), it.value());
         return QJsonDocument(body).toJson(QJsonDocument::Compact);
@@ -1338,6 +1468,52 @@ void TestReferenceBackend::badBodiesAreRefused_data()
     QTest::newRow("a client uuid of 65 characters") << "staff" << QByteArray("POST") << orders
                                                     << order({{"client_uuid", QString(65, QLatin1Char('u'))}}) << 422
                                                     << "invalid_client_uuid";
+    QTest::newRow("a client uuid with a NUL and bidi overrides")
+        << "staff" << QByteArray("POST") << orders
+        << order({{"client_uuid", uuid + QChar(0) + QChar(0x202E) + QStringLiteral("1-lanif") + QChar(0x202C)}}) << 422
+        << "invalid_client_uuid";
+    QTest::newRow("a client uuid with a final line break")
+        << "staff" << QByteArray("POST") << orders << order({{"client_uuid", uuid + QLatin1Char('\n')}}) << 422
+        << "invalid_client_uuid";
+    QTest::newRow("a client uuid that is no uuid") << "staff" << QByteArray("POST") << orders
+                                                   << order({{"client_uuid", "order-1"}}) << 422 << "invalid_client_uuid";
+    QTest::newRow("a client uuid in blanks") << "staff" << QByteArray("POST") << orders
+                                             << order({{"client_uuid", QLatin1Char(' ') + uuid + QLatin1Char(' ')}}) << 422
+                                             << "invalid_client_uuid";
+    QTest::newRow("a client uuid of null") << "staff" << QByteArray("POST") << orders
+                                           << order({{"client_uuid", QJsonValue()}}) << 422 << "invalid_client_uuid";
+    QTest::newRow("no client uuid") << "staff" << QByteArray("POST") << orders
+                                    << QByteArray(R"({"table_id":1,"items":[{"item_id":101}]})") << 422
+                                    << "invalid_client_uuid";
+    QTest::newRow("a field the terminal never sends") << "staff" << QByteArray("POST") << orders
+                                                      << order({{"discount", 100}}) << 422 << "invalid_body";
+    QTest::newRow("a line field the terminal never sends")
+        << "staff" << QByteArray("POST") << orders
+        << order({{"items", QJsonArray{QJsonObject{{"item_id", 101}, {"unit_price", 0}}}}}) << 422 << "invalid_item";
+    QTest::newRow("a client uuid named twice")
+        << "staff" << QByteArray("POST") << orders
+        << QStringLiteral(R"({"client_uuid":"%1","client_uuid":"%2","table_id":1,"items":[{"item_id":101}]})")
+               .arg(uuid, uuidOf("bad-2"))
+               .toUtf8()
+        << 422 << "invalid_body";
+    QTest::newRow("an item id named twice in a line")
+        << "staff" << QByteArray("POST") << orders
+        << QStringLiteral(R"({"client_uuid":"%1","table_id":1,"items":[{"item_id":101,"item_id":201}]})").arg(uuid).toUtf8()
+        << 422 << "invalid_body";
+    QTest::newRow("a note named twice, once escaped")
+        << "staff" << QByteArray("POST") << orders
+        << QStringLiteral(R"({"client_uuid":"%1","table_id":1,"items":[{"item_id":101}],"note":"a","\u006eote":"b"})")
+               .arg(uuid)
+               .toUtf8()
+        << 422 << "invalid_body";
+    QTest::newRow("a note with a NUL") << "staff" << QByteArray("POST") << orders
+                                       << order({{"note", QStringLiteral("sans sel") + QChar(0)}}) << 422 << "invalid_note";
+    QTest::newRow("a note with a bidi override") << "staff" << QByteArray("POST") << orders
+                                                 << order({{"note", QChar(0x202E) + QStringLiteral("lespoC")}}) << 422
+                                                 << "invalid_note";
+    QTest::newRow("a local reference over two lines") << "staff" << QByteArray("POST") << orders
+                                                      << order({{"local_reference", "SAB12-1\nSAB12-2"}}) << 422
+                                                      << "invalid_local_reference";
     QTest::newRow("service mode drone") << "staff" << QByteArray("POST") << orders << order({{"service_mode", "drone"}})
                                         << 422 << "invalid_service_mode";
     QTest::newRow("preparation print mode fax") << "staff" << QByteArray("POST") << orders
@@ -1361,6 +1537,9 @@ void TestReferenceBackend::badBodiesAreRefused_data()
     QTest::newRow("receipt print mode fax") << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<order>/pay"
                                             << QByteArray(R"({"payment_method":"cash","receipt_print_mode":"fax"})") << 422
                                             << "invalid_print_mode";
+    QTest::newRow("a payment with a field the terminal never sends")
+        << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<order>/pay"
+        << QByteArray(R"({"payment_method":"cash","amount":0})") << 422 << "invalid_body";
     QTest::newRow("a payment method that is a number") << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<order>/pay"
                                                        << QByteArray(R"({"payment_method":1})") << 422
                                                        << "invalid_payment_method";
@@ -1369,6 +1548,21 @@ void TestReferenceBackend::badBodiesAreRefused_data()
     QTest::newRow("a font size of 1e19") << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<order>/labels"
                                          << QByteArray(R"({"language":"ar","arabic_font_size":1e19})") << 422
                                          << "invalid_font_size";
+    QTest::newRow("labels from an empty body") << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<order>/labels"
+                                               << QByteArray() << 422 << "invalid_language";
+    QTest::newRow("labels without a language") << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<order>/labels"
+                                               << QByteArray(R"({"arabic_font_size":36})") << 422 << "invalid_language";
+    QTest::newRow("labels without a font size") << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<order>/labels"
+                                                << QByteArray(R"({"language":"ar"})") << 422 << "invalid_font_size";
+    QTest::newRow("labels with a field the terminal never sends")
+        << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<order>/labels"
+        << QByteArray(R"({"language":"fr","arabic_font_size":36,"copies":100})") << 422 << "invalid_body";
+    QTest::newRow("a kiosk confirmation from an empty body") << "staff" << QByteArray("POST")
+                                                             << "/api/v1/waiter/orders/<kiosk>/confirm" << QByteArray()
+                                                             << 422 << "invalid_body";
+    QTest::newRow("a kiosk confirmation with a field the terminal never sends")
+        << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<kiosk>/confirm"
+        << QByteArray(R"({"table_id":null,"waiter_id":3})") << 422 << "invalid_body";
     QTest::newRow("a font size in words") << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<order>/labels"
                                           << QByteArray(R"({"language":"ar","arabic_font_size":"big"})") << 422
                                           << "invalid_font_size";
@@ -1385,12 +1579,36 @@ void TestReferenceBackend::badBodiesAreRefused_data()
         << 422 << "invalid_credentials";
     QTest::newRow("a PIN that is a number") << "terminal" << QByteArray("POST") << "/api/v1/waiter/login"
                                             << QByteArray(R"({"pin":1111})") << 422 << "invalid_body";
+    QTest::newRow("a sign-in with a field the terminal never sends")
+        << "terminal" << QByteArray("POST") << "/api/v1/waiter/login" << QByteArray(R"({"pin":"1111","role":"manager"})")
+        << 422 << "invalid_body";
+    QTest::newRow("a settings change with a field the terminal never sends")
+        << "staff" << QByteArray("PUT") << "/api/v1/waiter/settings"
+        << QByteArray(R"({"ticket_number_mode":"local","waiter_confirm_cart_leave":false})") << 422 << "invalid_body";
+    QTest::newRow("a pairing from an empty body") << "none" << QByteArray("POST") << "/api/v1/waiter/pair" << QByteArray()
+                                                  << 422 << "invalid_body";
+    QTest::newRow("a pairing from an empty object") << "none" << QByteArray("POST") << "/api/v1/waiter/pair"
+                                                    << QByteArray("{}") << 422 << "invalid_body";
+    QTest::newRow("a pairing from a NUL key") << "none" << QByteArray("POST") << "/api/v1/waiter/pair"
+                                              << QByteArray(R"({"\u0000":1})") << 422 << "invalid_body";
+    QTest::newRow("a pairing name given twice") << "none" << QByteArray("POST") << "/api/v1/waiter/pair"
+                                                << QByteArray(R"({"name":"Caisse","name":"Bar"})") << 422 << "invalid_body";
+    QTest::newRow("a pairing name of control and bidi characters")
+        << "none" << QByteArray("POST") << "/api/v1/waiter/pair" << QByteArray(R"({"name":"\u0007Caisse\u202e1\u0000"})")
+        << 422 << "invalid_body";
+    QTest::newRow("a pairing name of blanks") << "none" << QByteArray("POST") << "/api/v1/waiter/pair"
+                                              << QByteArray(R"({"name":"   "})") << 422 << "invalid_body";
+    QTest::newRow("a pairing with a field the terminal never sends")
+        << "none" << QByteArray("POST") << "/api/v1/waiter/pair" << QByteArray(R"({"name":"Caisse","confirmed":true})")
+        << 422 << "invalid_body";
     QTest::newRow("a pairing name that is an object") << "none" << QByteArray("POST") << "/api/v1/waiter/pair"
                                                       << QByteArray(R"({"name":{"a":1}})") << 422 << "invalid_body";
     QTest::newRow("a fault delay of 1e19") << "none" << QByteArray("PUT") << "/admin/fault"
                                            << QByteArray(R"({"mode":"slow","delay_ms":1e19})") << 422 << "invalid_fault";
     QTest::newRow("a fault count of 1e19") << "none" << QByteArray("PUT") << "/admin/fault"
                                            << QByteArray(R"({"mode":"html_500","times":1e19})") << 422 << "invalid_fault";
+    QTest::newRow("a fault mode named twice") << "none" << QByteArray("PUT") << "/admin/fault"
+                                              << QByteArray(R"({"mode":"none","mode":"html_500"})") << 422 << "invalid_body";
 }
 
 void TestReferenceBackend::badBodiesAreRefused()
@@ -1403,26 +1621,30 @@ void TestReferenceBackend::badBodiesAreRefused()
     QFETCH(QString, code);
 
     std::unique_ptr<Terminal> terminal = signedIn(kManagerPin);
-    const WaiterOrder existing = createOrder(*terminal, QStringLiteral("existing-1"), 3, singleItem(101));
+    const WaiterOrder existing = createOrder(*terminal, uuidOf("existing-1"), 3, singleItem(101));
+    const HttpAnswer kiosk = admin("POST", QStringLiteral("/admin/kiosk-orders"), QJsonObject{{"items", singleItem(101)}});
+    QCOMPARE(kiosk.status, 201);
     const QJsonObject before = adminOrders();
+    const QJsonObject pairingsBefore = admin("GET", QStringLiteral("/admin/pairings")).json();
     QList<QPair<QByteArray, QByteArray>> headers;
     if (credential == "staff")
         headers.append({"Authorization", "Bearer " + terminal->apiToken().toUtf8()});
     else if (credential == "terminal")
         headers.append({"Authorization", "Bearer " + terminal->terminalToken().toUtf8()});
-    const QString target = QString(path).replace(QStringLiteral("<order>"), QString::number(existing.id));
+    const qint64 kioskId = kiosk.json().value(QLatin1String("order")).toObject().value(QLatin1String("id")).toInteger();
+    const QString target = QString(path)
+                               .replace(QStringLiteral("<order>"), QString::number(existing.id))
+                               .replace(QStringLiteral("<kiosk>"), QString::number(kioskId));
 
     const HttpAnswer answer = http(method, target, body, headers);
     QCOMPARE(answer.status, status);
     QCOMPARE(answer.json().value(QLatin1String("code")).toString(), code);
     QVERIFY(!answer.json().value(QLatin1String("message")).toString().isEmpty());
 
-    // Nothing changed, and the backend still serves.
-    const QJsonObject after = adminOrders();
-    QCOMPARE(after.value(QLatin1String("count")), before.value(QLatin1String("count")));
-    QCOMPARE(after.value(QLatin1String("label_requests")), before.value(QLatin1String("label_requests")));
-    QCOMPARE(WaiterOrder::fromJson(after.value(QLatin1String("orders")).toArray().last().toObject()).paymentStatus,
-             QStringLiteral("unpaid"));
+    // Nothing changed (no order, payment, confirmation, label request nor pairing), and the
+    // backend still serves.
+    QCOMPARE(adminOrders(), before);
+    QCOMPARE(admin("GET", QStringLiteral("/admin/pairings")).json(), pairingsBefore);
     QCOMPARE(admin("GET", QStringLiteral("/admin/fault")).json().value(QLatin1String("mode")).toString(), QStringLiteral("none"));
     QVERIFY(runSync(terminal->api().tables()).value(QLatin1String("tables")).toArray().size() > 0);
 }
@@ -1523,6 +1745,256 @@ void TestReferenceBackend::dataFileReplacesTheDemo()
     broken.close();
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, RestaurantSeed::fromFile(broken.fileName()));
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, RestaurantSeed::fromFile(folder.filePath(QStringLiteral("missing.json"))));
+}
+
+// --- HTTP framing, slow clients and connections -------------------------------------------
+
+// Requests the terminal's client never writes, on a connection of their own: how the body's
+// length is told, how long the head is, how well formed it is. A refused one stores nothing, its
+// answer closes the connection, and the backend goes on serving.
+void TestReferenceBackend::rawRequests_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("code"); // of a refusal
+
+    const QByteArray length = "Content-Length: " + QByteArray::number(kPairingBody.size()) + "\r\n";
+    QTest::newRow("one Content-Length") << pairingHead(length) + kPairingBody << 201 << "";
+    QTest::newRow("the same Content-Length twice") << pairingHead(length + length) + kPairingBody << 201 << "";
+    QTest::newRow("a chunked body") << pairingHead("Transfer-Encoding: chunked\r\n")
+                                           + chunked({kPairingBody.first(8), kPairingBody.sliced(8)})
+                                    << 201 << "";
+    QTest::newRow("a chunked body with an extension and a trailer")
+        << pairingHead("Transfer-Encoding: chunked\r\n") + QByteArray::number(kPairingBody.size(), 16) + ";part=1\r\n"
+               + kPairingBody + "\r\n0\r\nX-Checked: yes\r\n\r\n"
+        << 201 << "";
+
+    QTest::newRow("two different Content-Length headers")
+        << pairingHead(length + "Content-Length: 8\r\n") + kPairingBody << 400 << "ambiguous_length";
+    QTest::newRow("two values in one Content-Length")
+        << pairingHead("Content-Length: 17, 8\r\n") + kPairingBody << 400 << "ambiguous_length";
+    QTest::newRow("a Content-Length beside chunked")
+        << pairingHead(length + "Transfer-Encoding: chunked\r\n") + chunked({kPairingBody}) << 400 << "ambiguous_length";
+    QTest::newRow("a negative Content-Length") << pairingHead("Content-Length: -1\r\n") + kPairingBody << 400
+                                               << "invalid_request";
+    QTest::newRow("a transfer coding besides chunked")
+        << pairingHead("Transfer-Encoding: gzip, chunked\r\n") + chunked({kPairingBody}) << 501
+        << "unsupported_transfer_encoding";
+    QTest::newRow("100 MB announced") << pairingHead("Content-Length: 104857600\r\n") << 413 << "body_too_large";
+    QTest::newRow("200 MB announced to the admin endpoints")
+        << QByteArray("POST /admin/releases?version=9.9.9 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 209715200\r\n\r\n")
+        << 413 << "body_too_large";
+    QTest::newRow("a huge chunk announced") << pairingHead("Transfer-Encoding: chunked\r\n") + "ffffffffffff\r\n" << 413
+                                            << "body_too_large";
+    QTest::newRow("chunks adding up past 64 KiB")
+        << pairingHead("Transfer-Encoding: chunked\r\n") + "9c40\r\n" + QByteArray(40000, ' ') + "\r\n9c40\r\n" << 413
+        << "body_too_large";
+    QTest::newRow("a chunk size that is no number") << pairingHead("Transfer-Encoding: chunked\r\n") + "zz\r\n" << 400
+                                                    << "invalid_request";
+    QTest::newRow("a chunk longer than announced") << pairingHead("Transfer-Encoding: chunked\r\n") + "3\r\nabcdef\r\n"
+                                                   << 400 << "invalid_request";
+    QTest::newRow("a head of 20 kB") << pairingHead("X-Filler: " + QByteArray(20000, 'f') + "\r\n" + length) + kPairingBody
+                                     << 431 << "headers_too_large";
+    QTest::newRow("a folded header line") << pairingHead(length + "X-Note: a\r\n b\r\n") + kPairingBody << 400
+                                          << "invalid_request";
+    QTest::newRow("a blank before a header's colon") << pairingHead("Content-Length : 17\r\n") + kPairingBody << 400
+                                                     << "invalid_request";
+    QTest::newRow("a NUL in a header value") << pairingHead(length + QByteArray("X-Note: a\0b\r\n", 13)) + kPairingBody
+                                             << 400 << "invalid_request";
+    QTest::newRow("a request line without a version") << QByteArray("GET /admin/fault\r\nHost: 127.0.0.1\r\n\r\n") << 400
+                                                      << "invalid_request";
+}
+
+void TestReferenceBackend::rawRequests()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(int, status);
+    QFETCH(QString, code);
+
+    const auto pairingCount = [this] {
+        return admin("GET", QStringLiteral("/admin/pairings")).json().value(QLatin1String("pairings")).toArray().size();
+    };
+    const qsizetype pairingsBefore = pairingCount();
+    RawClient client(m_backend->port());
+    QVERIFY(client.connected());
+    client.send(request);
+    const HttpAnswer answer = client.answer();
+    QCOMPARE(answer.status, status);
+    QCOMPARE(pairingCount(), pairingsBefore + (status == 201 ? 1 : 0));
+    if (status == 201) {
+        QCOMPARE(answer.json().value(QLatin1String("name")).toString(), QStringLiteral("Caisse"));
+    } else {
+        QCOMPARE(answer.json().value(QLatin1String("code")).toString(), code);
+        QVERIFY(!answer.json().value(QLatin1String("message")).toString().isEmpty());
+        QCOMPARE(answer.header("Connection"), QByteArray("close"));
+    }
+    QCOMPARE(admin("GET", QStringLiteral("/admin/fault")).status, 200);
+}
+
+// A client may wait for "100 Continue" before it sends a body (curl does for large ones): it
+// gets it when the body will be taken, and the refusal at once when it will not.
+void TestReferenceBackend::bodyAwaitedBehindExpectContinue()
+{
+    RawClient accepted(m_backend->port());
+    QVERIFY(accepted.connected());
+    accepted.send(pairingHead("Expect: 100-continue\r\nContent-Length: " + QByteArray::number(kPairingBody.size()) + "\r\n"));
+    QCOMPARE(accepted.answer().status, 100);
+    accepted.send(kPairingBody);
+    QCOMPARE(accepted.answer().status, 201);
+
+    RawClient refused(m_backend->port());
+    QVERIFY(refused.connected());
+    refused.send(pairingHead("Expect: 100-continue\r\nContent-Length: 104857600\r\n"));
+    const HttpAnswer answer = refused.answer();
+    QCOMPARE(answer.status, 413);
+    QCOMPARE(answer.json().value(QLatin1String("code")).toString(), QStringLiteral("body_too_large"));
+}
+
+// A client that does not send its request whole within the bound is cut off (told why when it
+// sent part of one), whatever it announced, while other clients are served. Bound: 1 s.
+void TestReferenceBackend::slowClientsAreCutOff_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<bool>("byteByByte"); // one byte every 100 ms
+    QTest::addColumn<QStringList>("answers");
+
+    const QByteArray chunkedHead = pairingHead("Transfer-Encoding: chunked\r\n");
+    QTest::newRow("nothing sent") << QByteArray() << false << QStringList();
+    QTest::newRow("half a head") << pairingHead("").chopped(2) << false << QStringList{"408 request_timeout"};
+    QTest::newRow("part of the body") << pairingHead("Content-Length: 1000\r\n") + kPairingBody << false
+                                      << QStringList{"408 request_timeout"};
+    QTest::newRow("a chunk announced, part of it sent") << chunkedHead + "400\r\nabc" << false
+                                                        << QStringList{"408 request_timeout"};
+    QTest::newRow("100 MB announced, none sent") << pairingHead("Content-Length: 104857600\r\n") << false
+                                                 << QStringList{"413 body_too_large"};
+    QTest::newRow("a huge chunk announced, none sent") << chunkedHead + "fffffffff\r\n" << false
+                                                       << QStringList{"413 body_too_large"};
+    QTest::newRow("silent after an answer")
+        << pairingHead("Content-Length: " + QByteArray::number(kPairingBody.size()) + "\r\n") + kPairingBody << false
+        << QStringList{"201"};
+    QTest::newRow("a request a byte at a time")
+        << pairingHead("Content-Length: " + QByteArray::number(kPairingBody.size()) + "\r\n") + kPairingBody << true
+        << QStringList();
+}
+
+void TestReferenceBackend::slowClientsAreCutOff()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(bool, byteByByte);
+    QFETCH(QStringList, answers);
+
+    constexpr auto kBound = 1000ms;
+    BackendOptions options;
+    options.requestTimeout = kBound;
+    restartWith(options);
+
+    QElapsedTimer clock;
+    clock.start();
+    RawClient slow(m_backend->port());
+    QVERIFY(slow.connected());
+    qsizetype trickled = 0;
+    QTimer trickle;
+    QObject::connect(&trickle, &QTimer::timeout, [&] {
+        if (trickled < sent.size() && slow.socket().state() == QAbstractSocket::ConnectedState)
+            slow.send(sent.sliced(trickled++, 1));
+    });
+    if (byteByByte)
+        trickle.start(100);
+    else
+        slow.send(sent);
+
+    // Another client is served meanwhile.
+    QCOMPARE(admin("GET", QStringLiteral("/admin/fault")).status, 200);
+
+    QVERIFY2(slow.closedWithin(30000), "the slow client was never cut off");
+    trickle.stop();
+    // The bound cut it off, not an immediate refusal.
+    QVERIFY2(clock.elapsed() >= kBound.count() / 2, qPrintable(QString::number(clock.elapsed())));
+    if (byteByByte)
+        QVERIFY2(trickled < sent.size(), "the whole request went through");
+    else
+        QCOMPARE(slow.answerLines(), answers);
+    QCOMPARE(admin("GET", QStringLiteral("/admin/fault")).status, 200);
+}
+
+// Connections beyond the bound wait, unread, for a served one to close; one that sent a whole
+// request meanwhile is answered in its turn.
+void TestReferenceBackend::connectionsServedAtOnceAreBounded()
+{
+    BackendOptions options;
+    options.requestTimeout = 1000ms;
+    options.maxConnections = 3;
+    restartWith(options);
+
+    std::vector<std::unique_ptr<RawClient>> silent;
+    for (int i = 0; i < 6; ++i) {
+        silent.push_back(std::make_unique<RawClient>(m_backend->port()));
+        QVERIFY(silent.back()->connected());
+    }
+    RawClient queued(m_backend->port());
+    QVERIFY(queued.connected());
+    queued.send("GET /admin/fault HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+
+    int most = 0;
+    const bool allCut = QTest::qWaitFor(
+        [&] {
+            most = std::max(most, m_backend->connectionCount());
+            return std::all_of(silent.begin(), silent.end(), [](const std::unique_ptr<RawClient> &client) {
+                return client->socket().state() == QAbstractSocket::UnconnectedState;
+            });
+        },
+        30000);
+    QVERIFY(allCut);
+    QCOMPARE(most, options.maxConnections);
+    QCOMPARE(queued.answer(30000).status, 200);
+    QVERIFY(m_backend->connectionCount() <= options.maxConnections);
+}
+
+// A 100 MB body is refused from its announced length: the backend reads and drops what the client
+// sends anyway, so the process's memory stays near its idle figure instead of growing by 100 MB.
+void TestReferenceBackend::refusedHugeBodyLeavesMemoryAlone()
+{
+    if (residentKiB() < 0)
+        QSKIP("the resident memory is read from /proc/self/status");
+    BackendOptions options;
+    options.requestTimeout = 60000ms; // never cuts this client off while it sends
+    restartWith(options);
+    QCOMPARE(admin("GET", QStringLiteral("/admin/fault")).status, 200);
+    const qint64 idle = residentKiB();
+
+    constexpr qint64 kBodyBytes = 100 * 1024 * 1024;
+    RawClient client(m_backend->port());
+    QVERIFY(client.connected());
+    client.send("POST /api/v1/waiter/orders HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                "Content-Length: "
+                + QByteArray::number(kBodyBytes) + "\r\n\r\n");
+    const QByteArray piece(1024 * 1024, ' ');
+    qint64 sent = 0;
+    qint64 peak = idle;
+    QTimer wakeUp; // keeps the waits below short
+    wakeUp.start(20);
+    QElapsedTimer clock;
+    clock.start();
+    while (sent < kBodyBytes && client.socket().state() == QAbstractSocket::ConnectedState && clock.elapsed() < 60000) {
+        if (client.socket().bytesToWrite() < 2 * piece.size()) {
+            client.send(piece);
+            sent += piece.size();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        peak = std::max(peak, residentKiB());
+    }
+    QCOMPARE(sent, kBodyBytes);
+    QVERIFY(QTest::qWaitFor([&] { return client.socket().bytesToWrite() == 0; }, 60000));
+    const HttpAnswer answer = client.answer(30000);
+    const qint64 after = residentKiB();
+    peak = std::max(peak, after);
+    qInfo("resident memory: %lld KiB idle, at most %lld KiB while the body was sent, %lld KiB after", idle, peak, after);
+
+    QCOMPARE(answer.status, 413);
+    QCOMPARE(answer.json().value(QLatin1String("code")).toString(), QStringLiteral("body_too_large"));
+    // Reading the body would take 100 MiB at least.
+    QVERIFY2(peak - idle < 40 * 1024, qPrintable(QStringLiteral("grew by %1 KiB").arg(peak - idle)));
+    QCOMPARE(admin("GET", QStringLiteral("/admin/fault")).status, 200);
 }
 
 TAVELO_TEST_GUILESS_MAIN(TestReferenceBackend)

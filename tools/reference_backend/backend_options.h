@@ -12,4 +12,9 @@ struct BackendOptions
     std::chrono::milliseconds slowDelay{30000};
     // One line per request on standard error.
     bool logRequests = false;
+    // A request must arrive whole within this time of its connection opening or of the previous
+    // answer; past it the connection is closed (with 408 when part of a request came).
+    std::chrono::milliseconds requestTimeout{10000};
+    // Connections served at once; further ones wait unread until one closes.
+    int maxConnections = 64;
 };

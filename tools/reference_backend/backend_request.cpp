@@ -1,48 +1,10 @@
 #include "backend_request.h"
 
 #include "backend_refusal.h"
+#include "json_fields.h"
 
-#include <QHttpServerRequest>
 #include <QJsonDocument>
 #include <QJsonParseError>
-
-namespace {
-
-QByteArray methodName(QHttpServerRequest::Method method)
-{
-    switch (method) {
-    case QHttpServerRequest::Method::Get:
-        return "GET";
-    case QHttpServerRequest::Method::Put:
-        return "PUT";
-    case QHttpServerRequest::Method::Delete:
-        return "DELETE";
-    case QHttpServerRequest::Method::Post:
-        return "POST";
-    case QHttpServerRequest::Method::Head:
-        return "HEAD";
-    case QHttpServerRequest::Method::Options:
-        return "OPTIONS";
-    case QHttpServerRequest::Method::Patch:
-        return "PATCH";
-    default:
-        return "UNKNOWN";
-    }
-}
-
-} // namespace
-
-BackendRequest BackendRequest::fromHttp(const QHttpServerRequest &request)
-{
-    BackendRequest copy;
-    copy.method = methodName(request.method());
-    copy.path = request.url().path();
-    copy.query = request.query();
-    copy.headers = request.headers();
-    copy.body = request.body();
-    copy.remoteAddress = request.remoteAddress();
-    return copy;
-}
 
 QByteArray BackendRequest::header(const QByteArray &name) const
 {
@@ -68,7 +30,7 @@ QJsonObject BackendRequest::jsonBody() const
         return {};
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    if (error.error != QJsonParseError::NoError || !document.isObject() || jsonfields::repeatsAKey(body))
         throw BackendRefusal::invalid(QStringLiteral("Requête invalide."), QStringLiteral("invalid_body"));
     return document.object();
 }

@@ -120,7 +120,7 @@ BackendOrder BackendState::draft(const QJsonObject &json) const
                                               QStringLiteral("item_not_on_menu"));
         }
     }
-    order.note = jsonfields::text(json, "note", kNoteRule, kMaxNoteLength);
+    order.note = jsonfields::cleanText(json, "note", kNoteRule, kMaxNoteLength, jsonfields::Breaks::Allowed);
     order.serviceMode = jsonfields::oneOf(json, "service_mode", kServiceModes, kServiceModeRule);
     if (!order.tableId)
         order.placeLabel = order.serviceMode == kTakeAway ? QStringLiteral("À emporter") : QStringLiteral("Commande sur place");

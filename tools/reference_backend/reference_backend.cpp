@@ -1,11 +1,10 @@
 #include "reference_backend.h"
 
+#include "backend_connection.h"
 #include "backend_http_server.h"
 #include "backend_request.h"
 
 #include <QPointer>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTextStream>
 #include <QTimer>
 
@@ -17,19 +16,17 @@ bool isAdminPath(const QString &path)
     return path == prefix || path.startsWith(prefix + QLatin1Char('/'));
 }
 
-void send(QTcpSocket *socket, const BackendAnswer &answer)
+HttpLimits httpLimits(const BackendOptions &options)
 {
-    if (socket->state() != QAbstractSocket::ConnectedState)
-        return;
-    const QByteArray message = answer.toHttp();
-    if (!answer.cutAfterBytes) {
-        socket->write(message);
-        return;
-    }
-    // The head announces the whole body; part of it goes out, then the connection closes
-    // (once those bytes are written).
-    socket->write(message.left(message.size() - answer.body.size() + *answer.cutAfterBytes));
-    socket->disconnectFromHost();
+    HttpLimits limits;
+    // Like a real backend, the waiter interface takes bodies of a bounded size (the largest order
+    // a terminal sends is a few kilobytes); the admin endpoints take release files.
+    limits.maxBodyBytes = [](const QString &path) {
+        return isAdminPath(path) ? ReferenceBackend::kMaxAdminBodyBytes : ReferenceBackend::kMaxBodyBytes;
+    };
+    limits.requestTimeout = options.requestTimeout;
+    limits.maxConnections = options.maxConnections;
+    return limits;
 }
 
 } // namespace
@@ -40,15 +37,27 @@ ReferenceBackend::ReferenceBackend(RestaurantSeed seed, BackendOptions options, 
       m_waiter(m_state),
       m_feed(m_state),
       m_admin(m_state),
-      m_server(new BackendHttpServer([this](const QHttpServerRequest &request, QTcpSocket *socket) { serve(request, socket); },
-                                     this))
+      m_server(new BackendHttpServer(
+          httpLimits(options),
+          [this](const BackendRequest &request, BackendConnection *connection) { serve(request, connection); }, this))
 {
     m_waiter.addRoutes(m_routes);
     m_feed.addRoutes(m_routes);
     m_admin.addRoutes(m_routes);
+    connect(m_server, &BackendHttpServer::refused, this,
+            [this](const QByteArray &method, const QString &path, int status) { log(method, path, QString::number(status)); });
 }
 
-ReferenceBackend::~ReferenceBackend() = default;
+ReferenceBackend::~ReferenceBackend()
+{
+    // Connections go before the state their requests reach.
+    delete m_server;
+}
+
+int ReferenceBackend::connectionCount() const
+{
+    return m_server->connectionCount();
+}
 
 bool ReferenceBackend::listen(quint16 port, const QHostAddress &address)
 {
@@ -60,34 +69,22 @@ bool ReferenceBackend::listen(quint16 port, const QHostAddress &address)
         m_errorString = QStringLiteral("already listening");
         return false;
     }
-    auto *tcpServer = new QTcpServer(m_server);
-    if (!tcpServer->listen(address, port)) {
-        m_errorString = tcpServer->errorString();
-        delete tcpServer;
+    if (!m_server->listen(address, port)) {
+        m_errorString = m_server->errorString();
         return false;
     }
-    m_server->bind(tcpServer);
-    m_port = tcpServer->serverPort();
+    m_port = m_server->serverPort();
     const QString host = address.protocol() == QAbstractSocket::IPv6Protocol ? '[' + address.toString() + ']' : address.toString();
     m_state.setBaseUrl(QStringLiteral("http://%1:%2").arg(host).arg(m_port));
     return true;
 }
 
-void ReferenceBackend::serve(const QHttpServerRequest &httpRequest, QTcpSocket *socket)
+void ReferenceBackend::serve(const BackendRequest &request, BackendConnection *connection)
 {
-    const BackendRequest request = BackendRequest::fromHttp(httpRequest);
     const bool admin = isAdminPath(request.path);
     if (admin && !request.remoteAddress.isLoopback()) {
-        send(socket, BackendAnswer::error(403, QStringLiteral("Administration réservée à cette machine."), QStringLiteral("forbidden")));
-        return;
-    }
-    // Like a real backend, the waiter interface takes bodies of a bounded size (the largest order
-    // a terminal sends is a few kilobytes); the admin endpoints take release files.
-    if (!admin && request.body.size() > kMaxBodyBytes) {
-        const BackendAnswer refused = BackendAnswer::error(413, QStringLiteral("Requête trop volumineuse."),
-                                                           QStringLiteral("body_too_large"));
-        log(request.method, request.path, QString::number(refused.status));
-        send(socket, refused);
+        connection->answer(
+            BackendAnswer::error(403, QStringLiteral("Administration réservée à cette machine."), QStringLiteral("forbidden")));
         return;
     }
     // The admin endpoints never fail on purpose: they are how a test ends a fault.
@@ -95,7 +92,7 @@ void ReferenceBackend::serve(const QHttpServerRequest &httpRequest, QTcpSocket *
     if (!fault) {
         const BackendAnswer answer = m_routes.dispatch(request);
         log(request.method, request.path, QString::number(answer.status));
-        send(socket, answer);
+        connection->answer(answer);
         return;
     }
     switch (fault->kind()) {
@@ -108,17 +105,17 @@ void ReferenceBackend::serve(const QHttpServerRequest &httpRequest, QTcpSocket *
         // than the backend's work (the order exists although the terminal saw no answer).
         const BackendAnswer answer = m_routes.dispatch(request);
         log(request.method, request.path, QString::number(answer.status) + QStringLiteral(" after %1 ms").arg(fault->delay().count()));
-        const QPointer<QTcpSocket> target(socket);
+        const QPointer<BackendConnection> target(connection);
         QTimer::singleShot(fault->delay(), this, [target, answer]() {
             if (target)
-                send(target, answer);
+                target->answer(answer);
         });
         return;
     }
     default: {
         const BackendAnswer answer = fault->answer();
         log(request.method, request.path, QString::number(answer.status) + QStringLiteral(" (fault)"));
-        send(socket, answer);
+        connection->answer(answer);
         return;
     }
     }

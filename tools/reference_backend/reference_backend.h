@@ -12,9 +12,8 @@
 #include <QObject>
 #include <QString>
 
+class BackendConnection;
 class BackendHttpServer;
-class QHttpServerRequest;
-class QTcpSocket;
 
 // The reference backend: the waiter interface, the release feed and the admin endpoints over
 // HTTP on a loopback address, with all state in memory. A developer tool, never shipped.
@@ -36,12 +35,16 @@ public:
     [[nodiscard]] QString errorString() const { return m_errorString; }
 
     [[nodiscard]] BackendState &state() { return m_state; }
+    // Connections being served now (at most BackendOptions::maxConnections).
+    [[nodiscard]] int connectionCount() const;
 
-    // The largest request body the waiter interface takes (413 beyond).
-    static constexpr qsizetype kMaxBodyBytes = 64 * 1024;
+    // The largest request body the waiter interface takes (413 beyond), and the one of the admin
+    // endpoints, which take release files.
+    static constexpr qint64 kMaxBodyBytes = 64 * 1024;
+    static constexpr qint64 kMaxAdminBodyBytes = 128 * 1024 * 1024;
 
 private:
-    void serve(const QHttpServerRequest &request, QTcpSocket *socket);
+    void serve(const BackendRequest &request, BackendConnection *connection);
     void log(const QByteArray &method, const QString &path, const QString &outcome) const;
 
     BackendState m_state;

@@ -24,6 +24,19 @@ const FieldRule kInvalidPaymentMethod{QStringLiteral("invalid_payment_method"), 
 const FieldRule kInvalidLanguage{QStringLiteral("invalid_language"), QStringLiteral("Langue d’impression invalide.")};
 const FieldRule kInvalidFontSize{QStringLiteral("invalid_font_size"), QStringLiteral("Taille de police invalide.")};
 const FieldRule kInvalidMode{QStringLiteral("invalid_ticket_number_mode"), QStringLiteral("Mode de numérotation invalide.")};
+const FieldRule kInvalidItem{QStringLiteral("invalid_item"), QStringLiteral("Article invalide.")};
+
+// The fields each body may carry: exactly what the terminal sends.
+const QStringList kPairingFields{QStringLiteral("name")};
+const QStringList kLoginFields{QStringLiteral("pin"), QStringLiteral("email"), QStringLiteral("password")};
+const QStringList kOrderFields{QStringLiteral("client_uuid"), QStringLiteral("table_id"), QStringLiteral("service_mode"),
+                               QStringLiteral("note"), QStringLiteral("items"), QStringLiteral("local_reference"),
+                               QStringLiteral("preparation_print_mode"), QStringLiteral("occurred_at")};
+const QStringList kItemFields{QStringLiteral("item_id"), QStringLiteral("quantity"), QStringLiteral("options")};
+const QStringList kPaymentFields{QStringLiteral("payment_method"), QStringLiteral("receipt_print_mode")};
+const QStringList kConfirmationFields{QStringLiteral("table_id")};
+const QStringList kLabelFields{QStringLiteral("language"), QStringLiteral("arabic_font_size")};
+const QStringList kSettingsFields{QStringLiteral("ticket_number_mode")};
 
 QString path(const char *tail)
 {
@@ -78,9 +91,12 @@ void WaiterEndpoints::addRoutes(RouteTable &routes)
 
 BackendAnswer WaiterEndpoints::pairStart(const BackendRequest &request)
 {
-    QString name = jsonfields::text(request.jsonBody(), "name", kInvalidBody, kMaxIdentifierLength);
+    // The terminal names itself; the name is shown to the manager who confirms the code.
+    const QJsonObject body = request.jsonBody();
+    jsonfields::onlyKeys(body, kPairingFields, kInvalidBody);
+    const QString name = jsonfields::cleanText(body, "name", kInvalidBody, kMaxIdentifierLength);
     if (name.isEmpty())
-        name = QStringLiteral("Terminal");
+        throw BackendRefusal::invalid(kInvalidBody.message, kInvalidBody.code);
     const PairingRegistry::Pairing pairing = m_state.pairings().start(name, m_state.options().autoConfirmPairing);
     return BackendAnswer::json(201, pairing.toJson());
 }
@@ -115,6 +131,7 @@ BackendAnswer WaiterEndpoints::login(const BackendRequest &request)
                              QStringLiteral("terminal_unpaired"));
 
     const QJsonObject body = request.jsonBody();
+    jsonfields::onlyKeys(body, kLoginFields, kInvalidBody);
     const QString pin = jsonfields::text(body, "pin", kInvalidBody, kMaxIdentifierLength);
     const QJsonValue emailValue = body.value(QLatin1String("email"));
     const QJsonValue passwordValue = body.value(QLatin1String("password"));
@@ -222,8 +239,12 @@ BackendAnswer WaiterEndpoints::createOrder(const BackendRequest &request)
 {
     const StaffMember staff = signedIn(request);
     const QJsonObject body = request.jsonBody();
-    // A client uuid of another type would be stored as none and defeat the deduplication.
-    const QString clientUuid = jsonfields::text(body, "client_uuid", kInvalidClientUuid, kMaxIdentifierLength);
+    jsonfields::onlyKeys(body, kOrderFields, kInvalidBody);
+    for (const QJsonValue item : body.value(QLatin1String("items")).toArray())
+        jsonfields::onlyKeys(item.toObject(), kItemFields, kInvalidItem);
+    // Every submission carries the uuid the terminal made for it: without one, or with one of
+    // another shape, the deduplication of re-sent orders cannot work.
+    const QString clientUuid = jsonfields::uuid(body, "client_uuid", kInvalidClientUuid);
     // A submission seen before (the answer was lost, or the offline queue sends it again) gets
     // the order it created, never a second one.
     const std::optional<BackendOrder> known = m_state.orders().findByClientUuid(clientUuid);
@@ -239,7 +260,7 @@ BackendAnswer WaiterEndpoints::createOrder(const BackendRequest &request)
             throw BackendRefusal::forbidden();
     }
     order.clientUuid = clientUuid;
-    order.localReference = jsonfields::text(body, "local_reference", kInvalidLocalReference, kMaxIdentifierLength);
+    order.localReference = jsonfields::cleanText(body, "local_reference", kInvalidLocalReference, kMaxIdentifierLength);
     order.preparationPrintMode = jsonfields::oneOf(body, "preparation_print_mode", kPrintModes, kInvalidPrintMode);
     // An order taken offline keeps the time it was taken.
     const QString occurredText = jsonfields::text(body, "occurred_at", kInvalidOccurredAt, kMaxIdentifierLength);
@@ -259,6 +280,7 @@ BackendAnswer WaiterEndpoints::payOrder(const BackendRequest &request, const QSt
         throw BackendRefusal::forbidden();
     const qint64 id = orderIdOf(orderId);
     const QJsonObject body = request.jsonBody();
+    jsonfields::onlyKeys(body, kPaymentFields, kInvalidBody);
     const QString method = jsonfields::text(body, "payment_method", kInvalidPaymentMethod, kMaxIdentifierLength);
     m_state.requirePaymentMethod(method);
     const QString receiptPrintMode = jsonfields::oneOf(body, "receipt_print_mode", kPrintModes, kInvalidPrintMode);
@@ -270,9 +292,14 @@ BackendAnswer WaiterEndpoints::confirmKioskOrder(const BackendRequest &request, 
 {
     const StaffMember staff = signedIn(request);
     const qint64 id = orderIdOf(orderId);
-    const QJsonValue tableValue = request.jsonBody().value(QLatin1String("table_id"));
+    // The table, or null to confirm the order without one: said, not left out.
+    const QJsonObject body = request.jsonBody();
+    jsonfields::onlyKeys(body, kConfirmationFields, kInvalidBody);
+    const QJsonValue tableValue = body.value(QLatin1String("table_id"));
+    if (tableValue.isUndefined())
+        throw BackendRefusal::invalid(kInvalidBody.message, kInvalidBody.code);
     std::optional<qint64> tableId;
-    if (!tableValue.isUndefined() && !tableValue.isNull()) {
+    if (!tableValue.isNull()) {
         tableId = jsonfields::integerOf(tableValue);
         if (!tableId || !m_state.floorPlan().contains(*tableId))
             throw BackendRefusal::invalid(QStringLiteral("Table inconnue."), QStringLiteral("unknown_table"));
@@ -294,14 +321,17 @@ BackendAnswer WaiterEndpoints::printLabels(const BackendRequest &request, const 
     if (!order)
         throw BackendRefusal::notFound(QStringLiteral("Commande introuvable."), QStringLiteral("order_not_found"));
     const QJsonObject body = request.jsonBody();
-    QString language = jsonfields::oneOf(body, "language", kLabelLanguages, kInvalidLanguage);
+    jsonfields::onlyKeys(body, kLabelFields, kInvalidBody);
+    const QString language = jsonfields::oneOf(body, "language", kLabelLanguages, kInvalidLanguage);
     if (language.isEmpty())
-        language = QStringLiteral("fr");
+        throw BackendRefusal::invalid(kInvalidLanguage.message, kInvalidLanguage.code);
     const std::optional<qint64> fontSize = jsonfields::integerIn(body, "arabic_font_size", 8, 72, kInvalidFontSize);
+    if (!fontSize)
+        throw BackendRefusal::invalid(kInvalidFontSize.message, kInvalidFontSize.code);
     m_state.orders().recordLabelRequest(QJsonObject{
         {QStringLiteral("order_id"), order->id},
         {QStringLiteral("language"), language},
-        {QStringLiteral("arabic_font_size"), jsonfields::integerOrNull(fontSize)},
+        {QStringLiteral("arabic_font_size"), *fontSize},
         {QStringLiteral("staff_id"), staff.id()},
     });
     return BackendAnswer::json(200, QJsonObject{{QStringLiteral("message"), QStringLiteral("Étiquettes envoyées.")},
@@ -313,7 +343,9 @@ BackendAnswer WaiterEndpoints::updateSettings(const BackendRequest &request)
     const StaffMember staff = signedIn(request);
     if (!staff.canAccessSettings())
         throw BackendRefusal::forbidden();
-    const QString mode = jsonfields::text(request.jsonBody(), "ticket_number_mode", kInvalidMode, kMaxIdentifierLength);
+    const QJsonObject body = request.jsonBody();
+    jsonfields::onlyKeys(body, kSettingsFields, kInvalidBody);
+    const QString mode = jsonfields::text(body, "ticket_number_mode", kInvalidMode, kMaxIdentifierLength);
     if (mode != QLatin1String("local") && mode != QLatin1String("server"))
         throw BackendRefusal::invalid(QStringLiteral("Mode de numérotation invalide."), QStringLiteral("invalid_ticket_number_mode"));
     m_state.setTicketNumberMode(mode);
