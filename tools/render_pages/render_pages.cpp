@@ -22,6 +22,7 @@
 #include "ui/order_handle.h"
 #include "ui/order_view_model.h"
 #include "ui/orders_view_model.h"
+#include "ui/profile_view_model.h"
 #include "ui/print_notice_view_model.h"
 #include "ui/screen_services.h"
 #include "ui/shell_view_model.h"
@@ -34,6 +35,7 @@
 #include "restaurant_seed.h"
 #endif
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -173,10 +175,26 @@ WaiterProfile demoManager()
         "permissions": ["take_orders", "view_all_orders", "close_session", "print_labels"]})").object());
 }
 
-WaiterOrder demoOrder()
+// The demo order as the terminal built it while the backend did not answer in time.
+WaiterOrder queuedDemoOrder()
 {
-    return WaiterOrder::fromJson(QJsonDocument::fromJson(R"({"id": 12, "reference": "CMD-0012",
-        "total": 109, "table": {"name": "Table 3"}, "payment_status": "unpaid"})").object());
+    return WaiterOrder::fromJson(QJsonDocument::fromJson(R"({"id": -1733000000000001, "reference": "SAB12-7",
+        "local_reference": "SAB12-7", "total": 109, "table": {"name": "Table 3"}, "status": "pending",
+        "payment_status": "unpaid"})").object());
+}
+
+// Runs a task to its end on the event loop (at most 10 s).
+void finish(QCoro::Task<> task)
+{
+    bool done = false;
+    auto body = [](QCoro::Task<> inner, bool &flag) -> QCoro::Task<> {
+        co_await std::move(inner);
+        flag = true;
+    };
+    auto running = body(std::move(task), done);
+    const QDeadlineTimer deadline(10000);
+    while (!done && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
 // "Ajouter" on the options sheet, as its button does it; the sheet is left to slide away.
@@ -229,18 +247,24 @@ bool renderOrderScreens(PageRenderer &renderer, const QString &locale)
     QMetaObject::invokeMethod(renderer.find("cartSheet"), "close");
     settle(600);
 
-    // A sent order's payment, here a demo order's: the sheet is made as the order screen makes
-    // it when a payment is asked for.
-    renderer.find("paymentSheetLoader")->setProperty("active", true);
-    QMetaObject::invokeMethod(renderer.find("paymentSheet"), "openFor",
-                              Q_ARG(QVariant, QVariant::fromValue(demoOrder())));
-    settle(600);
+    // An order the backend did not answer in time: its dialog says it is queued. "Encaisser"
+    // there opens the payment sheet, as a waiter would.
+    order->cartSentOrder(queuedDemoOrder());
+    settle(800);
+    if (!renderer.grab(QStringLiteral("order_queued"), locale))
+        return false;
+    QObject *sent = renderer.find("sentDialog");
+    if (!sent)
+        return false;
+    sent->setProperty("choice", QStringLiteral("pay"));
+    QMetaObject::invokeMethod(sent, "close");
+    settle(800);
     return renderer.grab(QStringLiteral("payment"), locale);
 }
 
 // The orders tab, an order's details, a kiosk order's details and its table picker, the
 // profile tab with its session-close confirmation.
-bool renderOrdersAndProfile(PageRenderer &renderer, const QString &locale)
+bool renderOrdersAndProfile(PageRenderer &renderer, OfflineStore &offline, const QString &locale)
 {
     auto *home = renderer.find("homeViewModel");
     auto *orders = renderer.find<OrdersViewModel>("ordersViewModel");
@@ -295,6 +319,38 @@ bool renderOrdersAndProfile(PageRenderer &renderer, const QString &locale)
     if (!renderer.grab(QStringLiteral("profile_close_session"), locale))
         return false;
     QMetaObject::invokeMethod(dialog, "close");
+    settle(400);
+
+    // Leaving with orders that could not go: the question, staying being the default.
+    auto *profile = renderer.find<ProfileViewModel>("profileViewModel");
+    if (!profile)
+        return false;
+    emit profile->queuedOrdersQuestion(QStringLiteral("logout"), AppStrings::of(locale).ordersNotSent().arg(2));
+    settle(600);
+    if (!renderer.grab(QStringLiteral("profile_orders_not_sent"), locale))
+        return false;
+    QMetaObject::invokeMethod(renderer.find("queuedOrdersDialog"), "close");
+    settle(400);
+
+    // Orders kept for two waiters who left during an outage, as the manager sees them.
+    if (profile->keptOrderRows().isEmpty()) {
+        finish(offline.enqueueOrder(QJsonObject{{"client_uuid", "kept-1"}, {"waiter_id", 7}, {"waiter_name", "Nadia"},
+                                                {"local_id", qint64(-1733000000000002)}, {"reference", "SAB12-9"},
+                                                {"created_at", "2024-05-01T21:40:00.000Z"}, {"total", 86.0}}));
+        finish(offline.enqueueOrder(QJsonObject{{"client_uuid", "kept-2"}, {"waiter_id", 9}, {"waiter_name", "Omar"},
+                                                {"local_id", qint64(-1733000000000003)}, {"reference", "SAB12-10"},
+                                                {"created_at", "2024-05-01T21:52:00.000Z"}, {"total", 42.5}}));
+    }
+    profile->reloadKeptOrders();
+    settle(800);
+    if (!renderer.grab(QStringLiteral("profile_kept_orders"), locale))
+        return false;
+    QObject *discard = renderer.find("discardKeptDialog");
+    QMetaObject::invokeMethod(discard, "open");
+    settle(600);
+    if (!renderer.grab(QStringLiteral("profile_discard_kept"), locale))
+        return false;
+    QMetaObject::invokeMethod(discard, "close");
     settle(400);
     return true;
 }
@@ -576,7 +632,7 @@ int main(int argc, char *argv[])
                            .locale = locale,
                            .online = true});
         settle();
-        if (!renderOrdersAndProfile(renderer, locale)) {
+        if (!renderOrdersAndProfile(renderer, offline, locale)) {
             QTextStream(stderr) << "render_pages: the orders and profile tabs could not be drawn\n";
             return 1;
         }

@@ -430,6 +430,18 @@ FocusScope {
             contentWidth: availableWidth
             contentHeight: sentReferenceLabel.implicitHeight
             title: orderModel.sentTitle
+            // The queued order's title is a sentence: it wraps instead of being cut.
+            header: Label {
+                objectName: "sentTitle"
+                text: sentPopup.title
+                wrapMode: Text.Wrap
+                font.bold: true
+                font.pixelSize: 18
+                leftPadding: 24
+                rightPadding: 24
+                topPadding: 24
+                horizontalAlignment: Text.AlignLeft
+            }
             Material.background: Theme.surface
             background: Rectangle {
                 color: Theme.surface
