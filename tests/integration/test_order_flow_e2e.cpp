@@ -22,12 +22,12 @@ namespace {
 
 using printedtickets::ticketLines;
 
-bool waitUntil(const std::function<bool()> &condition)
+bool flowWaitUntil(const std::function<bool()> &condition)
 {
     return printedtickets::waitUntil(condition, kWaitMs);
 }
 
-constexpr qint64 kTable = 3;
+constexpr qint64 kFlowTable = 3;
 
 } // namespace
 
@@ -65,12 +65,12 @@ class TestOrderFlowE2e : public QObject
         HomeViewModel home;
         home.setServices(&services);
         home.open();
-        if (!home.openOrder(QVariant(kTable), QString()))
+        if (!home.openOrder(QVariant(kFlowTable), QString()))
             throw std::runtime_error("the table did not open");
 
         OrderViewModel order;
         order.setServices(&services);
-        order.start(QVariant(kTable), QString());
+        order.start(QVariant(kFlowTable), QString());
         order.selectCategory(10);
         addProduct(order, QStringLiteral("Café noir"), {0}); // Double
         addProduct(order, QStringLiteral("Café noir"), {0});
@@ -89,14 +89,14 @@ class TestOrderFlowE2e : public QObject
             cart.setNote(QStringLiteral("Sans piment"));
             QSignalSpy cartClosing(&cart, &CartViewModel::closeRequested);
             cart.send();
-            if (!waitUntil([&] { return cartClosing.count() == 1; }))
+            if (!flowWaitUntil([&] { return cartClosing.count() == 1; }))
                 throw std::runtime_error("the order was not sent");
         }
         // The demo restaurant asks for the sent dialog; the staff member chooses to take the payment.
-        if (!waitUntil([&] { return dialog.count() == 1; }))
+        if (!flowWaitUntil([&] { return dialog.count() == 1; }))
             throw std::runtime_error("no sent dialog");
         runSync(m_shift.terminal->controller().refreshTables(), kWaitMs);
-        m_statusAfterSend = m_shift.terminal->table(kTable).status;
+        m_statusAfterSend = m_shift.terminal->table(kFlowTable).status;
         // A staff member takes longer than the tickets' flush.
         waitForFlushToEnd(kWaitMs);
         const WaiterOrder sent = *orderFrom(order.sentOrder());
@@ -112,7 +112,7 @@ class TestOrderFlowE2e : public QObject
         if (payment.changeText() != QString::fromUtf8("11,00\u00a0MAD"))
             throw std::runtime_error("change not as expected: " + payment.changeText().toStdString());
         payment.pay();
-        if (!waitUntil([&] { return closing.count() == 1; }))
+        if (!flowWaitUntil([&] { return closing.count() == 1; }))
             throw std::runtime_error("the order screen did not close: " + payment.error().toStdString());
         if (!closing.first().first().toBool())
             throw std::runtime_error("the order screen closed without a send");
@@ -122,7 +122,7 @@ class TestOrderFlowE2e : public QObject
 
     void expectTickets(const QString &reference)
     {
-        QVERIFY(waitUntil([this] { return m_shift.kitchen->jobs().size() == 1 && m_shift.bar->jobs().size() == 1; }));
+        QVERIFY(flowWaitUntil([this] { return m_shift.kitchen->jobs().size() == 1 && m_shift.bar->jobs().size() == 1; }));
         // Long names wrap on the ticket: the first line of each item is compared.
         const QStringList kitchenLines = ticketLines(m_shift.kitchen->jobs().first());
         QCOMPARE(kitchenLines.size(), 1);
@@ -136,7 +136,7 @@ class TestOrderFlowE2e : public QObject
         QVERIFY(m_shift.bar->jobs().first().transcript().contains("Double"));
         QVERIFY(!m_shift.bar->jobs().first().transcript().contains("Tajine"));
 
-        QVERIFY(waitUntil([this] { return m_shift.till->jobs().size() == 1; }));
+        QVERIFY(flowWaitUntil([this] { return m_shift.till->jobs().size() == 1; }));
         const QString receipt = m_shift.till->jobs().first().transcript();
         QVERIFY2(receipt.contains("TICKET CAISSE"), qPrintable(receipt));
         QVERIFY2(receipt.contains(reference), qPrintable(receipt));
@@ -152,7 +152,7 @@ private slots:
 
     void onlineOrderIsPrintedAndPaid()
     {
-        QCOMPARE(m_shift.terminal->table(kTable).status, QStringLiteral("free"));
+        QCOMPARE(m_shift.terminal->table(kFlowTable).status, QStringLiteral("free"));
 
         const WaiterOrder sent = takeAndPayAnOrder();
 
@@ -164,7 +164,7 @@ private slots:
         QCOMPARE(stored.value("note").toString(), QStringLiteral("Sans piment"));
         QCOMPARE(stored.value("total").toDouble(), 109.0);
         // Paid: the table is free again on the terminal's floor plan.
-        QTRY_COMPARE(m_shift.terminal->table(kTable).status, QStringLiteral("free"));
+        QTRY_COMPARE(m_shift.terminal->table(kFlowTable).status, QStringLiteral("free"));
         QVERIFY(m_shift.terminal->state().online);
     }
 
@@ -178,7 +178,7 @@ private slots:
         QVERIFY(sent.id < 0);
         // Laid over the floor plan while the backend gives no answer, freed by the payment.
         QCOMPARE(m_statusAfterSend, QStringLiteral("occupied"));
-        QCOMPARE(m_shift.terminal->table(kTable).status, QStringLiteral("free"));
+        QCOMPARE(m_shift.terminal->table(kFlowTable).status, QStringLiteral("free"));
         expectTickets(sent.reference);
         QVERIFY(!m_shift.terminal->state().online);
         const QList<QJsonObject> queued = m_shift.terminal->queue();
@@ -199,7 +199,7 @@ private slots:
         QCOMPARE(stored.value("total").toDouble(), 109.0);
         QVERIFY(m_shift.terminal->queue().isEmpty());
         QCOMPARE(m_shift.terminal->state().pendingCount, 0);
-        QCOMPARE(m_shift.terminal->table(kTable).status, QStringLiteral("free"));
+        QCOMPARE(m_shift.terminal->table(kFlowTable).status, QStringLiteral("free"));
         // Printed once: the flush does not print again.
         QCOMPARE(m_shift.kitchen->jobs().size(), 1);
         QCOMPARE(m_shift.till->jobs().size(), 1);

@@ -33,7 +33,7 @@ namespace {
 
 constexpr std::chrono::milliseconds kConnectTimeout{2000};
 constexpr std::chrono::milliseconds kWriteTimeout{2000};
-const QString kUnreachable = QStringLiteral("Imprimante inaccessible.");
+const QString kRoutingUnreachable = QStringLiteral("Imprimante inaccessible.");
 
 using printedtickets::ticketLines;
 using printedtickets::waitUntil;
@@ -164,14 +164,14 @@ private slots:
         PrintJob kitchenJob = jobFor(m_kitchen->port());
         QCOMPARE(kitchenJob.status, PrintJobStatus::Failed);
         QCOMPARE(kitchenJob.attempts, 1);
-        QCOMPARE(kitchenJob.lastError, std::optional<QString>(kUnreachable));
+        QCOMPARE(kitchenJob.lastError, std::optional<QString>(kRoutingUnreachable));
 
         PrintFlushResult result = runSync(queue().flush());
         QCOMPARE(result.failed, 1);
         QCOMPARE(result.remaining, 1);
         kitchenJob = jobFor(m_kitchen->port());
         QCOMPARE(kitchenJob.attempts, 2);
-        QCOMPARE(kitchenJob.lastError, std::optional<QString>(kUnreachable));
+        QCOMPARE(kitchenJob.lastError, std::optional<QString>(kRoutingUnreachable));
 
         m_kitchen->setMode(VirtualPrinterServer::Mode::Accept);
         QVERIFY(m_kitchen->isListening());

@@ -23,7 +23,7 @@ using namespace e2e;
 
 namespace {
 
-bool waitUntil(const std::function<bool()> &condition)
+bool badDayWaitUntil(const std::function<bool()> &condition)
 {
     return printedtickets::waitUntil(condition, kWaitMs);
 }
@@ -92,7 +92,7 @@ private slots:
         const WaiterOrder second = sendFromScreen(kHotDrinks, kCoffee, QVariant(4));
         QVERIFY(PrintQueueService::flushInProgress());
 
-        QVERIFY(waitUntil([this] { return m_shift.kitchen->jobs().size() == 1 && m_shift.bar->jobs().size() == 1; }));
+        QVERIFY(badDayWaitUntil([this] { return m_shift.kitchen->jobs().size() == 1 && m_shift.bar->jobs().size() == 1; }));
         waitForFlushToEnd(kWaitMs);
         QVERIFY2(m_shift.kitchen->jobs().first().transcript().contains(first.reference),
                  qPrintable(m_shift.kitchen->jobs().first().transcript()));
@@ -114,7 +114,7 @@ private slots:
         QStringList references;
         for (const int table : {3, 4, 6})
             references.append(sendFromScreen(kDishes, kTajine, QVariant(table)).reference);
-        QVERIFY(waitUntil([this] { return m_shift.kitchen->jobs().size() == 3; }));
+        QVERIFY(badDayWaitUntil([this] { return m_shift.kitchen->jobs().size() == 3; }));
         waitForFlushToEnd(kWaitMs);
         for (int i = 0; i < references.size(); ++i)
             QVERIFY(m_shift.kitchen->jobs().at(i).transcript().contains(references.at(i)));
@@ -141,7 +141,7 @@ private slots:
         QCOMPARE(m_shift.kitchen->jobs().size(), 0);
         QCOMPARE(m_shift.kitchen->lostJobCount(), 0); // nothing buried in the stopped printer
 
-        QVERIFY(waitUntil([&notice] { return notice.shown(); }));
+        QVERIFY(badDayWaitUntil([&notice] { return notice.shown(); }));
         QVERIFY(notice.failures());
         QCOMPARE(notice.rows().size(), 1);
         QCOMPARE(notice.rows().first().toMap().value("line").toString(),
@@ -149,8 +149,8 @@ private slots:
 
         m_shift.kitchen->setMode(VirtualPrinterServer::Mode::Accept); // paper loaded
         notice.retry();
-        QVERIFY(waitUntil([this] { return m_shift.kitchen->jobs().size() == 1; }));
-        QVERIFY(waitUntil([&notice] { return !notice.shown(); }));
+        QVERIFY(badDayWaitUntil([this] { return m_shift.kitchen->jobs().size() == 1; }));
+        QVERIFY(badDayWaitUntil([&notice] { return !notice.shown(); }));
         waitForFlushToEnd(kWaitMs);
         QCOMPARE(m_shift.kitchen->jobs().size(), 1);
         QVERIFY(m_shift.kitchen->jobs().first().transcript().contains(order.reference));
@@ -163,7 +163,7 @@ private slots:
         QVERIFY(m_shift.start(QStringLiteral("1111")));
         runSync(m_shift.terminal->session().setPreparationPrintMode(QStringLiteral("auto")), kWaitMs);
         const WaiterOrder order = sendFromScreen(kDishes, kTajine, QVariant(), QStringLiteral("takeaway"));
-        QVERIFY(waitUntil([this] { return m_shift.kitchen->jobs().size() == 1; }));
+        QVERIFY(badDayWaitUntil([this] { return m_shift.kitchen->jobs().size() == 1; }));
         const QString ticket = m_shift.kitchen->jobs().first().transcript();
         QVERIFY2(ticket.contains(order.reference), qPrintable(ticket));
         // A take-away: the kitchen reads what to pack.
@@ -201,7 +201,7 @@ private slots:
         };
         QVERIFY(m_shift.start(QStringLiteral("1111"), arabicTajine));
         const WaiterOrder order = sendFromScreen(kDishes, arabic);
-        QVERIFY(waitUntil([this] { return m_shift.kitchen->jobs().size() == 1; }));
+        QVERIFY(badDayWaitUntil([this] { return m_shift.kitchen->jobs().size() == 1; }));
         const PrintedJob ticket = m_shift.kitchen->jobs().first();
         const QString transcript = ticket.transcript();
         QCOMPARE(transcript.count(QStringLiteral("[IMAGE")), 1);

@@ -34,8 +34,8 @@ using namespace std::chrono_literals;
 namespace {
 
 // Far above what a loaded machine needs on loopback, far below the test's time-out.
-constexpr std::chrono::milliseconds kConnectTimeout{3000};
-constexpr std::chrono::milliseconds kWriteTimeout{5000};
+constexpr std::chrono::milliseconds kScreensConnectTimeout{3000};
+constexpr std::chrono::milliseconds kScreensWriteTimeout{5000};
 constexpr std::chrono::milliseconds kProbeTimeout{2000};
 
 PrintJob kitchenTicket(quint16 port)
@@ -74,7 +74,7 @@ private slots:
         const std::shared_ptr<const Clock> clock =
             std::make_shared<FixedClock>(QDateTime(QDate(2026, 3, 14), QTime(20, 42), Qt::UTC), QTimeZone::utc());
         m_f->services.setPrinters(PrintQueuePrinters{
-            [] { return std::make_shared<PrinterTransport>(nullptr, nullptr, kConnectTimeout, kWriteTimeout); }, clock});
+            [] { return std::make_shared<PrinterTransport>(nullptr, nullptr, kScreensConnectTimeout, kScreensWriteTimeout); }, clock});
     }
     void cleanup()
     {

@@ -50,7 +50,7 @@ const QString kManagerPassword = QStringLiteral("atlas-demo");
 constexpr qint64 kManagerId = 1;
 constexpr qint64 kWaiterId = 2;
 const WaiterApi::Timeouts kRoomyTimeouts{5000ms, 5000ms};
-const QString kUnreachable = QString::fromUtf8(ApiException::kUnreachableMessage);
+const QString kBackendUnreachable = QString::fromUtf8(ApiException::kUnreachableMessage);
 
 // One terminal: its secure store, session store and backend client.
 class Terminal
@@ -772,7 +772,7 @@ void TestReferenceBackend::invalidOrdersAreRefused()
     QVERIFY(refused);
     QCOMPARE(refused->statusCode(), 422);
     QCOMPARE(refused->code(), code);
-    QVERIFY(refused->message() != kUnreachable);
+    QVERIFY(refused->message() != kBackendUnreachable);
     QCOMPARE(adminOrders().value(QLatin1String("count")).toInt(), before);
 }
 
@@ -1112,15 +1112,15 @@ void TestReferenceBackend::faultModes_data()
     QTest::addColumn<QString>("message");
 
     QTest::newRow("none") << QJsonObject{{"mode", "none"}} << 5000 << 200 << "" << "";
-    QTest::newRow("no answer") << QJsonObject{{"mode", "no_answer"}} << 300 << 0 << "" << kUnreachable;
-    QTest::newRow("slow, past the time-out") << QJsonObject{{"mode", "slow"}, {"delay_ms", 1000}} << 300 << 0 << "" << kUnreachable;
+    QTest::newRow("no answer") << QJsonObject{{"mode", "no_answer"}} << 300 << 0 << "" << kBackendUnreachable;
+    QTest::newRow("slow, past the time-out") << QJsonObject{{"mode", "slow"}, {"delay_ms", 1000}} << 300 << 0 << "" << kBackendUnreachable;
     QTest::newRow("slow, within the time-out") << QJsonObject{{"mode", "slow"}, {"delay_ms", 150}} << 5000 << 200 << "" << "";
     QTest::newRow("refuse 422") << QJsonObject{{"mode", "refuse_422"}} << 5000 << 422 << "refused"
                                 << "Requête refusée par le serveur.";
     QTest::newRow("refuse 422 with its own words")
         << QJsonObject{{"mode", "refuse_422"}, {"code", "out_of_stock"}, {"message", "  Rupture de stock.  "}} << 5000 << 422
         << "out_of_stock" << "Rupture de stock.";
-    QTest::newRow("HTML 500") << QJsonObject{{"mode", "html_500"}} << 5000 << 500 << "" << kUnreachable;
+    QTest::newRow("HTML 500") << QJsonObject{{"mode", "html_500"}} << 5000 << 500 << "" << kBackendUnreachable;
     QTest::newRow("unauthorized") << QJsonObject{{"mode", "unauthorized"}} << 5000 << 401 << "unauthenticated"
                                   << "Session expirée. Reconnectez-vous.";
     QTest::newRow("unauthorized, session closed") << QJsonObject{{"mode", "unauthorized"}, {"code", "session_closed"}} << 5000 << 401

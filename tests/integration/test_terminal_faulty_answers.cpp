@@ -20,9 +20,9 @@ Q_DECLARE_METATYPE(HttpRecorderServer::Answer)
 namespace {
 
 // The shared objects of the program around a real WaiterApi aimed at the server.
-struct Terminal
+struct FaultyTerminal
 {
-    explicit Terminal(const QString &baseUrl) : api(AppConfig(baseUrl), session, WaiterApi::Timeouts{3000ms, 3000ms})
+    explicit FaultyTerminal(const QString &baseUrl) : api(AppConfig(baseUrl), session, WaiterApi::Timeouts{3000ms, 3000ms})
     {
         store.setValue(QString::fromLatin1(SessionStore::kApiToken), QStringLiteral("staff"));
         // Orders are queued and sent for the staff member signed in.
@@ -69,7 +69,7 @@ private slots:
         QFETCH(Answer, answer);
         HttpRecorderServer server;
         server.setDefaultAnswer(answer);
-        Terminal terminal(server.baseUrl());
+        FaultyTerminal terminal(server.baseUrl());
 
         // Sent online: taken for no answer, so the order is queued under the uuid it was sent with.
         const QList<QJsonObject> items{jsonObject(R"({"item_id": 101, "quantity": 1, "options": []})")};

@@ -13,7 +13,7 @@ namespace {
 
 const QRegularExpression kUuidV4(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
 
-QList<qint64> idsOf(const QList<WaiterOrder> &orders)
+QList<qint64> orderIdsOf(const QList<WaiterOrder> &orders)
 {
     QList<qint64> ids;
     for (const WaiterOrder &order : orders)
@@ -571,7 +571,7 @@ void TestTerminalWithBackend::orderListsFallBackToTheCache()
     const WaiterOrder sent = terminal.send({item(103, 2)}, 3);
 
     const QList<WaiterOrder> mine = runSync(terminal.controller().fetchOrders(QStringLiteral("me")), kWaitMs);
-    QVERIFY(idsOf(mine).contains(sent.id));
+    QVERIFY(orderIdsOf(mine).contains(sent.id));
     for (const WaiterOrder &order : mine)
         QCOMPARE(order.waiterId, qint64(1));
     const QList<WaiterOrder> all = runSync(terminal.controller().fetchOrders(QStringLiteral("all")), kWaitMs);
@@ -583,7 +583,7 @@ void TestTerminalWithBackend::orderListsFallBackToTheCache()
     // No answer to the list: the cached list, whatever the scope, and the state stays online.
     m_admin->setFault(QJsonObject{{"mode", "no_answer"}, {"path_prefix", kOrdersPath}});
     const QList<WaiterOrder> fallback = runSync(terminal.controller().fetchOrders(QStringLiteral("me")), kWaitMs);
-    QCOMPARE(idsOf(fallback), idsOf(all));
+    QCOMPARE(orderIdsOf(fallback), orderIdsOf(all));
     QVERIFY(terminal.state().online);
 
     // Offline: the queued orders first, then the cached ones, without asking the backend.
@@ -621,7 +621,7 @@ void TestTerminalWithBackend::kioskOrdersAreListedAndConfirmed()
     QCOMPARE(listed.size(), 3); // the demo's two and the new one
     for (const WaiterOrder &order : listed)
         QVERIFY(order.isKiosk());
-    const qsizetype index = idsOf(listed).indexOf(kioskId);
+    const qsizetype index = orderIdsOf(listed).indexOf(kioskId);
     QVERIFY(index >= 0);
     const WaiterOrder waiting = listed.at(index);
     QCOMPARE(waiting.pickupNumber, 42);

@@ -33,7 +33,7 @@ namespace {
 // Far above what a loaded machine needs for a few hundred kilobytes on loopback.
 constexpr int kPatience = 30000;
 constexpr qint64 kFileSize = 400 * 1024 + 17;
-constexpr qint64 kCut = 150000;
+constexpr qint64 kCutAt = 150000;
 
 QByteArray releaseContent()
 {
@@ -132,19 +132,19 @@ private slots:
     {
         const QByteArray content = releaseContent();
         publish(content);
-        cutNextDownloadAfter(kCut);
+        cutNextDownloadAfter(kCutAt);
 
         const std::unique_ptr<UpdateGate> gate = startGate();
         QTRY_VERIFY_WITH_TIMEOUT(gate->state().error.has_value(), kPatience); // the cut
         QVERIFY(!gate->state().file);
-        QCOMPARE(QFileInfo(artifactPath() + QStringLiteral(".part")).size(), kCut);
+        QCOMPARE(QFileInfo(artifactPath() + QStringLiteral(".part")).size(), kCutAt);
         QVERIFY(!gate->bannerMessage().isEmpty());
 
         gate->retry();
         QTRY_VERIFY_WITH_TIMEOUT(gate->state().file.has_value(), kPatience);
         QCOMPARE(*gate->state().file, artifactPath());
         QCOMPARE(readAll(artifactPath()), content);
-        QCOMPARE(m_backend->state().releases().ranges().last(), "bytes=" + QByteArray::number(kCut) + '-');
+        QCOMPARE(m_backend->state().releases().ranges().last(), "bytes=" + QByteArray::number(kCutAt) + '-');
         QCOMPARE(gate->bannerMessage(), QStringLiteral("Version 0.3.87+94 — Installer maintenant"));
         QVERIFY(QFile::exists(artifactPath() + QStringLiteral(".json")));
         gate->close();

@@ -31,9 +31,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr qint64 kFileSize = 300 * 1024 + 123;
+constexpr qint64 kReleaseFileSize = 300 * 1024 + 123;
 
-QByteArray releaseContent(quint32 seed, qint64 size = kFileSize)
+QByteArray serviceReleaseContent(quint32 seed, qint64 size = kReleaseFileSize)
 {
     QByteArray bytes(size, Qt::Uninitialized);
     QRandomGenerator generator(seed);
@@ -47,7 +47,7 @@ QString digestOf(const QByteArray &bytes)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
-QByteArray readAll(const QString &path)
+QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -245,22 +245,22 @@ private slots:
 
     void downloadsVerifiesAndRecords()
     {
-        const QByteArray content = releaseContent(1);
+        const QByteArray content = serviceReleaseContent(1);
         const AppRelease release = publish(QStringLiteral("0.3.87+94"), content);
         const auto updates = service();
         QString path;
         const QList<double> progress = download(*updates, release, &path);
         QCOMPARE(path, downloadDir() + QStringLiteral("/tavelo-0.3.87_94.exe"));
-        QCOMPARE(readAll(path), content);
+        QCOMPARE(fileBytes(path), content);
         QVERIFY(!QFile::exists(path + QStringLiteral(".part")));
         QVERIFY(!progress.isEmpty());
         QCOMPARE(progress.last(), 1.0);
         QVERIFY(std::is_sorted(progress.cbegin(), progress.cend()));
         QCOMPARE(ranges(), (QList<QByteArray>{""}));
 
-        const QJsonObject sidecar = QJsonDocument::fromJson(readAll(path + QStringLiteral(".json"))).object();
+        const QJsonObject sidecar = QJsonDocument::fromJson(fileBytes(path + QStringLiteral(".json"))).object();
         QCOMPARE(sidecar.keys(), (QStringList{"downloaded_at", "release", "size"}));
-        QCOMPARE(sidecar.value("size").toInteger(), kFileSize);
+        QCOMPARE(sidecar.value("size").toInteger(), kReleaseFileSize);
         QCOMPARE(AppRelease::fromJson(sidecar.value("release").toObject()), release);
         QVERIFY(QDateTime::fromString(sidecar.value("downloaded_at").toString(), Qt::ISODateWithMs).isValid());
         QVERIFY(runSync(updates->verify(path, release)));
@@ -280,12 +280,12 @@ private slots:
         QTest::newRow("below a chunk") << qint64(65535);
         QTest::newRow("a chunk") << qint64(65536);
         QTest::newRow("middle") << qint64(150001);
-        QTest::newRow("all but one") << kFileSize - 1;
+        QTest::newRow("all but one") << kReleaseFileSize - 1;
     }
     void resumesAfterACut()
     {
         QFETCH(qint64, cut);
-        const QByteArray content = releaseContent(2);
+        const QByteArray content = serviceReleaseContent(2);
         const AppRelease release = publish(QStringLiteral("0.3.87+94"), content);
         const auto updates = service();
         const QString artifact = updates->artifactFile(release);
@@ -295,12 +295,12 @@ private slots:
         QVERIFY(failureOf(updates->download(release, {})));
         QVERIFY(!QFile::exists(artifact));
         QCOMPARE(QFileInfo(partial).size(), cut);
-        QCOMPARE(readAll(partial), content.left(cut));
+        QCOMPARE(fileBytes(partial), content.left(cut));
 
         QString path;
         download(*updates, release, &path);
         QCOMPARE(path, artifact);
-        QCOMPARE(readAll(path), content);
+        QCOMPARE(fileBytes(path), content);
         QCOMPARE(ranges().last(), cut > 0 ? "bytes=" + QByteArray::number(cut) + '-' : QByteArray());
         QVERIFY(!QFile::exists(partial));
         QVERIFY(runSync(updates->verify(path, release)));
@@ -309,7 +309,7 @@ private slots:
     // 200 instead of 206: the partial file is written again from the start.
     void serverIgnoringTheRangeRestartsCleanly()
     {
-        const QByteArray content = releaseContent(3);
+        const QByteArray content = serviceReleaseContent(3);
         const AppRelease release = publish(QStringLiteral("0.3.87+94"), content);
         const auto updates = service();
         cutNextDownloadAfter(100000);
@@ -322,13 +322,13 @@ private slots:
         QString path;
         download(*updates, release, &path);
         QCOMPARE(ranges().last(), QByteArray("bytes=100000-"));
-        QCOMPARE(readAll(path), content); // not the first part twice
+        QCOMPARE(fileBytes(path), content); // not the first part twice
 
     }
 
     void digestMismatchDeletesTheFile()
     {
-        const QByteArray content = releaseContent(4);
+        const QByteArray content = serviceReleaseContent(4);
         const AppRelease release = publish(QStringLiteral("0.3.87+94"), content,
                                            QUrlQuery(QStringLiteral("sha256=") + digestOf("something else")));
         const auto updates = service();
@@ -342,13 +342,13 @@ private slots:
     // A partial file damaged on disk is caught after the resume, and the next attempt starts over.
     void damagedPartialFileIsCaughtAndDropped()
     {
-        const QByteArray content = releaseContent(5);
+        const QByteArray content = serviceReleaseContent(5);
         const AppRelease release = publish(QStringLiteral("0.3.87+94"), content);
         const auto updates = service();
         const QString partial = updates->artifactFile(release) + QStringLiteral(".part");
         cutNextDownloadAfter(200000);
         QVERIFY(failureOf(updates->download(release, {})));
-        QByteArray damaged = readAll(partial);
+        QByteArray damaged = fileBytes(partial);
         damaged[1234] = char(damaged[1234] ^ 0x5a);
         writeAll(partial, damaged);
 
@@ -358,7 +358,7 @@ private slots:
         QVERIFY(!QFile::exists(partial));
         QString path;
         download(*updates, release, &path);
-        QCOMPARE(readAll(path), content);
+        QCOMPARE(fileBytes(path), content);
         QCOMPARE(ranges().last(), QByteArray());
     }
 
@@ -366,14 +366,14 @@ private slots:
     {
         QTest::addColumn<qint64>("partialSize");
         QTest::addColumn<QList<QByteArray>>("requests");
-        QTest::newRow("exactly the size: no request") << kFileSize << QList<QByteArray>{};
-        QTest::newRow("longer: from the start") << kFileSize + 10 << QList<QByteArray>{""};
+        QTest::newRow("exactly the size: no request") << kReleaseFileSize << QList<QByteArray>{};
+        QTest::newRow("longer: from the start") << kReleaseFileSize + 10 << QList<QByteArray>{""};
     }
     void partialFileAgainstTheDeclaredSize()
     {
         QFETCH(qint64, partialSize);
         QFETCH(QList<QByteArray>, requests);
-        const QByteArray content = releaseContent(6);
+        const QByteArray content = serviceReleaseContent(6);
         const AppRelease release = publish(QStringLiteral("0.3.87+94"), content);
         const auto updates = service();
         QDir().mkpath(downloadDir());
@@ -381,7 +381,7 @@ private slots:
         QString path;
         download(*updates, release, &path);
         QCOMPARE(ranges(), requests);
-        QCOMPARE(readAll(path), content);
+        QCOMPARE(fileBytes(path), content);
         QVERIFY(QFile::exists(path + QStringLiteral(".json")));
     }
 
@@ -389,7 +389,7 @@ private slots:
     // the next attempt starts over.
     void rangePastTheEndDeletesThePartialFile()
     {
-        const QByteArray content = releaseContent(7);
+        const QByteArray content = serviceReleaseContent(7);
         AppRelease release = publish(QStringLiteral("0.3.87+94"), content);
         release.size = 0;
         const auto updates = service();
@@ -402,12 +402,12 @@ private slots:
         QVERIFY(!QFile::exists(partial));
         QString path;
         download(*updates, release, &path);
-        QCOMPARE(readAll(path), content);
+        QCOMPARE(fileBytes(path), content);
     }
 
     void finishedFileThatNoLongerMatchesIsFetchedAgain()
     {
-        const QByteArray content = releaseContent(8);
+        const QByteArray content = serviceReleaseContent(8);
         const AppRelease release = publish(QStringLiteral("0.3.87+94"), content);
         const auto updates = service();
         QString path;
@@ -415,19 +415,19 @@ private slots:
         writeAll(path, "tampered");
         QVERIFY(!runSync(updates->verify(path, release)));
         download(*updates, release);
-        QCOMPARE(readAll(path), content);
+        QCOMPARE(fileBytes(path), content);
         QCOMPARE(ranges().size(), 2);
     }
 
     void releaseWithoutDigestIsStoredAsIs()
     {
-        const QByteArray content = releaseContent(9, 5000);
+        const QByteArray content = serviceReleaseContent(9, 5000);
         AppRelease release = publish(QStringLiteral("0.3.87"), content);
         release.sha256.clear();
         const auto updates = service();
         QString path;
         download(*updates, release, &path);
-        QCOMPARE(readAll(path), content);
+        QCOMPARE(fileBytes(path), content);
         QVERIFY(QFile::exists(path + QStringLiteral(".json")));
         writeAll(path, "anything");
         QVERIFY(runSync(updates->verify(path, release)));
@@ -472,7 +472,7 @@ private slots:
     // The admin endpoint switches the download fault as the tests above do in-process.
     void adminSwitchesTheDownloadFault()
     {
-        const QByteArray content = releaseContent(10);
+        const QByteArray content = serviceReleaseContent(10);
         const AppRelease release = publish(QStringLiteral("0.3.87+94"), content);
         QNetworkRequest request(QUrl(m_backend->baseUrl() + QStringLiteral("/admin/releases/fault")));
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
@@ -491,7 +491,7 @@ private slots:
 
     void listsSidecarsAndInferredFiles()
     {
-        const QByteArray content = releaseContent(11, 2000);
+        const QByteArray content = serviceReleaseContent(11, 2000);
         const AppRelease release = publish(QStringLiteral("0.3.87+94"), content, QUrlQuery(QStringLiteral("notes=N")));
         const auto updates = service();
         QString path;
@@ -602,7 +602,7 @@ private slots:
     // then finds the finished file.
     void concurrentDownloadsOfOneRelease()
     {
-        const QByteArray content = releaseContent(12);
+        const QByteArray content = serviceReleaseContent(12);
         const AppRelease release = publish(QStringLiteral("0.3.87+94"), content);
         const auto first = service();
         const auto second = service();
@@ -615,7 +615,7 @@ private slots:
         };
         const QStringList paths = runSync(both(first.get(), second.get(), release), 30000);
         QCOMPARE(paths.at(0), paths.at(1));
-        QCOMPARE(readAll(paths.at(0)), content);
+        QCOMPARE(fileBytes(paths.at(0)), content);
         QCOMPARE(ranges().size(), 1);
     }
 };

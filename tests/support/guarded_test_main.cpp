@@ -1,13 +1,16 @@
 #include "guarded_test_main.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <map>
 #include <vector>
 
 namespace testsupport {
@@ -43,7 +46,7 @@ QString describe(const std::exception_ptr &error)
 QStringList listCases(const QString &program, const QString &className)
 {
     QProcess lister;
-    lister.start(program, {QStringLiteral("-datatags")});
+    lister.start(program, selectorArguments() << QStringLiteral("-datatags"));
     if (!lister.waitForFinished(60000))
         return {};
     QStringList cases;
@@ -100,7 +103,59 @@ RoundLog readRoundLog(const QString &logPath, const QString &className)
     return round;
 }
 
+struct RegisteredTests
+{
+    std::map<QString, TestMain> mains; // by test file name, sorted for the listing
+    QString selected;
+};
+
+RegisteredTests &registeredTests()
+{
+    static RegisteredTests tests;
+    return tests;
+}
+
 } // namespace
+
+bool registerTestMain(const char *sourceFile, TestMain main)
+{
+    const QString name = QFileInfo(QString::fromLocal8Bit(sourceFile)).completeBaseName();
+    const bool added = registeredTests().mains.emplace(name, main).second;
+    if (!added) {
+        std::fprintf(stderr, "Two test files are named %s in one test executable\n", qPrintable(name));
+        std::abort();
+    }
+    return added;
+}
+
+QString selectedTestName()
+{
+    return registeredTests().selected;
+}
+
+QStringList selectorArguments()
+{
+    const QString &selected = registeredTests().selected;
+    return selected.isEmpty() ? QStringList() : QStringList{selected};
+}
+
+int runRegisteredTest(int argc, char **argv)
+{
+    RegisteredTests &tests = registeredTests();
+    const auto found = argc > 1 ? tests.mains.find(QString::fromLocal8Bit(argv[1])) : tests.mains.end();
+    if (found == tests.mains.end()) {
+        std::fprintf(stderr, "Usage: %s TEST [Qt Test options]\nTEST is one of:\n", argc > 0 ? argv[0] : "tests");
+        for (const auto &[name, main] : tests.mains)
+            std::fprintf(stderr, "  %s\n", qPrintable(name));
+        return 2;
+    }
+    tests.selected = found->first;
+    // The test sees the command line it had in an executable of its own.
+    std::vector<char *> arguments{argv[0]};
+    arguments.insert(arguments.end(), argv + 2, argv + argc);
+    arguments.push_back(nullptr);
+    return found->second(argc - 1, arguments.data());
+}
 
 int execGuarded(QObject *testObject, int argc, char **argv)
 {

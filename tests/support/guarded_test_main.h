@@ -17,8 +17,33 @@ namespace testsupport {
 // as one failure.
 int execGuarded(QObject *testObject, int argc, char **argv);
 
+// Test files of one area share an executable (tests/CMakeLists.txt): each file's main becomes a
+// function registered under the file's name, and the shared main (tests/shared_test_main.cpp)
+// runs the one its first argument names, so every file is still a test of its own.
+using TestMain = int (*)(int argc, char **argv);
+bool registerTestMain(const char *sourceFile, TestMain main);
+// The registered test's name and the arguments that select it when the program starts itself
+// again (execGuarded lists the cases that way); empty in an executable of one test file.
+QString selectedTestName();
+QStringList selectorArguments();
+int runRegisteredTest(int argc, char **argv);
+
 } // namespace testsupport
 
+#ifdef TAVELO_SHARED_TEST_EXECUTABLE
+// The application is named after the test file, as it was in an executable of its own (the
+// standard folders a test uses are named after it, so tests run in parallel keep apart).
+#define TAVELO_TEST_MAIN_WITH(TestObject, Application) \
+    static const bool tavelo_registered_##TestObject = testsupport::registerTestMain( \
+        __FILE__, [](int argc, char **argv) -> int { \
+            Application app(argc, argv); \
+            app.setAttribute(Qt::AA_Use96Dpi, true); \
+            QCoreApplication::setApplicationName(testsupport::selectedTestName()); \
+            TestObject tc; \
+            QTEST_SET_MAIN_SOURCE_PATH \
+            return testsupport::execGuarded(&tc, argc, argv); \
+        });
+#else
 #define TAVELO_TEST_MAIN_WITH(TestObject, Application) \
     int main(int argc, char *argv[]) \
     { \
@@ -28,6 +53,7 @@ int execGuarded(QObject *testObject, int argc, char **argv);
         QTEST_SET_MAIN_SOURCE_PATH \
         return testsupport::execGuarded(&tc, argc, argv); \
     }
+#endif
 
 // QTEST_MAIN and QTEST_GUILESS_MAIN with the guard.
 #define TAVELO_TEST_MAIN(TestObject) TAVELO_TEST_MAIN_WITH(TestObject, QGuiApplication)

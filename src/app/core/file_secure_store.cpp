@@ -31,7 +31,7 @@ QJsonObject loadEntries(const QString &path)
     return document.isObject() ? document.object() : QJsonObject();
 }
 
-void ensureFolder(const QString &folder)
+void ensureOwnerOnlyFolder(const QString &folder)
 {
     const QDir dir(folder);
     if (dir.exists())
@@ -46,7 +46,7 @@ void ensureFolder(const QString &folder)
 
 void saveEntries(const QString &path, const QJsonObject &entries)
 {
-    ensureFolder(QFileInfo(path).absolutePath());
+    ensureOwnerOnlyFolder(QFileInfo(path).absolutePath());
     try {
         writeFileDurably(path, QJsonDocument(entries).toJson(QJsonDocument::Compact),
                          FileAccess::OwnerOnly);

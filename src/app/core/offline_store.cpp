@@ -46,7 +46,7 @@ const QStringList kItemKeys{QStringLiteral("item_id"), QStringLiteral("quantity"
 
 // Everything below runs on a worker thread: plain functions of their arguments.
 
-void ensureFolder(const QString &folder)
+void ensureOfflineFolder(const QString &folder)
 {
     if (!QDir().mkpath(folder))
         throw DurableFileException(QStringLiteral("Could not create the folder %1")
@@ -154,7 +154,7 @@ QList<QJsonObject> readEntries(const QString &folder, const QString &path)
 
 void writeText(const QString &folder, const QString &path, const QByteArray &text)
 {
-    ensureFolder(folder);
+    ensureOfflineFolder(folder);
     writeFileDurably(path, text);
 }
 

@@ -132,8 +132,8 @@ QJsonObject decodeAnswer(QNetworkReply &reply)
 // QNetworkAccessManager has no connect time-out: the timer runs from issue until something shows
 // that the connection is up, and aborts the reply otherwise: the request written (requestSent,
 // which Qt 6.4 emits for every request shape we issue, see issue()), a body being uploaded, or
-// the answer's head.
-void armConnectTimeout(QNetworkReply *reply, std::chrono::milliseconds timeout)
+// the answer's head. (Named apart from core/reply_timeouts.h's, which does not watch the upload.)
+void armRequestConnectTimeout(QNetworkReply *reply, std::chrono::milliseconds timeout)
 {
     auto *timer = new QTimer(reply);
     timer->setSingleShot(true);
@@ -441,6 +441,6 @@ QNetworkReply *WaiterApi::issue(const Exchange &exchange, const QNetworkRequest 
         reply = m_network->put(request, exchange.body.value_or(QByteArray()));
         break;
     }
-    armConnectTimeout(reply, m_timeouts.connect);
+    armRequestConnectTimeout(reply, m_timeouts.connect);
     return reply;
 }

@@ -1,11 +1,10 @@
 #include "printing/escpos_builder.h"
 
+#include "printing/escpos_bytes.h"
 #include "printing/ticket_text.h"
 
 namespace {
-constexpr char kEsc = 0x1B;
-constexpr char kGs = 0x1D;
-constexpr char kLf = 0x0A;
+using namespace escpos_bytes;
 } // namespace
 
 EscPosBuilder &EscPosBuilder::initialize()

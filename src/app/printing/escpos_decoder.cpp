@@ -1,4 +1,5 @@
 #include "printing/escpos_decoder.h"
+#include "printing/escpos_bytes.h"
 
 #include <algorithm>
 #include <optional>
@@ -6,13 +7,7 @@
 
 namespace {
 
-constexpr char kHt = 0x09;
-constexpr char kLf = 0x0A;
-constexpr char kCr = 0x0D;
-constexpr char kDle = 0x10;
-constexpr char kEsc = 0x1B;
-constexpr char kFs = 0x1C;
-constexpr char kGs = 0x1D;
+using namespace escpos_bytes;
 
 constexpr int kDefaultLineSpacing = 30; // dots: 1/6 inch at 180 dpi, the usual power-on value
 constexpr int kDefaultTabWidth = 8;

@@ -1,9 +1,10 @@
 #include "printing/printer_status.h"
 
+#include "printing/escpos_bytes.h"
+
 namespace {
 
-constexpr char kDle = 0x10;
-constexpr char kEot = 0x04;
+using namespace escpos_bytes;
 
 // Bits every status byte has: 1 and 4 set, 0 and 7 clear.
 constexpr unsigned char kFixedMask = 0x93;

@@ -119,7 +119,7 @@ void removeIfPresent(const QString &path)
         throw UpdateException(QStringLiteral("%1: could not be deleted").arg(QDir::toNativeSeparators(path)));
 }
 
-void ensureFolder(const QString &folder)
+void ensureDownloadFolder(const QString &folder)
 {
     if (!QDir().mkpath(folder))
         throw UpdateException(QStringLiteral("%1: could not be created").arg(QDir::toNativeSeparators(folder)));
@@ -285,7 +285,7 @@ QCoro::Task<QString> UpdateService::download(AppRelease release, Progress onProg
     const QString expected = release.expectedDigest();
     const DownloadRunning running;
     const AsyncMutex::Lock lock = co_await artifactMutex(artifact).lock();
-    ensureFolder(m_setup.downloadDir);
+    ensureDownloadFolder(m_setup.downloadDir);
 
     if (QFileInfo(artifact).isFile()) {
         bool usable = expected.isEmpty();

@@ -37,9 +37,9 @@ private:
     std::optional<QString> m_failure;
 };
 
-struct Fixture
+struct PlatformFixture
 {
-    explicit Fixture(std::optional<QString> keychainFailure)
+    explicit PlatformFixture(std::optional<QString> keychainFailure)
     {
         auto keychainStore = std::make_unique<FakeKeychain>(std::move(keychainFailure));
         keychain = keychainStore.get();
@@ -98,7 +98,7 @@ private slots:
     void concurrentFirstOperationsProbeOnce()
     {
         QFETCH(bool, keychainWorks);
-        Fixture f(keychainWorks ? std::nullopt : std::optional<QString>(QStringLiteral("No D-Bus")));
+        PlatformFixture f(keychainWorks ? std::nullopt : std::optional<QString>(QStringLiteral("No D-Bus")));
 
         QStringList seen;
         std::vector<QCoro::Task<>> tasks;
@@ -123,7 +123,7 @@ private slots:
 
     void announcementGivesTheReasonOnOneLine()
     {
-        Fixture f(QStringLiteral("Cannot autolaunch D-Bus"));
+        PlatformFixture f(QStringLiteral("Cannot autolaunch D-Bus"));
         runSync(f.store->write(QStringLiteral("token"), QStringLiteral("s3cret-value")));
         QCOMPARE(f.announcements.size(), 1);
         const QString line = f.announcements.constFirst();

@@ -22,7 +22,7 @@ using testsupport::runSync;
 using testsupport::runSyncExpecting;
 using Answer = HttpRecorderServer::Answer;
 
-// An operation under test, its result dropped (a plain lambda returning discardResult(...)).
+// An operation under test, its result dropped (a plain lambda returning discardApiResult(...)).
 using Call = std::function<QCoro::Task<>(WaiterApi &)>;
 // An operation whose result is one JSON object.
 using ObjectCall = std::function<QCoro::Task<QJsonObject>(WaiterApi &)>;
@@ -34,14 +34,14 @@ namespace {
 
 constexpr auto kTerminalToken = "terminal-secret";
 constexpr auto kApiToken = "api-secret";
-const QByteArray kAbsent = "<absent>";
+const QByteArray kApiAbsent = "<absent>";
 const WaiterApi::Timeouts kRoomyTimeouts{5000ms, 5000ms};
-const QString kUnreachable = QString::fromUtf8(ApiException::kUnreachableMessage);
+const QString kApiUnreachable = QString::fromUtf8(ApiException::kUnreachableMessage);
 // One order line as the order screen builds it; QJsonObject writes its keys sorted.
 const QByteArray kItemsText = R"([{"item_id":3,"options":[7,9],"quantity":2}])";
 
 template <typename T>
-QCoro::Task<> discardResult(QCoro::Task<T> task)
+QCoro::Task<> discardApiResult(QCoro::Task<T> task)
 {
     co_await std::move(task);
 }
@@ -72,7 +72,7 @@ QJsonObject objectOf(const QByteArray &json)
 
 QByteArray headerOrAbsent(const HttpRecorderServer::Request &request, const QByteArray &name)
 {
-    return request.header(name).value_or(kAbsent);
+    return request.header(name).value_or(kApiAbsent);
 }
 
 QByteArray bearer(const char *token)
@@ -209,38 +209,38 @@ private slots:
         QTest::addColumn<QByteArray>("authorization");
         QTest::addColumn<QByteArray>("body"); // empty: no body
 
-        const QByteArray none = kAbsent;
+        const QByteArray none = kApiAbsent;
         const QByteArray terminal = bearer(kTerminalToken);
         const QByteArray api = bearer(kApiToken);
-        QTest::newRow("pairStart") << Call([](WaiterApi &a) { return discardResult(a.pairStart()); }) << QByteArray("POST")
+        QTest::newRow("pairStart") << Call([](WaiterApi &a) { return discardApiResult(a.pairStart()); }) << QByteArray("POST")
                                    << "/api/v1/waiter/pair" << "" << none
                                    << QStringLiteral(R"({"name":"Téléphone serveur"})").toUtf8();
-        QTest::newRow("pairStatus") << Call([](WaiterApi &a) { return discardResult(a.pairStatus(QStringLiteral("c0ffee-12"))); })
+        QTest::newRow("pairStatus") << Call([](WaiterApi &a) { return discardApiResult(a.pairStatus(QStringLiteral("c0ffee-12"))); })
                                     << QByteArray("GET") << "/api/v1/waiter/pair/c0ffee-12" << "" << none << QByteArray();
-        QTest::newRow("pairClaim") << Call([](WaiterApi &a) { return discardResult(a.pairClaim(QStringLiteral("c0ffee-12"))); })
+        QTest::newRow("pairClaim") << Call([](WaiterApi &a) { return discardApiResult(a.pairClaim(QStringLiteral("c0ffee-12"))); })
                                    << QByteArray("POST") << "/api/v1/waiter/pair/c0ffee-12/claim" << "" << none << QByteArray();
         QTest::newRow("login") << Call([](WaiterApi &a) {
-            return discardResult(a.login(QStringLiteral("ana@zinc.ma"), QStringLiteral("s3cret"), QStringLiteral("1234")));
+            return discardApiResult(a.login(QStringLiteral("ana@zinc.ma"), QStringLiteral("s3cret"), QStringLiteral("1234")));
         }) << QByteArray("POST") << "/api/v1/waiter/login" << "" << terminal
                                << QByteArray(R"({"pin":"1234","email":"ana@zinc.ma","password":"s3cret"})");
         QTest::newRow("logout") << Call([](WaiterApi &a) { return a.logout(); }) << QByteArray("POST")
                                 << "/api/v1/waiter/logout" << "" << api << QByteArray();
         QTest::newRow("closeSession") << Call([](WaiterApi &a) { return a.closeSession(); }) << QByteArray("POST")
                                       << "/api/v1/waiter/session/close" << "" << api << QByteArray();
-        QTest::newRow("bootstrap") << Call([](WaiterApi &a) { return discardResult(a.bootstrap()); }) << QByteArray("GET")
+        QTest::newRow("bootstrap") << Call([](WaiterApi &a) { return discardApiResult(a.bootstrap()); }) << QByteArray("GET")
                                    << "/api/v1/waiter/bootstrap" << "" << api << QByteArray();
-        QTest::newRow("tables") << Call([](WaiterApi &a) { return discardResult(a.tables()); }) << QByteArray("GET")
+        QTest::newRow("tables") << Call([](WaiterApi &a) { return discardApiResult(a.tables()); }) << QByteArray("GET")
                                 << "/api/v1/waiter/tables" << "" << api << QByteArray();
-        QTest::newRow("orders of one waiter") << Call([](WaiterApi &a) { return discardResult(a.orders(QStringLiteral("all"), 7)); })
+        QTest::newRow("orders of one waiter") << Call([](WaiterApi &a) { return discardApiResult(a.orders(QStringLiteral("all"), 7)); })
                                               << QByteArray("GET") << "/api/v1/waiter/orders" << "scope=all&waiter_id=7" << api
                                               << QByteArray();
-        QTest::newRow("orders without waiter") << Call([](WaiterApi &a) { return discardResult(a.orders(QStringLiteral("me"), std::nullopt)); })
+        QTest::newRow("orders without waiter") << Call([](WaiterApi &a) { return discardApiResult(a.orders(QStringLiteral("me"), std::nullopt)); })
                                                << QByteArray("GET") << "/api/v1/waiter/orders" << "scope=me" << api << QByteArray();
-        QTest::newRow("kioskOrders") << Call([](WaiterApi &a) { return discardResult(a.kioskOrders()); }) << QByteArray("GET")
+        QTest::newRow("kioskOrders") << Call([](WaiterApi &a) { return discardApiResult(a.kioskOrders()); }) << QByteArray("GET")
                                      << "/api/v1/waiter/orders/kiosk" << "pending=0" << api << QByteArray();
         QTest::newRow("createOrder") << Call([](WaiterApi &a) {
             const QDateTime occurredAt = QDateTime::fromString(QStringLiteral("2024-05-01T12:15:30.250+02:00"), Qt::ISODateWithMs);
-            return discardResult(a.createOrder(QStringLiteral("5f0c-uuid"), sampleItems(), QStringLiteral("SAB12-42"),
+            return discardApiResult(a.createOrder(QStringLiteral("5f0c-uuid"), sampleItems(), QStringLiteral("SAB12-42"),
                                                QStringLiteral("Sans sel"), occurredAt, QStringLiteral("local"),
                                                QStringLiteral("dine_in"), 12));
         }) << QByteArray("POST") << "/api/v1/waiter/orders" << "" << api
@@ -250,17 +250,17 @@ private slots:
                                                          R"("occurred_at":"2024-05-01T10:15:30.250Z"})");
         // An id beyond 32 bits shows that ids are written whole, in decimal.
         QTest::newRow("payOrder") << Call([](WaiterApi &a) {
-            return discardResult(a.payOrder(4100000123, QStringLiteral("card"), QStringLiteral("agent")));
+            return discardApiResult(a.payOrder(4100000123, QStringLiteral("card"), QStringLiteral("agent")));
         }) << QByteArray("POST") << "/api/v1/waiter/orders/4100000123/pay" << "" << api
                                   << QByteArray(R"({"payment_method":"card","receipt_print_mode":"agent"})");
-        QTest::newRow("confirmKioskOrder") << Call([](WaiterApi &a) { return discardResult(a.confirmKioskOrder(41, 5)); })
+        QTest::newRow("confirmKioskOrder") << Call([](WaiterApi &a) { return discardApiResult(a.confirmKioskOrder(41, 5)); })
                                            << QByteArray("POST") << "/api/v1/waiter/orders/41/confirm" << "" << api
                                            << QByteArray(R"({"table_id":5})");
         QTest::newRow("printLabels") << Call([](WaiterApi &a) { return a.printLabels(41, 36, QStringLiteral("ar")); })
                                      << QByteArray("POST") << "/api/v1/waiter/orders/41/labels" << "" << api
                                      << QByteArray(R"({"language":"ar","arabic_font_size":36})");
         QTest::newRow("updateTicketNumberMode") << Call([](WaiterApi &a) {
-            return discardResult(a.updateTicketNumberMode(QStringLiteral("server")));
+            return discardApiResult(a.updateTicketNumberMode(QStringLiteral("server")));
         }) << QByteArray("PUT") << "/api/v1/waiter/settings" << "" << api << QByteArray(R"({"ticket_number_mode":"server"})");
     }
     void operations()
@@ -288,7 +288,7 @@ private slots:
                  headerOrAbsent(request, "User-Agent").constData());
         QCOMPARE(headerOrAbsent(request, "Accept-Language"), QByteArray("fr"));
         QCOMPARE(request.body, body);
-        QCOMPARE(headerOrAbsent(request, "Content-Type"), body.isEmpty() ? kAbsent : QByteArray("application/json"));
+        QCOMPARE(headerOrAbsent(request, "Content-Type"), body.isEmpty() ? kApiAbsent : QByteArray("application/json"));
     }
 
     void missingCredentialSendsNoAuthorization_data()
@@ -296,8 +296,8 @@ private slots:
         QTest::addColumn<QString>("storedKey");
         QTest::addColumn<QString>("storedValue"); // null: the key is removed
         QTest::addColumn<Call>("call");
-        const Call bootstrap = [](WaiterApi &a) { return discardResult(a.bootstrap()); };
-        const Call login = [](WaiterApi &a) { return discardResult(a.login(std::nullopt, std::nullopt, QStringLiteral("1234"))); };
+        const Call bootstrap = [](WaiterApi &a) { return discardApiResult(a.bootstrap()); };
+        const Call login = [](WaiterApi &a) { return discardApiResult(a.login(std::nullopt, std::nullopt, QStringLiteral("1234"))); };
         QTest::newRow("no API token") << QString::fromLatin1(SessionStore::kApiToken) << QString() << bootstrap;
         QTest::newRow("empty API token") << QString::fromLatin1(SessionStore::kApiToken) << QStringLiteral("") << bootstrap;
         // The API token is still stored: sign-in must not fall back to it.
@@ -316,7 +316,7 @@ private slots:
 
         const auto api = makeApi();
         runSync(call(*api));
-        QCOMPARE(headerOrAbsent(m_server->lastRequest(), "Authorization"), kAbsent);
+        QCOMPARE(headerOrAbsent(m_server->lastRequest(), "Authorization"), kApiAbsent);
     }
 
     void tokensAreReadAtEveryRequest()
@@ -516,14 +516,14 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QByteArray>("code");
 
-        QTest::newRow("refused port") << true << Answer() << -1 << kUnreachable << kAbsent;
-        QTest::newRow("no answer") << false << Answer::noAnswer() << -1 << kUnreachable << kAbsent;
+        QTest::newRow("refused port") << true << Answer() << -1 << kApiUnreachable << kApiAbsent;
+        QTest::newRow("no answer") << false << Answer::noAnswer() << -1 << kApiUnreachable << kApiAbsent;
         // The status line arrives before the stall: still no answer.
-        QTest::newRow("slow answer") << false << Answer::slowAnswer() << -1 << kUnreachable << kAbsent;
-        QTest::newRow("closed at once") << false << Answer::closeAtOnce() << -1 << kUnreachable << kAbsent;
+        QTest::newRow("slow answer") << false << Answer::slowAnswer() << -1 << kApiUnreachable << kApiAbsent;
+        QTest::newRow("closed at once") << false << Answer::closeAtOnce() << -1 << kApiUnreachable << kApiAbsent;
         QTest::newRow("500 HTML") << false
                                   << Answer::text(500, "<html><body><h1>Internal Server Error</h1></body></html>", "text/html")
-                                  << 500 << kUnreachable << kAbsent;
+                                  << 500 << kApiUnreachable << kApiAbsent;
         QTest::newRow("422 JSON") << false
                                   << Answer::json(422, QStringLiteral(R"({"message":"  Table déjà occupée ","code":"table_busy"})").toUtf8())
                                   << 422 << QStringLiteral("Table déjà occupée") << QByteArray("table_busy");
@@ -531,24 +531,24 @@ private slots:
                                             << Answer::json(401, R"({"message":"Session terminée.","code":"session_closed"})")
                                             << 401 << QStringLiteral("Session terminée.") << QByteArray("session_closed");
         QTest::newRow("blank message") << false << Answer::json(409, R"({"message":"   ","code":"duplicate"})") << 409
-                                       << kUnreachable << QByteArray("duplicate");
-        QTest::newRow("404 empty body") << false << Answer::json(404, "") << 404 << kUnreachable << kAbsent;
+                                       << kApiUnreachable << QByteArray("duplicate");
+        QTest::newRow("404 empty body") << false << Answer::json(404, "") << 404 << kApiUnreachable << kApiAbsent;
         // A success whose body is not a JSON object is no answer: nothing counts as done.
         QTest::newRow("200 captive portal page")
             << false << Answer::text(200, "<html><body>Connectez-vous au Wi-Fi</body></html>", "text/html") << -1
-            << kUnreachable << kAbsent;
-        QTest::newRow("200 cut JSON") << false << Answer::json(200, R"({"order":{"id":4)") << -1 << kUnreachable << kAbsent;
+            << kApiUnreachable << kApiAbsent;
+        QTest::newRow("200 cut JSON") << false << Answer::json(200, R"({"order":{"id":4)") << -1 << kApiUnreachable << kApiAbsent;
         QTest::newRow("201 binary") << false << Answer::text(201, QByteArray("\x00\xff\x1f\x8b", 4), "application/octet-stream")
-                                    << -1 << kUnreachable << kAbsent;
-        QTest::newRow("200 JSON list") << false << Answer::json(200, "[1,2]") << -1 << kUnreachable << kAbsent;
-        QTest::newRow("200 JSON text") << false << Answer::json(200, R"("ok")") << -1 << kUnreachable << kAbsent;
+                                    << -1 << kApiUnreachable << kApiAbsent;
+        QTest::newRow("200 JSON list") << false << Answer::json(200, "[1,2]") << -1 << kApiUnreachable << kApiAbsent;
+        QTest::newRow("200 JSON text") << false << Answer::json(200, R"("ok")") << -1 << kApiUnreachable << kApiAbsent;
         // A redirect is not followed, and is no answer either.
         QTest::newRow("302 redirect") << false << Answer::redirect(302, "http://127.0.0.1:9/elsewhere") << -1
-                                      << kUnreachable << kAbsent;
+                                      << kApiUnreachable << kApiAbsent;
         QTest::newRow("301 redirect") << false << Answer::redirect(301, "/api/v1/waiter/bootstrap2") << -1
-                                      << kUnreachable << kAbsent;
+                                      << kApiUnreachable << kApiAbsent;
         QTest::newRow("308 without location") << false << Answer::json(308, R"({"message":"Ailleurs."})") << -1
-                                              << kUnreachable << kAbsent;
+                                              << kApiUnreachable << kApiAbsent;
     }
     void failures()
     {
@@ -564,7 +564,7 @@ private slots:
         QVERIFY2(error.has_value(), "no ApiException");
         QCOMPARE(error->statusCode().value_or(-1), status);
         QCOMPARE(error->message(), message);
-        QCOMPARE(error->code().value_or(QString::fromLatin1(kAbsent)).toUtf8(), code);
+        QCOMPARE(error->code().value_or(QString::fromLatin1(kApiAbsent)).toUtf8(), code);
         QCOMPARE(QString::fromStdString(error->what()), message);
         // The fault was met at the scripted server, not on the way to it.
         QCOMPARE(m_server->requests().isEmpty(), refused);
@@ -593,8 +593,8 @@ private slots:
     {
         QTest::addColumn<Call>("call");
         QTest::newRow("logout") << Call([](WaiterApi &a) { return a.logout(); });
-        QTest::newRow("bootstrap") << Call([](WaiterApi &a) { return discardResult(a.bootstrap()); });
-        QTest::newRow("login") << Call([](WaiterApi &a) { return discardResult(a.login(std::nullopt, std::nullopt, QStringLiteral("1"))); });
+        QTest::newRow("bootstrap") << Call([](WaiterApi &a) { return discardApiResult(a.bootstrap()); });
+        QTest::newRow("login") << Call([](WaiterApi &a) { return discardApiResult(a.login(std::nullopt, std::nullopt, QStringLiteral("1"))); });
     }
     void otherFailuresPassThrough()
     {
@@ -615,10 +615,10 @@ private slots:
         QTest::addColumn<Call>("call");
         QTest::addColumn<int>("status");
         const Call create = [](WaiterApi &a) {
-            return discardResult(a.createOrder(QStringLiteral("u-1"), sampleItems(), QString(), QString(), std::nullopt,
+            return discardApiResult(a.createOrder(QStringLiteral("u-1"), sampleItems(), QString(), QString(), std::nullopt,
                                                QString(), QString(), 4));
         };
-        const Call bootstrap = [](WaiterApi &a) { return discardResult(a.bootstrap()); };
+        const Call bootstrap = [](WaiterApi &a) { return discardApiResult(a.bootstrap()); };
         for (const int status : {301, 302, 303, 307, 308}) {
             QTest::addRow("POST, %d", status) << create << status;
             QTest::addRow("GET, %d", status) << bootstrap << status;
@@ -647,22 +647,22 @@ private slots:
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<bool>("once");
         QTest::newRow("createOrder") << Call([](WaiterApi &a) {
-            return discardResult(a.createOrder(QStringLiteral("u-1"), sampleItems(), QString(), QString(), std::nullopt,
+            return discardApiResult(a.createOrder(QStringLiteral("u-1"), sampleItems(), QString(), QString(), std::nullopt,
                                                QString(), QString(), 4));
         }) << QByteArray("POST") << true;
-        QTest::newRow("payOrder") << Call([](WaiterApi &a) { return discardResult(a.payOrder(8, QStringLiteral("cash"), QString())); })
+        QTest::newRow("payOrder") << Call([](WaiterApi &a) { return discardApiResult(a.payOrder(8, QStringLiteral("cash"), QString())); })
                                   << QByteArray("POST") << true;
         QTest::newRow("printLabels") << Call([](WaiterApi &a) { return a.printLabels(8, 36, QStringLiteral("fr")); })
                                      << QByteArray("POST") << true;
-        QTest::newRow("confirmKioskOrder") << Call([](WaiterApi &a) { return discardResult(a.confirmKioskOrder(8, 2)); })
+        QTest::newRow("confirmKioskOrder") << Call([](WaiterApi &a) { return discardApiResult(a.confirmKioskOrder(8, 2)); })
                                            << QByteArray("POST") << true;
-        QTest::newRow("pairStart") << Call([](WaiterApi &a) { return discardResult(a.pairStart()); }) << QByteArray("POST")
+        QTest::newRow("pairStart") << Call([](WaiterApi &a) { return discardApiResult(a.pairStart()); }) << QByteArray("POST")
                                    << true;
         QTest::newRow("login") << Call([](WaiterApi &a) {
-            return discardResult(a.login(std::nullopt, std::nullopt, QStringLiteral("1234")));
+            return discardApiResult(a.login(std::nullopt, std::nullopt, QStringLiteral("1234")));
         }) << QByteArray("POST") << true;
         // The fault is real: Qt sends a GET again on a new connection.
-        QTest::newRow("a GET is sent again") << Call([](WaiterApi &a) { return discardResult(a.bootstrap()); })
+        QTest::newRow("a GET is sent again") << Call([](WaiterApi &a) { return discardApiResult(a.bootstrap()); })
                                              << QByteArray("GET") << false;
     }
     void postsAreNeverSentTwice()
@@ -708,7 +708,7 @@ private slots:
         api->setLanguage(language);
         runSync(api->tables());
         QCOMPARE(headerOrAbsent(m_server->lastRequest(), "Accept-Language"), sent);
-        QCOMPARE(headerOrAbsent(m_server->lastRequest(), "X-Injected"), kAbsent);
+        QCOMPARE(headerOrAbsent(m_server->lastRequest(), "X-Injected"), kApiAbsent);
     }
 
     // A TLS handshake that the server never answers keeps the request from being sent, which is
@@ -728,7 +728,7 @@ private slots:
 
         QVERIFY2(error.has_value(), "no ApiException");
         QVERIFY(!error->statusCode().has_value());
-        QCOMPARE(error->message(), kUnreachable);
+        QCOMPARE(error->message(), kApiUnreachable);
         QVERIFY2(elapsed >= 250, "failed before the connect time-out could fire");
     }
 

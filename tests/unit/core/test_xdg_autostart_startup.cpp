@@ -15,7 +15,7 @@ namespace {
 
 const QString kThisCopy = QStringLiteral("/opt/tavelo/tavelo");
 
-QByteArray readAll(const QString &path)
+QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -53,7 +53,7 @@ private slots:
         QVERIFY(!runSync(entry.isEnabled()));
         QVERIFY(runSync(entry.setEnabled(true)));
         QVERIFY(runSync(entry.isEnabled()));
-        QCOMPARE(readAll(entry.entryPath()), QByteArray("[Desktop Entry]\n"
+        QCOMPARE(fileBytes(entry.entryPath()), QByteArray("[Desktop Entry]\n"
                                                         "Type=Application\n"
                                                         "Name=Tavelo\n"
                                                         "Comment=Ouvre l’application à l’ouverture de session.\n"
@@ -129,7 +129,7 @@ private slots:
         QVERIFY(!runSync(entry.setEnabled(true)));
         QVERIFY(!runSync(entry.isEnabled()));
         QVERIFY(runSync(entry.setEnabled(false))); // nothing there to remove
-        QCOMPARE(readAll(notAFolder), QByteArray("not a folder"));
+        QCOMPARE(fileBytes(notAFolder), QByteArray("not a folder"));
     }
 };
 

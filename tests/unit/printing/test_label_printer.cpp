@@ -22,7 +22,7 @@ namespace {
 const QString kNotConfigured = QStringLiteral("Imprimante d’étiquettes non configurée.");
 
 // An order with one line of 2 'Café crème' with 'Lait', and the given changes.
-WaiterOrder order(const QJsonObject &changes = {})
+WaiterOrder labelOrder(const QJsonObject &changes = {})
 {
     const QJsonObject json{
         {"reference", "CMD-0042"},
@@ -215,7 +215,7 @@ QByteArray TestLabelPrinter::raster(const QString &text, int width)
 
 void TestLabelPrinter::printsFrenchLabel()
 {
-    const WaiterOrder withNote = order({{"note", "Sans sucre"}});
+    const WaiterOrder withNote = labelOrder({{"note", "Sans sucre"}});
     const QByteArray expected = stream({
         27, 64, 27, 97, 1, 27, 69, 1, "Le Port", 10, 27, 69, 0, "CMD-0042", 10, 27, 97, 0,
         "Table : 5", 10, "Serveur : Ali", 10, "05/03/2024 14:07", 10, "--------------------------------", 10,
@@ -249,7 +249,7 @@ void TestLabelPrinter::wordsFollowLanguage()
     const QByteArray expected = labelHead()
         + stream({"Table : 5", 10, waiterLine, 10, "05/03/2024 14:07", 10}) + rule()
         + itemLines("2x Cafe creme", "+ Lait") + rule() + stream({"Note : Sans sucre", 10}) + labelEnd();
-    QCOMPARE(render(language, order({{"note", "Sans sucre"}})), expected);
+    QCOMPARE(render(language, labelOrder({{"note", "Sans sucre"}})), expected);
 }
 
 void TestLabelPrinter::printsOneLabelPerLine()
@@ -257,7 +257,7 @@ void TestLabelPrinter::printsOneLabelPerLine()
     const QJsonArray items{QJsonObject{{"name", "Thé"}, {"quantity", 4}},
                            QJsonObject{{"name", "Eau"}, {"quantity", 1}, {"options", QJsonArray{"Fraîche"}}},
                            QJsonObject{{"name", "Jus"}, {"quantity", 12}}};
-    const QByteArray bytes = render("fr", order({{"items", items}}));
+    const QByteArray bytes = render("fr", labelOrder({{"items", items}}));
 
     const QByteArray details = frenchDetails() + rule();
     const QByteArray expected = labelHead() + details + itemLines("4x The") + labelEnd()
@@ -266,7 +266,7 @@ void TestLabelPrinter::printsOneLabelPerLine()
     QCOMPARE(bytes, expected);
     QCOMPARE(EscPosDecoder::decode(bytes).size(), 3);
 
-    QCOMPARE(render("fr", order({{"items", QJsonArray()}})), QByteArray());
+    QCOMPARE(render("fr", labelOrder({{"items", QJsonArray()}})), QByteArray());
 }
 
 void TestLabelPrinter::printsOptions_data()
@@ -292,7 +292,7 @@ void TestLabelPrinter::printsOptions()
 
     const QJsonArray items{QJsonObject{{"name", "Tajine"}, {"quantity", 1}, {"options", options}}};
     const QByteArray details = frenchDetails() + rule();
-    QCOMPARE(render("fr", order({{"items", items}})), labelHead() + details + expected + labelEnd());
+    QCOMPARE(render("fr", labelOrder({{"items", items}})), labelHead() + details + expected + labelEnd());
 }
 
 void TestLabelPrinter::leavesOutMissingFields_data()
@@ -321,7 +321,7 @@ void TestLabelPrinter::leavesOutMissingFields()
     QFETCH(QJsonObject, changes);
     QFETCH(QByteArray, expected);
 
-    QCOMPARE(render("fr", order(changes)), labelHead() + expected + itemLines("2x Cafe creme", "+ Lait") + labelEnd());
+    QCOMPARE(render("fr", labelOrder(changes)), labelHead() + expected + itemLines("2x Cafe creme", "+ Lait") + labelEnd());
 }
 
 void TestLabelPrinter::printsNote_data()
@@ -349,7 +349,7 @@ void TestLabelPrinter::printsNote()
     QFETCH(QJsonValue, note);
     QFETCH(QByteArray, expected);
 
-    QCOMPARE(render("fr", order({{"note", note}})),
+    QCOMPARE(render("fr", labelOrder({{"note", note}})),
              labelHead() + frenchDetails() + rule() + itemLines("2x Cafe creme", "+ Lait") + expected + labelEnd());
 }
 
@@ -374,7 +374,7 @@ void TestLabelPrinter::separatorsFollowWidth()
     const QByteArray expected = labelHead()
         + frenchDetails() + rule(columns)
         + itemLines("2x Cafe creme", "+ Lait") + rule(columns) + stream({"Note : Vite", 10}) + labelEnd(columns);
-    QCOMPARE(render("fr", order({{"note", "Vite"}}), width), expected);
+    QCOMPARE(render("fr", labelOrder({{"note", "Vite"}}), width), expected);
 }
 
 void TestLabelPrinter::transliterates_data()
@@ -475,7 +475,7 @@ void TestLabelPrinter::refusesUnconfiguredPrinter()
         settings.windowsPrinter = windowsPrinter;
 
         LabelPrinter printer(*m_transport, *m_clock);
-        const auto error = runSyncExpecting<LabelPrinterException>(printer.printOrder(order(), "Le Port", settings));
+        const auto error = runSyncExpecting<LabelPrinterException>(printer.printOrder(labelOrder(), "Le Port", settings));
         QVERIFY(error.has_value());
         QCOMPARE(error->message(), kNotConfigured);
     }
@@ -523,7 +523,7 @@ void TestLabelPrinter::sendsToSettingsAddress()
     QFETCH(PrinterAddress, address);
 
     LabelPrinter printer(*m_transport, *m_clock);
-    runSync(printer.printOrder(order(), "Le Port", settings));
+    runSync(printer.printOrder(labelOrder(), "Le Port", settings));
 
     QCOMPARE(m_transport->deliveries().size(), 1);
     QVERIFY(m_transport->deliveries().constFirst().address == address);
@@ -533,7 +533,7 @@ void TestLabelPrinter::sendsToSettingsAddress()
 void TestLabelPrinter::choosesRendererByLanguage()
 {
     LabelPrinter printer(*m_transport, *m_clock);
-    runSync(printer.printOrder(order(), "Le Port", networkSettings("en")));
+    runSync(printer.printOrder(labelOrder(), "Le Port", networkSettings("en")));
     QCOMPARE(m_transport->onlyBytes(),
              labelHead() + stream({"Table : 5", 10, "Waiter : Ali", 10, "05/03/2024 14:07", 10}) + rule()
                  + itemLines("2x Cafe creme", "+ Lait") + labelEnd());
@@ -545,9 +545,9 @@ void TestLabelPrinter::choosesRendererByLanguage()
     arabic.width = 576;
     arabic.arabicFontSize = 72;
     LabelPrinter arabicPrinter(*m_transport, *m_clock);
-    runSync(arabicPrinter.printOrder(order(), "Le Port", arabic));
+    runSync(arabicPrinter.printOrder(labelOrder(), "Le Port", arabic));
     arabic.arabicFontSize = 8;
-    runSync(arabicPrinter.printOrder(order(), "Le Port", arabic));
+    runSync(arabicPrinter.printOrder(labelOrder(), "Le Port", arabic));
 
     QCOMPARE(m_transport->deliveries().size(), 2);
     const QByteArray bytes = m_transport->deliveries().constFirst().bytes;
@@ -578,7 +578,7 @@ void TestLabelPrinter::mapsTransportFailure()
     m_transport->failWith(std::make_exception_ptr(PrinterTransportException(message)));
     LabelPrinter printer(*m_transport, *m_clock);
     const auto error =
-        runSyncExpecting<LabelPrinterException>(printer.printOrder(order(), "Le Port", networkSettings(language)));
+        runSyncExpecting<LabelPrinterException>(printer.printOrder(labelOrder(), "Le Port", networkSettings(language)));
 
     QVERIFY(error.has_value());
     QCOMPARE(error->message(), message);
@@ -589,7 +589,7 @@ void TestLabelPrinter::passesOtherFailures()
 {
     m_transport->failWith(std::make_exception_ptr(ChannelMissing()));
     LabelPrinter printer(*m_transport, *m_clock);
-    const auto error = runSyncExpecting<ChannelMissing>(printer.printOrder(order(), "Le Port", networkSettings()));
+    const auto error = runSyncExpecting<ChannelMissing>(printer.printOrder(labelOrder(), "Le Port", networkSettings()));
     QVERIFY(error.has_value());
 }
 
@@ -861,7 +861,7 @@ void TestLabelPrinter::sendsBlankLabelWithoutPicture()
     QCOMPARE(raster(QStringLiteral("شاي"), 0), QByteArray());
     LabelPrinter printer(*m_transport, *m_clock);
     const QJsonArray items{QJsonObject{{"name", "Thé"}, {"quantity", 1}}, QJsonObject{{"name", "Eau"}, {"quantity", 1}}};
-    const QByteArray bytes = runSync(printer.renderArabicOrder(order({{"items", items}}), "Le Port", 0));
+    const QByteArray bytes = runSync(printer.renderArabicOrder(labelOrder({{"items", items}}), "Le Port", 0));
     const QByteArray blank = stream({27, 64, 27, 97, 1, 10, 10, 29, 86, 66, 0});
     QCOMPARE(bytes, blank + blank);
 }

@@ -22,7 +22,7 @@ QJsonObject kitchen(const QJsonObject &changes = {})
 }
 
 // An order with the worked example's header values and the given changes.
-WaiterOrder order(const QJsonObject &changes = {})
+WaiterOrder preparationOrder(const QJsonObject &changes = {})
 {
     const QJsonObject json{{"reference", "CMD-0042"},
                      {"table", QJsonObject{{"name", "5"}}},
@@ -40,7 +40,7 @@ QByteArray header()
 }
 
 // Table 5, the worked example's time, waiter Ali, and the separator under them.
-QByteArray details()
+QByteArray preparationDetails()
 {
     return stream({27, 69, 1, "Table : 5", 10, 29, 33, 0, 27, 69, 0, "Heure : 05/03/2024 14:07", 10,
                    "Serveur : Ali", 10, dashes(32), 10});
@@ -54,7 +54,7 @@ QByteArray footer()
 }
 
 // One order line printed bold and double size: its wrapped lines between the commands.
-QByteArray itemLines(std::initializer_list<BytePiece> lines)
+QByteArray preparationItemLines(std::initializer_list<BytePiece> lines)
 {
     return stream({29, 33, 17, 27, 69, 1, 29, 33, 17, 27, 69, 1}) + stream(lines)
         + stream({29, 33, 0, 27, 69, 0, 27, 69, 0, 29, 33, 0});
@@ -142,7 +142,7 @@ void TestPreparationPrinter::printsWorkedExample()
         10, 10, 10, 29, 86, 66, 0,
     });
 
-    QCOMPARE(print(order({{"items", items}}), kitchen()), expected);
+    QCOMPARE(print(preparationOrder({{"items", items}}), kitchen()), expected);
 }
 
 void TestPreparationPrinter::printsTakeAwayLine()
@@ -155,7 +155,7 @@ void TestPreparationPrinter::printsTakeAwayLine()
         27, 69, 1, "Table : 5", 10,
     });
     PreparationPrinter printerUnderTest(*m_transport, *m_clock);
-    testsupport::runSync(printerUnderTest.printOn(order({{"items", items}}), kitchen(), "Le Port", true));
+    testsupport::runSync(printerUnderTest.printOn(preparationOrder({{"items", items}}), kitchen(), "Le Port", true));
     QVERIFY(m_transport->onlyBytes().contains(expected));
     QCOMPARE(m_transport->onlyBytes().count("EMPORTER"), 1);
 }
@@ -168,27 +168,27 @@ void TestPreparationPrinter::printsOrderLines_data()
     QTest::newRow("no lines") << QJsonArray() << QByteArray();
     QTest::newRow("two options joined")
         << QJsonArray{QJsonObject{{"name", "Thé"}, {"quantity", 1}, {"options", QJsonArray{"Sans sucre", "Lait"}}}}
-        << itemLines({"1x The", 10}) + stream({"+ Sans sucre, Lait", 10});
+        << preparationItemLines({"1x The", 10}) + stream({"+ Sans sucre, Lait", 10});
     QTest::newRow("lines in order, no options")
         << QJsonArray{QJsonObject{{"name", "Eau"}, {"quantity", 12}}, QJsonObject{{"name", "Coca"}, {"quantity", 1}}}
-        << itemLines({"12x Eau", 10}) + itemLines({"1x Coca", 10});
+        << preparationItemLines({"12x Eau", 10}) + preparationItemLines({"1x Coca", 10});
     QTest::newRow("long name wraps at double-size columns")
         << QJsonArray{QJsonObject{{"name", "Tajine poulet citron olives"}, {"quantity", 1}}}
-        << itemLines({"1x Tajine poulet", 10, "citron olives", 10});
+        << preparationItemLines({"1x Tajine poulet", 10, "citron olives", 10});
     QTest::newRow("arabic name leaves the quantity and its space")
-        << QJsonArray{QJsonObject{{"name", "شاي"}, {"quantity", 3}}} << itemLines({"3x ", 10});
+        << QJsonArray{QJsonObject{{"name", "شاي"}, {"quantity", 3}}} << preparationItemLines({"3x ", 10});
     // "à" prints as "a": 32 units fit on the line.
     QTest::newRow("options wrap at normal columns")
         << QJsonArray{QJsonObject{{"name", "Burger"},
                                   {"quantity", 1},
                                   {"options", QJsonArray{"Sans oignons", "Sauce piquante à part", "Pain complet"}}}}
-        << itemLines({"1x Burger", 10})
+        << preparationItemLines({"1x Burger", 10})
                + stream({"+ Sans oignons, Sauce piquante a", 10, "part, Pain complet", 10});
     QTest::newRow("an over-long option word stands alone")
         << QJsonArray{QJsonObject{{"name", "Pizza"},
                                   {"quantity", 1},
                                   {"options", QJsonArray{"Supplementfromagemozzarellaburrataricotta"}}}}
-        << itemLines({"1x Pizza", 10}) + stream({"+", 10, "Supplementfromagemozzarellaburrataricotta", 10});
+        << preparationItemLines({"1x Pizza", 10}) + stream({"+", 10, "Supplementfromagemozzarellaburrataricotta", 10});
 }
 
 void TestPreparationPrinter::printsOrderLines()
@@ -196,7 +196,7 @@ void TestPreparationPrinter::printsOrderLines()
     QFETCH(QJsonArray, items);
     QFETCH(QByteArray, expected);
 
-    QCOMPARE(print(order({{"items", items}}), kitchen()), header() + details() + expected + footer());
+    QCOMPARE(print(preparationOrder({{"items", items}}), kitchen()), header() + preparationDetails() + expected + footer());
 }
 
 void TestPreparationPrinter::leavesOutMissingFields_data()
@@ -214,16 +214,16 @@ void TestPreparationPrinter::leavesOutMissingFields_data()
         << QJsonObject{{"table", QJsonObject{{"name", ""}}}, {"waiter", QJsonObject{{"id", 3}}}} << time + separator;
     QTest::newRow("empty waiter name") << QJsonObject{{"waiter", QJsonObject{{"name", ""}}}}
                                        << tableLine + time + separator;
-    QTest::newRow("note of only whitespace") << QJsonObject{{"note", " \n\t "}} << details();
-    QTest::newRow("null note") << QJsonObject{{"note", QJsonValue::Null}} << details();
+    QTest::newRow("note of only whitespace") << QJsonObject{{"note", " \n\t "}} << preparationDetails();
+    QTest::newRow("null note") << QJsonObject{{"note", QJsonValue::Null}} << preparationDetails();
     QTest::newRow("note trimmed, joined and wrapped")
         << QJsonObject{{"note", "  Sans sel,\n  bien cuit  "}}
-        << details() + separator
+        << preparationDetails() + separator
                + stream({29, 33, 17, 27, 69, 1, 29, 33, 17, 27, 69, 1, "NOTE : Sans sel,", 10, "bien cuit", 10,
                          29, 33, 0, 27, 69, 0, 27, 69, 0, 29, 33, 0});
     QTest::newRow("note word of 40 letters stays whole")
         << QJsonObject{{"note", "Aaaaaaaaaabbbbbbbbbbccccccccccdddddddddd"}}
-        << details() + separator
+        << preparationDetails() + separator
                + stream({29, 33, 17, 27, 69, 1, 29, 33, 17, 27, 69, 1, "NOTE :", 10,
                          "Aaaaaaaaaabbbbbbbbbbccccccccccdddddddddd", 10, 29, 33, 0, 27, 69, 0, 27, 69, 0, 29, 33, 0});
 }
@@ -233,7 +233,7 @@ void TestPreparationPrinter::leavesOutMissingFields()
     QFETCH(QJsonObject, changes);
     QFETCH(QByteArray, expected);
 
-    QCOMPARE(print(order(changes), kitchen()), header() + expected + footer());
+    QCOMPARE(print(preparationOrder(changes), kitchen()), header() + expected + footer());
 }
 
 void TestPreparationPrinter::columnsFollowWidth_data()
@@ -324,13 +324,13 @@ void TestPreparationPrinter::linesFollowWidth()
 void TestPreparationPrinter::printsDateInClockZone()
 {
     // The clock says Paris; an instant in UTC prints in Paris time, and no date prints "now".
-    QCOMPARE(print(order({{"created_at", "2024-07-01T23:30:00Z"}}), kitchen()),
+    QCOMPARE(print(preparationOrder({{"created_at", "2024-07-01T23:30:00Z"}}), kitchen()),
              header() + stream({27, 69, 1, "Table : 5", 10, 29, 33, 0, 27, 69, 0, "Heure : 02/07/2024 01:30", 10,
                                 "Serveur : Ali", 10, dashes(32), 10})
                  + footer());
 
     init();
-    QCOMPARE(print(order({{"created_at", QJsonValue::Null}}), kitchen()),
+    QCOMPARE(print(preparationOrder({{"created_at", QJsonValue::Null}}), kitchen()),
              header() + stream({27, 69, 1, "Table : 5", 10, 29, 33, 0, 27, 69, 0, "Heure : 01/01/2025 00:59", 10,
                                 "Serveur : Ali", 10, dashes(32), 10})
                  + footer());
@@ -348,7 +348,7 @@ void TestPreparationPrinter::dropsControlBytesFromData()
     const QByteArray expected =
         stream({27, 64, 27, 97, 1, 29, 33, 17, 27, 69, 1, 29, 33, 17, 27, 69, 1, "LeVBPort", 10, 29, 33, 0, 27, 69, 0,
                 27, 69, 0, 29, 33, 0, 27, 69, 1, "Cuisine", 10, 29, 33, 0, 27, 69, 0, 27, 97, 0, dashes(32), 10})
-        + details() + itemLines({"1x ThpVB", 10}) + stream({"+ Lait", 10, dashes(32), 10})
+        + preparationDetails() + preparationItemLines({"1x ThpVB", 10}) + stream({"+ Lait", 10, dashes(32), 10})
         + stream({29, 33, 17, 27, 69, 1, 29, 33, 17, 27, 69, 1, "NOTE : @pu", 10, 29, 33, 0, 27, 69, 0, 27, 69, 0,
                   29, 33, 0})
         + footer();
@@ -485,7 +485,7 @@ void TestPreparationPrinter::sendsToEntryAddress()
                               {"windows_printer", " EPSON TM-T20 "}};
 
     PreparationPrinter printerUnderTest(*m_transport, *m_clock);
-    testsupport::runSync(printerUnderTest.printOn(order(), printer, "Le Port"));
+    testsupport::runSync(printerUnderTest.printOn(preparationOrder(), printer, "Le Port"));
     testsupport::runSync(printerUnderTest.testOn(printer));
 
     QCOMPARE(m_transport->deliveries().size(), 2);
@@ -530,7 +530,7 @@ void TestPreparationPrinter::mapsTransportFailure()
         error = testsupport::runSyncExpecting<PreparationPrinterException>(printerUnderTest.testOn(kitchen()));
     else
         error = testsupport::runSyncExpecting<PreparationPrinterException>(
-            printerUnderTest.printOn(order(), kitchen(), "Le Port"));
+            printerUnderTest.printOn(preparationOrder(), kitchen(), "Le Port"));
 
     QVERIFY(error.has_value());
     QCOMPARE(error->message(), message);
@@ -554,16 +554,16 @@ void TestPreparationPrinter::passesOtherFailures()
     if (testTicket)
         error = testsupport::runSyncExpecting<ChannelMissing>(printerUnderTest.testOn(kitchen()));
     else
-        error = testsupport::runSyncExpecting<ChannelMissing>(printerUnderTest.printOn(order(), kitchen(), "Le Port"));
+        error = testsupport::runSyncExpecting<ChannelMissing>(printerUnderTest.printOn(preparationOrder(), kitchen(), "Le Port"));
     QVERIFY(error.has_value());
 
     // A malformed entry fails before anything is sent, with the reader's own type error.
     const auto badWidth = testsupport::runSyncExpecting<JsonFormatException>(
-        printerUnderTest.printOn(order(), kitchen({{"width", "large"}}), "Le Port"));
+        printerUnderTest.printOn(preparationOrder(), kitchen({{"width", "large"}}), "Le Port"));
     QVERIFY(badWidth.has_value());
     QCOMPARE(badWidth->key(), QStringLiteral("width"));
     const auto badName = testsupport::runSyncExpecting<JsonFormatException>(
-        printerUnderTest.printOn(order(), kitchen({{"name", 12}}), "Le Port"));
+        printerUnderTest.printOn(preparationOrder(), kitchen({{"name", 12}}), "Le Port"));
     QVERIFY(badName.has_value());
     QCOMPARE(badName->key(), QStringLiteral("name"));
     const auto badTestWidth =

@@ -14,7 +14,7 @@ namespace {
 const QString kUnreachable = QStringLiteral("Imprimante inaccessible.");
 
 // A label job for the order of the routing fixture, with the given printer keys.
-PrintJob labelJob(const QJsonObject &printerKeys)
+PrintJob queuedLabelJob(const QJsonObject &printerKeys)
 {
     PrintJob job;
     job.id = QStringLiteral("1709644020123000");
@@ -96,7 +96,7 @@ private slots:
     {
         QFETCH(QJsonObject, printerKeys);
         QFETCH(PrinterAddress, expected);
-        f->seed({labelJob(printerKeys)});
+        f->seed({queuedLabelJob(printerKeys)});
 
         const PrintFlushResult result = runSync(f->queue().flush());
         QCOMPARE(result.printed, 1);
@@ -124,7 +124,7 @@ private slots:
         QFETCH(QJsonObject, printerKeys);
         QFETCH(QString, lastError);
         f->transport->failHost("10.0.0.9", kUnreachable);
-        f->seed({labelJob(printerKeys)});
+        f->seed({queuedLabelJob(printerKeys)});
 
         QCOMPARE(runSync(f->queue().flush()).failed, 1);
         const QList<PrintJob> jobs = f->stored();
@@ -152,7 +152,7 @@ private slots:
     {
         QFETCH(QJsonValue, width);
         QFETCH(int, bytesPerRow);
-        f->seed({labelJob(QJsonObject{{"host", "10.0.0.8"}, {"language", "ar"}, {"width", width}})});
+        f->seed({queuedLabelJob(QJsonObject{{"host", "10.0.0.8"}, {"language", "ar"}, {"width", width}})});
 
         QCOMPARE(runSync(f->queue().flush()).printed, 1);
         const QByteArray bytes = f->transport->deliveries().first().bytes;

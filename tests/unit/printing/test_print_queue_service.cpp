@@ -16,7 +16,7 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
-const QString kUnreachable = QStringLiteral("Imprimante inaccessible.");
+const QString kServiceUnreachable = QStringLiteral("Imprimante inaccessible.");
 
 PrintFlushResult flushResult(int printed, int failed, int remaining, bool paused = false, bool busy = false)
 {
@@ -31,7 +31,7 @@ PrintFlushResult flushResult(int printed, int failed, int remaining, bool paused
 
 PrintJob failedJob(PrintJob job, int attempts)
 {
-    return job.copyWith(PrintJobStatus::Failed, attempts, kUnreachable);
+    return job.copyWith(PrintJobStatus::Failed, attempts, kServiceUnreachable);
 }
 
 QJsonObject storedJobNamed(const DeferredSecureStore &store, const QString &id)
@@ -91,7 +91,7 @@ private slots:
             << int(PrintJobType::Preparation) << int(PrintJobStatus::Printing) << 2 << QString() << "preparation"
             << "printing";
         QTest::newRow("failed receipt") << int(PrintJobType::Receipt) << int(PrintJobStatus::Failed) << 3
-                                        << kUnreachable << "receipt" << "failed";
+                                        << kServiceUnreachable << "receipt" << "failed";
     }
     void storedFormRoundTrips()
     {
@@ -286,7 +286,7 @@ private slots:
         const PrintJob c = f->preparationJob("c", "10.0.0.3");
         f->enqueue(c);
         QCOMPARE(f->stored(), (QList<PrintJob>{a, b, c}));
-        f->transport->failHost("10.0.0.2", kUnreachable);
+        f->transport->failHost("10.0.0.2", kServiceUnreachable);
         QCOMPARE(runSync(f->queue().flush()), flushResult(2, 1, 1));
         QCOMPARE(PrintQueueFixture::ids(f->stored()), QStringList{"b"});
 
@@ -432,7 +432,7 @@ private slots:
     void everyFlushRecordsTheFailureAgain()
     {
         QFETCH(int, flushes);
-        f->transport->failHost("10.0.0.9", kUnreachable);
+        f->transport->failHost("10.0.0.9", kServiceUnreachable);
         f->seed({f->preparationJob("a", "10.0.0.1"), f->preparationJob("b", "10.0.0.9"),
                  f->preparationJob("c", "10.0.0.3")});
 
@@ -444,7 +444,7 @@ private slots:
         QCOMPARE(PrintQueueFixture::ids(left), QStringList({"b"}));
         QCOMPARE(left.first().status, PrintJobStatus::Failed);
         QCOMPARE(left.first().attempts, flushes);
-        QCOMPARE(left.first().lastError, std::optional<QString>(kUnreachable));
+        QCOMPARE(left.first().lastError, std::optional<QString>(kServiceUnreachable));
         // The failed job does not hold up the later ones, and is tried by every flush.
         QCOMPARE(f->transport->hosts().mid(0, 3), QStringList({"10.0.0.1", "10.0.0.9", "10.0.0.3"}));
         QCOMPARE(f->transport->hosts().count("10.0.0.9"), flushes);
@@ -454,7 +454,7 @@ private slots:
     // untouched, and every other printer's jobs print in their order.
     void deadPrinterHoldsUpNoOtherPrinter()
     {
-        f->transport->failHost("10.0.0.9", kUnreachable);
+        f->transport->failHost("10.0.0.9", kServiceUnreachable);
         const PrintJob deadLater = failedJob(f->preparationJob("d2", "10.0.0.9"), 4);
         f->seed({f->preparationJob("a1", "10.0.0.1"), f->preparationJob("d1", "10.0.0.9"),
                  f->preparationJob("b1", "10.0.0.2"), deadLater, f->preparationJob("a2", "10.0.0.1"),
@@ -478,7 +478,7 @@ private slots:
     // A stored count at the top of the range saturates instead of wrapping to a negative one.
     void attemptsSaturate()
     {
-        f->transport->failHost("10.0.0.9", kUnreachable);
+        f->transport->failHost("10.0.0.9", kServiceUnreachable);
         f->seed({failedJob(f->preparationJob("a", "10.0.0.9"), std::numeric_limits<int>::max())});
         QCOMPARE(runSync(f->queue().flush()), flushResult(0, 1, 1));
         QCOMPARE(f->stored().first().attempts, std::numeric_limits<int>::max());
@@ -497,7 +497,7 @@ private slots:
         QTest::addColumn<QByteArray>("order");
         QTest::addColumn<bool>("otherError");
         QTest::addColumn<QString>("lastError");
-        QTest::newRow("renderer's message") << QByteArray(R"({"reference":"CMD-1"})") << false << kUnreachable;
+        QTest::newRow("renderer's message") << QByteArray(R"({"reference":"CMD-1"})") << false << kServiceUnreachable;
         QTest::newRow("other error's description") << QByteArray(R"({"reference":"CMD-1"})") << true
                                                    << "Canal natif absent";
         QTest::newRow("unreadable order") << QByteArray(R"({"items":"Tajine"})") << false
@@ -508,7 +508,7 @@ private slots:
         QFETCH(QByteArray, order);
         QFETCH(bool, otherError);
         QFETCH(QString, lastError);
-        f->transport->failHost("10.0.0.1", kUnreachable);
+        f->transport->failHost("10.0.0.1", kServiceUnreachable);
         if (otherError)
             f->transport->failWith(std::make_exception_ptr(std::runtime_error("Canal natif absent")));
         PrintJob job = f->preparationJob("a", "10.0.0.1");
@@ -637,7 +637,7 @@ private slots:
         }
 
         f->store.setValue(PrintQueueService::kPausedKey, "0");
-        f->transport->failHost("10.0.0.2", kUnreachable);
+        f->transport->failHost("10.0.0.2", kServiceUnreachable);
         QCOMPARE(runSync(f->queue().retryAll()), flushResult(1, 1, 1));
         QCOMPARE(f->stored().first().attempts, 6);
     }

@@ -30,7 +30,7 @@ struct ChannelPath
 
 const UsbPrinterDevice usbDevice{7, 1208, 514, QStringLiteral("TM-T20"), QStringLiteral("EPSON")};
 
-PrinterAddress address(const QString &connection)
+PrinterAddress transportAddress(const QString &connection)
 {
     PrinterAddress result;
     result.connection = connection;
@@ -95,20 +95,20 @@ private slots:
         const QVariantMap bluetoothArguments{{QStringLiteral("address"), QStringLiteral("66:22:B1:0F:3C:01")},
                                              {QStringLiteral("bytes"), ticketByteList()}};
 
-        PrinterAddress windowsOverNetwork = address(QStringLiteral("network"));
+        PrinterAddress windowsOverNetwork = transportAddress(QStringLiteral("network"));
         windowsOverNetwork.windowsPrinter = QStringLiteral("  Caisse EPSON  ");
         QTest::newRow("windows name wins over network")
             << windowsOverNetwork << QString() << int(ChannelPrints) << QString()
             << QStringLiteral("Caisse EPSON") << QString() << QVariantMap();
 
-        PrinterAddress windowsOverUsb = address(QStringLiteral("usb"));
+        PrinterAddress windowsOverUsb = transportAddress(QStringLiteral("usb"));
         windowsOverUsb.usbDevice = usbDevice;
         windowsOverUsb.windowsPrinter = QStringLiteral("Bar");
         QTest::newRow("windows name wins over usb")
             << windowsOverUsb << QString() << int(ChannelPrints) << QString()
             << QStringLiteral("Bar") << QString() << QVariantMap();
 
-        PrinterAddress windowsFailing = address(QStringLiteral("windows"));
+        PrinterAddress windowsFailing = transportAddress(QStringLiteral("windows"));
         windowsFailing.windowsPrinter = QStringLiteral("Bar");
         QTest::newRow("spooler failure keeps its text")
             << windowsFailing << QStringLiteral("Exception: OpenPrinterW failed (error 1801).")
@@ -116,7 +116,7 @@ private slots:
             << QStringLiteral("Impression Windows impossible : Exception: OpenPrinterW failed (error 1801).")
             << QStringLiteral("Bar") << QString() << QVariantMap();
 
-        PrinterAddress windowsBlank = address(QStringLiteral("windows"));
+        PrinterAddress windowsBlank = transportAddress(QStringLiteral("windows"));
         windowsBlank.windowsPrinter = QStringLiteral("   ");
         QTest::newRow("windows without a name")
             << windowsBlank << QString() << int(ChannelPrints)
@@ -124,11 +124,11 @@ private slots:
             << QVariantMap();
 
         QTest::newRow("usb without a device")
-            << address(QStringLiteral("usb")) << QString() << int(ChannelPrints)
+            << transportAddress(QStringLiteral("usb")) << QString() << int(ChannelPrints)
             << QStringLiteral("Aucune imprimante USB sélectionnée.") << QString() << QString()
             << QVariantMap();
 
-        PrinterAddress bluetoothBlank = address(QStringLiteral("bluetooth"));
+        PrinterAddress bluetoothBlank = transportAddress(QStringLiteral("bluetooth"));
         bluetoothBlank.bluetoothAddress = QStringLiteral("  ");
         QTest::newRow("bluetooth with a blank address")
             << bluetoothBlank << QString() << int(ChannelPrints)
@@ -137,9 +137,9 @@ private slots:
 
         // Both channel paths behave alike: the native side prints, or its error becomes the
         // transport's message, with a fallback when it carries none.
-        PrinterAddress usb = address(QStringLiteral(" usb "));
+        PrinterAddress usb = transportAddress(QStringLiteral(" usb "));
         usb.usbDevice = usbDevice;
-        PrinterAddress bluetooth = address(QStringLiteral("bluetooth"));
+        PrinterAddress bluetooth = transportAddress(QStringLiteral("bluetooth"));
         bluetooth.bluetoothAddress = QStringLiteral(" 66:22:B1:0F:3C:01 ");
         const QList<ChannelPath> channelPaths{
             {"usb", usb, QStringLiteral("printUsb"), usbArguments, QStringLiteral("Impression USB impossible.")},
@@ -157,14 +157,14 @@ private slots:
                 << path.method << path.arguments;
         }
 
-        PrinterAddress networkBlank = address(QStringLiteral("network"));
+        PrinterAddress networkBlank = transportAddress(QStringLiteral("network"));
         networkBlank.host = QStringLiteral("   ");
         QTest::newRow("network with an empty host")
             << networkBlank << QString() << int(ChannelPrints)
             << QStringLiteral("Adresse de l\u2019imprimante manquante.") << QString() << QString()
             << QVariantMap();
 
-        PrinterAddress otherBlank = address(QStringLiteral("serial"));
+        PrinterAddress otherBlank = transportAddress(QStringLiteral("serial"));
         otherBlank.host.clear();
         QTest::newRow("unknown connection goes the network way")
             << otherBlank << QString() << int(ChannelPrints)
@@ -218,10 +218,10 @@ private slots:
     {
         QTest::addColumn<PrinterAddress>("target");
         QTest::addColumn<QString>("method");
-        PrinterAddress usb = address(QStringLiteral("usb"));
+        PrinterAddress usb = transportAddress(QStringLiteral("usb"));
         usb.usbDevice = usbDevice;
         QTest::newRow("usb") << usb << QStringLiteral("printUsb");
-        PrinterAddress bluetooth = address(QStringLiteral("bluetooth"));
+        PrinterAddress bluetooth = transportAddress(QStringLiteral("bluetooth"));
         bluetooth.bluetoothAddress = QStringLiteral("66:22:B1:0F:3C:01");
         QTest::newRow("bluetooth") << bluetooth << QStringLiteral("printBluetooth");
     }
@@ -247,10 +247,10 @@ private slots:
         QTest::addColumn<PrinterAddress>("target");
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("message");
-        PrinterAddress usb = address(QStringLiteral("usb"));
+        PrinterAddress usb = transportAddress(QStringLiteral("usb"));
         usb.usbDevice = usbDevice;
         QTest::newRow("usb") << usb << QStringLiteral("printUsb") << QStringLiteral("Impression USB impossible.");
-        PrinterAddress bluetooth = address(QStringLiteral("bluetooth"));
+        PrinterAddress bluetooth = transportAddress(QStringLiteral("bluetooth"));
         bluetooth.bluetoothAddress = QStringLiteral("66:22:B1:0F:3C:01");
         QTest::newRow("bluetooth") << bluetooth << QStringLiteral("printBluetooth")
                                    << QStringLiteral("Impression Bluetooth impossible.");

@@ -14,9 +14,9 @@
 
 namespace {
 
-const QString kUnreachable = QString::fromUtf8(ApiException::kUnreachableMessage);
+const QString kBootstrapUnreachable = QString::fromUtf8(ApiException::kUnreachableMessage);
 
-ApiException noAnswer() { return ApiException(kUnreachable); }
+ApiException bootstrapNoAnswer() { return ApiException(kBootstrapUnreachable); }
 
 QJsonObject document(const char *tables = R"([{"id": 1, "name": "Salle"}, {"id": 2, "name": "Bar"}])")
 {
@@ -104,7 +104,7 @@ private slots:
         runSync(m_h->offline.saveBootstrap(document()));
         enqueue(pendingOn("a", 1));
         const AppState before = state();
-        const ApiException failure = status ? ApiException("Erreur.", QString("x"), status) : noAnswer();
+        const ApiException failure = status ? ApiException("Erreur.", QString("x"), status) : bootstrapNoAnswer();
         if (!bootstrapFails)
             api().fail("createOrder", failure);
         if (bootstrapFails)
@@ -150,13 +150,13 @@ private slots:
         QTest::addColumn<int>("phase");
         QTest::addColumn<QString>("error");
         QTest::newRow("a stored document") << QJsonDocument(document()).toJson() << int(AppPhase::Ready) << "";
-        QTest::newRow("none") << QByteArray("<none>") << int(AppPhase::Login) << kUnreachable;
-        QTest::newRow("only blanks") << QByteArray(" \n ") << int(AppPhase::Login) << kUnreachable;
-        QTest::newRow("corrupt") << QByteArray(R"({"tables": [)") << int(AppPhase::Login) << kUnreachable;
+        QTest::newRow("none") << QByteArray("<none>") << int(AppPhase::Login) << kBootstrapUnreachable;
+        QTest::newRow("only blanks") << QByteArray(" \n ") << int(AppPhase::Login) << kBootstrapUnreachable;
+        QTest::newRow("corrupt") << QByteArray(R"({"tables": [)") << int(AppPhase::Login) << kBootstrapUnreachable;
         QTest::newRow("not applicable") << QByteArray(R"({"tables": [{"id": "one"}]})") << int(AppPhase::Login)
-                                        << kUnreachable;
+                                        << kBootstrapUnreachable;
         QTest::newRow("menus not applicable") << QByteArray(R"({"menus": [{"id": 1, "categories": 5}]})")
-                                              << int(AppPhase::Login) << kUnreachable;
+                                              << int(AppPhase::Login) << kBootstrapUnreachable;
     }
     void cachedStart()
     {
@@ -170,7 +170,7 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(stored);
         }
-        api().fail("bootstrap", noAnswer());
+        api().fail("bootstrap", bootstrapNoAnswer());
         runSync(controller()._init());
         QCOMPARE(int(state().phase), phase);
         QVERIFY(!state().online);
@@ -189,7 +189,7 @@ private slots:
             "categories": [{"id": 3, "name": "Thés", "items": [{"id": 7, "name": "Thé", "names": {"fr": "Thé",
             "ar": "شاي"}, "price": 12.5, "option_ids": [1]}]}], "options": [{"id": 1, "name": "Menthe"}]}])").array());
         runSync(m_h->offline.saveBootstrap(stored));
-        api().fail("bootstrap", noAnswer());
+        api().fail("bootstrap", bootstrapNoAnswer());
         runSync(controller()._init());
         QCOMPARE(state().phase, AppPhase::Ready);
         const AppState fromJson = state();
@@ -228,7 +228,7 @@ private slots:
         QVERIFY(content.has_value());
         QCOMPARE(content->menus, online.menus);
 
-        api().fail("bootstrap", noAnswer());
+        api().fail("bootstrap", bootstrapNoAnswer());
         controller().update({.phase = AppPhase::Loading, .menus = QList<WaiterMenu>()});
         runSync(controller()._init());
         QCOMPARE(state().phase, AppPhase::Ready);
@@ -294,7 +294,7 @@ private slots:
         QTest::addColumn<int>("phase");
         QTest::addColumn<bool>("online");
         QTest::addColumn<QString>("error");
-        QTest::newRow("no answer") << 0 << "" << int(AppPhase::Ready) << false << kUnreachable;
+        QTest::newRow("no answer") << 0 << "" << int(AppPhase::Ready) << false << kBootstrapUnreachable;
         QTest::newRow("server error") << 500 << "" << int(AppPhase::Ready) << false << "Erreur serveur.";
         QTest::newRow("terminal unpaired") << 401 << "terminal_unpaired" << int(AppPhase::Pairing) << true << "";
         QTest::newRow("staff rejected") << 401 << "token_expired" << int(AppPhase::Login) << false << "";
@@ -312,7 +312,7 @@ private slots:
         if (status == -1)
             api().answer("bootstrap", jsonObject(R"({"menus": "none"})"));
         else if (status == 0)
-            api().fail("bootstrap", noAnswer());
+            api().fail("bootstrap", bootstrapNoAnswer());
         else
             api().fail("bootstrap", ApiException("Erreur serveur.", code, status));
         runSync(controller().refresh());
@@ -380,7 +380,7 @@ private slots:
         QFETCH(int, phase);
         ready();
         controller().update({.busy = true, .error = QString("kept")});
-        api().fail("tables", status ? ApiException("Erreur.", QString("session_closed"), status) : noAnswer());
+        api().fail("tables", status ? ApiException("Erreur.", QString("session_closed"), status) : bootstrapNoAnswer());
         runSync(controller().refreshTables());
         QCOMPARE(int(state().phase), phase);
         QVERIFY(!state().online);
@@ -428,7 +428,7 @@ private slots:
         ready(true);
         enqueue(pendingOn("a", 1));
         api().answer("tables", jsonObject(R"({"tables": []})"));
-        api().fail("createOrder", noAnswer());
+        api().fail("createOrder", bootstrapNoAnswer());
         runSync(controller().afterOrderSent());
         QCOMPARE(api().calls(), QStringList{"tables"});
         // A synchronisation started by the poll would have taken the flush turn before this one.
@@ -538,7 +538,7 @@ private slots:
         ready(false);
         enqueue(pendingOn("a", 1));
         api().fail("createOrder", ApiException("Non autorisé.", QString("token_expired"), 401));
-        api().fail("bootstrap", noAnswer());
+        api().fail("bootstrap", bootstrapNoAnswer());
         QSignalSpy synchronised(&controller(), &AppController::reconnectionSynchronised);
         runSync(controller()._syncAfterReconnect());
         QCOMPARE(synchronised.count(), 1);

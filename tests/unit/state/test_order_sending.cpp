@@ -15,9 +15,9 @@ namespace {
 using Entries = QList<QJsonObject>;
 using Lines = QList<OrderLine>;
 
-const QString kUnreachable = QString::fromUtf8(ApiException::kUnreachableMessage);
+const QString kSendingUnreachable = QString::fromUtf8(ApiException::kUnreachableMessage);
 
-ApiException noAnswer() { return ApiException(kUnreachable); }
+ApiException sendingNoAnswer() { return ApiException(kSendingUnreachable); }
 
 // Staff member 5 of a restaurant whose two tables named "Table 1" share a name on purpose, and
 // whose two menus both know item 100 and option 2 (the first menu wins).
@@ -243,7 +243,7 @@ private slots:
         QFETCH(int, phase);
         QFETCH(int, queued);
         if (status == 0)
-            m_h->api.fail("createOrder", noAnswer());
+            m_h->api.fail("createOrder", sendingNoAnswer());
         else
             m_h->api.fail("createOrder", ApiException("Refusée.", QString("token_expired"), status));
         const Entries items = jsonObjects(R"([{"item_id": 100, "quantity": 2}])");
@@ -545,7 +545,7 @@ private slots:
         putQueue(entries);
         m_h->controller.update({.pendingCount = 7});
         if (status == 0)
-            m_h->api.fail("createOrder", noAnswer());
+            m_h->api.fail("createOrder", sendingNoAnswer());
         else
             m_h->api.fail("createOrder", ApiException("Session fermée.", QString("session_closed"), 401));
         const auto failure = runSyncExpecting<ApiException>(m_h->controller._flushPendingOrders());
@@ -983,7 +983,7 @@ private slots:
         if (offline)
             goOffline();
         else
-            m_h->api.fail("orders", noAnswer());
+            m_h->api.fail("orders", sendingNoAnswer());
 
         const QList<WaiterOrder> orders = runSync(m_h->controller.fetchOrders("me"));
         QCOMPARE(m_h->api.calls().contains("orders"), !offline);

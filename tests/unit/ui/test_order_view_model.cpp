@@ -14,7 +14,7 @@
 
 namespace {
 
-const QString kCreateOrder = QStringLiteral("createOrder");
+const QString kCreateOrderCall = QStringLiteral("createOrder");
 
 QStringList shownLabels(ProductTilesModel *products)
 {
@@ -98,7 +98,7 @@ private slots:
         m_controller = &m_fixture->controller;
         m_api = &m_fixture->api;
         m_controller->update(orderdata::readyState());
-        m_api->answer(kCreateOrder, sentOrderJson());
+        m_api->answer(kCreateOrderCall, sentOrderJson());
     }
     void cleanup()
     {
@@ -547,7 +547,7 @@ private slots:
 
         QVERIFY(order);
         QCOMPARE(order->id, 41);
-        const QVariantMap sent = m_api->lastArguments(kCreateOrder);
+        const QVariantMap sent = m_api->lastArguments(kCreateOrderCall);
         QCOMPARE(sent.value("preparation_print_mode").toString(), sentMode);
         QCOMPARE(sent.value("note").toString(), QStringLiteral("sans sucre"));
         QCOMPARE(sent.value("service_mode").toString(), serviceMode);
@@ -574,7 +574,7 @@ private slots:
     {
         QFETCH(QString, message);
         QFETCH(QString, shown);
-        m_api->fail(kCreateOrder, ApiException(message, QStringLiteral("unknown_item"), 422));
+        m_api->fail(kCreateOrderCall, ApiException(message, QStringLiteral("unknown_item"), 422));
         open(4);
         tap("Croissant");
         QSignalSpy messages(m_order.get(), &OrderViewModel::message);
@@ -588,7 +588,7 @@ private slots:
     {
         open();
         QVERIFY(!runSync(m_order->sendOrder({}, QStringLiteral("note"))));
-        QVERIFY(!m_api->calls().contains(kCreateOrder));
+        QVERIFY(!m_api->calls().contains(kCreateOrderCall));
     }
 
     void afterSendTicketsPrintThenTheScreenCloses()

@@ -15,7 +15,7 @@ using testsupport::runSync;
 
 namespace {
 
-const QString kOrders = QStringLiteral("orders");
+const QString kOrdersCall = QStringLiteral("orders");
 const QString kKiosk = QStringLiteral("kioskOrders");
 
 QJsonObject order(qint64 id, const QJsonObject &extra = {})
@@ -112,51 +112,51 @@ private slots:
         runSync(m_vm->_changeScope(QStringLiteral("all")));
         // Everybody's orders are asked for only by a profile that may see them.
         QCOMPARE(m_vm->scope(), allOrders ? QStringLiteral("all") : QStringLiteral("me"));
-        QCOMPARE(callsTo(kOrders), allOrders && !opensOnAll ? 1 : 0);
-        if (callsTo(kOrders) > 0)
-            QCOMPARE(m_f->api.lastArguments(kOrders).value("scope").toString(), QStringLiteral("all"));
+        QCOMPARE(callsTo(kOrdersCall), allOrders && !opensOnAll ? 1 : 0);
+        if (callsTo(kOrdersCall) > 0)
+            QCOMPARE(m_f->api.lastArguments(kOrdersCall).value("scope").toString(), QStringLiteral("all"));
     }
 
     void waiterFilterIsFilledFromEverybodysOrders()
     {
         signIn(kSeesEverybody);
-        m_f->api.answer(kOrders, QJsonArray{byWaiter(1, 4, "Amine"), order(2), byWaiter(3, 7, "Nadia"),
+        m_f->api.answer(kOrdersCall, QJsonArray{byWaiter(1, 4, "Amine"), order(2), byWaiter(3, 7, "Nadia"),
                                             byWaiter(4, 4, "Amine B.")});
         runSync(m_vm->_changeScope(QStringLiteral("all")));
         // In the order of their first orders; a later order renames, the place stays.
         QCOMPARE(names(*m_vm), (QStringList{"Tous les serveurs", "Amine B.", "Nadia"}));
         QCOMPARE(m_vm->waiterIndex(), 0);
 
-        m_f->api.answer(kOrders, QJsonArray{byWaiter(3, 7, "Nadia")});
+        m_f->api.answer(kOrdersCall, QJsonArray{byWaiter(3, 7, "Nadia")});
         runSync(m_vm->_changeWaiterFilter(7));
-        QCOMPARE(m_f->api.lastArguments(kOrders).value("waiter_id").toLongLong(), 7);
+        QCOMPARE(m_f->api.lastArguments(kOrdersCall).value("waiter_id").toLongLong(), 7);
         QCOMPARE(names(*m_vm), (QStringList{"Tous les serveurs", "Amine B.", "Nadia"}));
         QCOMPARE(m_vm->waiterIndex(), 2);
         QCOMPARE(references(m_vm->orders()), QStringList{"CMD-3"});
 
-        m_f->api.answer(kOrders, QJsonArray{byWaiter(3, 7, "Nadia"), byWaiter(9, 5, "Omar")});
+        m_f->api.answer(kOrdersCall, QJsonArray{byWaiter(3, 7, "Nadia"), byWaiter(9, 5, "Omar")});
         runSync(m_vm->_changeWaiterFilter(std::nullopt));
-        QVERIFY(!m_f->api.lastArguments(kOrders).contains("waiter_id"));
+        QVERIFY(!m_f->api.lastArguments(kOrdersCall).contains("waiter_id"));
         QCOMPARE(names(*m_vm), (QStringList{"Tous les serveurs", "Nadia", "Omar"}));
-        QCOMPARE(callsTo(kOrders), 3);
+        QCOMPARE(callsTo(kOrdersCall), 3);
     }
 
     void scopeChangeEmptiesTheListAndDropsTheFilter()
     {
         signIn(kSeesEverybody);
-        m_f->api.answer(kOrders, QJsonArray{byWaiter(1, 4, "Amine")});
+        m_f->api.answer(kOrdersCall, QJsonArray{byWaiter(1, 4, "Amine")});
         runSync(m_vm->_changeScope(QStringLiteral("all")));
         runSync(m_vm->_changeWaiterFilter(4));
-        m_f->api.hold(kOrders);
+        m_f->api.hold(kOrdersCall);
         m_vm->changeScope(QStringLiteral("me"));
         QVERIFY(m_vm->orders().isEmpty());
         QVERIFY(m_vm->progressVisible());
         QVERIFY(!m_vm->emptyVisible());
         QCOMPARE(m_vm->waiterFilter(), std::nullopt);
-        m_f->api.release(kOrders);
+        m_f->api.release(kOrdersCall);
         QTRY_VERIFY(!m_vm->loading());
-        QCOMPARE(m_f->api.lastArguments(kOrders).value("scope").toString(), QStringLiteral("me"));
-        QVERIFY(!m_f->api.lastArguments(kOrders).contains("waiter_id"));
+        QCOMPARE(m_f->api.lastArguments(kOrdersCall).value("scope").toString(), QStringLiteral("me"));
+        QVERIFY(!m_f->api.lastArguments(kOrdersCall).contains("waiter_id"));
         // The waiter names stay for when "all" is chosen again.
         QCOMPARE(names(*m_vm).size(), 2);
     }
@@ -198,7 +198,7 @@ private slots:
     void toCollectCountsEveryOrderNotPaid()
     {
         m_f->controller.update({.restaurant = RestaurantInfo::fromJson(QJsonObject{{"currency", "EUR"}})});
-        m_f->api.answer(kOrders, QJsonArray{order(1, {{"payment_status", "paid"}, {"total", 100}}),
+        m_f->api.answer(kOrdersCall, QJsonArray{order(1, {{"payment_status", "paid"}, {"total", 100}}),
                                             order(2, {{"payment_status", "unpaid"}, {"total", 12.5}}),
                                             order(3, {{"payment_status", ""}, {"total", 1234.5}})});
         load();
@@ -211,7 +211,7 @@ private slots:
         QCOMPARE(cards.at(2).toMap().value("unpaid").toBool(), true);
         QCOMPARE(cards.at(2).toMap().value("paymentText").toString(), QStringLiteral("Non encaissée"));
 
-        m_f->api.answer(kOrders, QJsonArray{order(1, {{"payment_status", "paid"}})});
+        m_f->api.answer(kOrdersCall, QJsonArray{order(1, {{"payment_status", "paid"}})});
         load();
         QVERIFY(!m_vm->toCollectVisible());
     }
@@ -249,7 +249,7 @@ private slots:
         m_f->clock.setZone(QTimeZone(zone.toUtf8()));
         m_f->controller.update({.locale = extra.take("locale").toString("fr")});
         extra.insert("note", "  sans sel ");
-        m_f->api.answer(kOrders, QJsonArray{order(1, extra)});
+        m_f->api.answer(kOrdersCall, QJsonArray{order(1, extra)});
         load();
         const QVariantMap card = m_vm->orderCards().first().toMap();
         QCOMPARE(card.value("title").toString(), title);
@@ -260,19 +260,19 @@ private slots:
 
     void onlyOneLoadAtATime()
     {
-        m_f->api.hold(kOrders);
+        m_f->api.hold(kOrdersCall);
         m_vm->refresh();
         m_vm->reloadSilently();
         m_vm->refresh();
         QVERIFY(m_vm->loading());
-        QCOMPARE(callsTo(kOrders), 1);
-        m_f->api.answer(kOrders, QJsonArray{order(1)});
-        m_f->api.release(kOrders);
+        QCOMPARE(callsTo(kOrdersCall), 1);
+        m_f->api.answer(kOrdersCall, QJsonArray{order(1)});
+        m_f->api.release(kOrdersCall);
         QTRY_VERIFY(!m_vm->loading());
-        QCOMPARE(callsTo(kOrders), 1);
+        QCOMPARE(callsTo(kOrdersCall), 1);
         QCOMPARE(references(m_vm->orders()), QStringList{"CMD-1"});
         m_vm->refresh();
-        QTRY_COMPARE(callsTo(kOrders), 2);
+        QTRY_COMPARE(callsTo(kOrdersCall), 2);
         QTRY_VERIFY(!m_vm->loading());
     }
 
@@ -285,10 +285,10 @@ private slots:
     void failureKeepsTheListsAndSpeaksOnlyWhenAsked()
     {
         QFETCH(bool, silent);
-        m_f->api.answer(kOrders, QJsonArray{order(1)});
+        m_f->api.answer(kOrdersCall, QJsonArray{order(1)});
         m_f->api.answer(kKiosk, QJsonArray{order(2, {{"channel", "kiosk"}})});
         load();
-        m_f->api.fail(kOrders, ApiException(QStringLiteral("Accès refusé."), std::nullopt, 403));
+        m_f->api.fail(kOrdersCall, ApiException(QStringLiteral("Accès refusé."), std::nullopt, 403));
         load(silent);
         QVERIFY(!m_vm->loading());
         QCOMPARE(references(m_vm->orders()), QStringList{"CMD-1"});
@@ -301,28 +301,28 @@ private slots:
     void listOfAnEarlierScopeIsNotShown()
     {
         signIn(kSeesEverybody);
-        m_f->api.respondWith(kOrders, [](const QVariantMap &arguments) -> FakeWaiterApi::Answer {
+        m_f->api.respondWith(kOrdersCall, [](const QVariantMap &arguments) -> FakeWaiterApi::Answer {
             return QJsonArray{order(arguments.value("scope") == "all" ? 2 : 1)};
         });
-        m_f->api.hold(kOrders);
+        m_f->api.hold(kOrdersCall);
         m_vm->refresh();
         // Its own load is dropped: the running one is for "me".
         m_vm->changeScope(QStringLiteral("all"));
-        QCOMPARE(callsTo(kOrders), 1);
-        m_f->api.release(kOrders);
-        QTRY_COMPARE(callsTo(kOrders), 2);
+        QCOMPARE(callsTo(kOrdersCall), 1);
+        m_f->api.release(kOrdersCall);
+        QTRY_COMPARE(callsTo(kOrdersCall), 2);
         QTRY_VERIFY(!m_vm->loading());
         QCOMPARE(references(m_vm->orders()), QStringList{"CMD-2"});
-        QCOMPARE(m_f->api.lastArguments(kOrders).value("scope").toString(), QStringLiteral("all"));
+        QCOMPARE(m_f->api.lastArguments(kOrdersCall).value("scope").toString(), QStringLiteral("all"));
     }
 
     void resultAfterTheScreenClosedIsDropped()
     {
-        m_f->api.answer(kOrders, QJsonArray{order(1)});
-        m_f->api.hold(kOrders);
+        m_f->api.answer(kOrdersCall, QJsonArray{order(1)});
+        m_f->api.hold(kOrdersCall);
         m_vm->refresh();
         m_vm->close();
-        m_f->api.release(kOrders);
+        m_f->api.release(kOrdersCall);
         // The controller still caches the list it received.
         QTRY_VERIFY(!runSync(m_f->offline.cachedOrders()).isEmpty());
         QTest::qWait(20);
@@ -332,12 +332,12 @@ private slots:
 
     void offlineListsComeFromTheQueueAndTheCache()
     {
-        m_f->api.answer(kOrders, QJsonArray{order(5, {{"payment_status", "paid"}})});
+        m_f->api.answer(kOrdersCall, QJsonArray{order(5, {{"payment_status", "paid"}})});
         m_f->api.answer(kKiosk, QJsonArray{order(6, {{"channel", "kiosk"}})});
         load(); // caches the list
         m_f->controller.update({.online = false});
         load();
-        QCOMPARE(callsTo(kOrders), 1);
+        QCOMPARE(callsTo(kOrdersCall), 1);
         QCOMPARE(references(m_vm->orders()), QStringList{"CMD-5"});
         QVERIFY(!m_vm->kioskVisible());
     }

@@ -17,7 +17,7 @@ namespace {
 const QString kPayOrder = QStringLiteral("payOrder");
 
 // A controller whose payment of a queued order answers what the test scripts, as it does
-// when a flush has already sent the order (or throws the scripted failure).
+// when a flush has already sent the paymentOrder (or throws the scripted failure).
 class PendingPaymentController : public ExposedController
 {
 public:
@@ -39,7 +39,7 @@ public:
     QList<QPair<qint64, QString>> calls;
 };
 
-WaiterOrder order(qint64 id, double total, const QString &tableName = QStringLiteral("Table 7"))
+WaiterOrder paymentOrder(qint64 id, double total, const QString &tableName = QStringLiteral("Table 7"))
 {
     QJsonObject json{{"id", id}, {"reference", "CMD-0012"}, {"total", total}, {"client_uuid", "uuid-12"}};
     if (!tableName.isEmpty())
@@ -83,7 +83,7 @@ private slots:
 
     void opensWithTheTotalAndTheFirstMethod()
     {
-        openFor(order(12, 25));
+        openFor(paymentOrder(12, 25));
         QCOMPARE(m_payment->received(), QStringLiteral("25.00"));
         QCOMPARE(m_payment->method(), QStringLiteral("cash"));
         QVERIFY(m_payment->isCash());
@@ -121,7 +121,7 @@ private slots:
         QFETCH(QString, placeLabel);
         QFETCH(QString, tableName);
         QFETCH(QString, detail);
-        WaiterOrder target = order(12, 25, tableName);
+        WaiterOrder target = paymentOrder(12, 25, tableName);
         if (!placeLabel.isEmpty())
             target.placeLabel = placeLabel;
         openFor(target);
@@ -156,7 +156,7 @@ private slots:
                 restaurant.paymentMethods.append(PaymentMethodOption::fromJson(value.toObject()));
         }
         m_controller->update({.restaurant = restaurant, .locale = locale});
-        openFor(order(12, 25));
+        openFor(paymentOrder(12, 25));
         QStringList shown;
         for (const QVariant &row : m_payment->methods())
             shown.append(row.toMap().value("label").toString());
@@ -195,7 +195,7 @@ private slots:
         QFETCH(QString, kept);
         QFETCH(QString, change);
         QFETCH(bool, negative);
-        openFor(order(12, total));
+        openFor(paymentOrder(12, total));
         m_payment->setReceived(typed);
         QCOMPARE(m_payment->received(), kept);
         QCOMPARE(m_payment->changeText(), change.replace(u' ', QChar(0x00A0)));
@@ -214,7 +214,7 @@ private slots:
 
     void exactAmountFillsTheTotal()
     {
-        openFor(order(12, 17.5));
+        openFor(paymentOrder(12, 17.5));
         m_payment->setReceived(QStringLiteral("3"));
         m_payment->exactAmount();
         QCOMPARE(m_payment->received(), QStringLiteral("17.50"));
@@ -223,7 +223,7 @@ private slots:
 
     void cardIgnoresTheReceivedAmount()
     {
-        openFor(order(12, 25));
+        openFor(paymentOrder(12, 25));
         m_payment->selectMethod(QStringLiteral("card"));
         QVERIFY(!m_payment->isCash());
         m_payment->setReceived(QStringLiteral("1"));
@@ -249,7 +249,7 @@ private slots:
         QFETCH(QString, sentMode);
         if (!storedMode.isEmpty())
             runSync(m_fixture->session.setReceiptPrintMode(storedMode));
-        openFor(order(12, 25));
+        openFor(paymentOrder(12, 25));
         QSignalSpy closing(m_payment.get(), &PaymentViewModel::closeRequested);
         QSignalSpy finished(m_payment.get(), &PaymentViewModel::finished);
         m_payment->pay();
@@ -270,7 +270,7 @@ private slots:
         runSync(m_fixture->session.setServerPrinters(
             {QJsonObject{{"name", "Caisse"}, {"host", "127.0.0.1"}, {"port", 9103}, {"usage", "receipt"}},
              QJsonObject{{"name", "Cuisine"}, {"host", "127.0.0.1"}, {"port", 9101}, {"is_preparation", true}}}));
-        openFor(order(12, 25));
+        openFor(paymentOrder(12, 25));
         QSignalSpy finished(m_payment.get(), &PaymentViewModel::finished);
         m_payment->pay();
         QTRY_COMPARE(finished.count(), 1);
@@ -285,7 +285,7 @@ private slots:
         runSync(m_fixture->offline.enqueueOrder(QJsonObject{{"client_uuid", "uuid-12"},
                                                             {"local_id", qint64(-1714557600000000)},
                                                             {"items", QJsonArray{QJsonObject{{"item_id", 3}, {"quantity", 1}}}}}));
-        openFor(order(-1714557600000000, 25));
+        openFor(paymentOrder(-1714557600000000, 25));
         m_payment->selectMethod(QStringLiteral("card"));
         QSignalSpy finished(m_payment.get(), &PaymentViewModel::finished);
         m_payment->pay();
@@ -302,7 +302,7 @@ private slots:
     void queuedOrderAlreadySentIsPaidByItsServerId()
     {
         m_controller->outcome = PendingPaymentOutcome{false, 57};
-        openFor(order(-1714557600000000, 25));
+        openFor(paymentOrder(-1714557600000000, 25));
         QSignalSpy finished(m_payment.get(), &PaymentViewModel::finished);
         m_payment->pay();
         QTRY_COMPARE(finished.count(), 1);
@@ -315,7 +315,7 @@ private slots:
     void queuedOrderSentWithoutKnownIdIsNotLost()
     {
         m_controller->outcome = PendingPaymentOutcome{false, std::nullopt};
-        openFor(order(-1714557600000000, 25));
+        openFor(paymentOrder(-1714557600000000, 25));
         QSignalSpy finished(m_payment.get(), &PaymentViewModel::finished);
         m_payment->pay();
         QTRY_VERIFY(m_payment->errorVisible());
@@ -345,7 +345,7 @@ private slots:
             m_controller->failure = ApiException(message);
         else
             m_api->fail(kPayOrder, ApiException(message, QStringLiteral("refused"), 422));
-        openFor(order(queued ? -5 : 12, 25));
+        openFor(paymentOrder(queued ? -5 : 12, 25));
         m_payment->selectMethod(QStringLiteral("ticket_restaurant"));
         QSignalSpy finished(m_payment.get(), &PaymentViewModel::finished);
         m_payment->pay();
@@ -367,7 +367,7 @@ private slots:
     void oneAttemptAtATime()
     {
         m_api->hold(kPayOrder);
-        openFor(order(12, 25));
+        openFor(paymentOrder(12, 25));
         m_payment->pay();
         QTRY_COMPARE(payments(), 1);
         QVERIFY(m_payment->paying());
@@ -383,7 +383,7 @@ private slots:
         runSync(m_fixture->session.setServerPrinters(
             {QJsonObject{{"name", "Caisse"}, {"host", "127.0.0.1"}, {"port", 9103}, {"usage", "receipt"}}}));
         m_api->hold(kPayOrder);
-        openFor(order(12, 25));
+        openFor(paymentOrder(12, 25));
         QSignalSpy finished(m_payment.get(), &PaymentViewModel::finished);
         m_payment->pay();
         QTRY_COMPARE(payments(), 1);
@@ -407,7 +407,7 @@ private slots:
         QVERIFY(!m_payment->order().isValid());
         m_payment->pay();
         QCOMPARE(payments(), 0);
-        m_payment->setOrder(QVariant::fromValue(order(12, 9)));
+        m_payment->setOrder(QVariant::fromValue(paymentOrder(12, 9)));
         QCOMPARE(orderFrom(m_payment->order())->id, 12);
     }
 };

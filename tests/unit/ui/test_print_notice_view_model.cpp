@@ -42,7 +42,7 @@ PrintJob job(const QString &id, const QString &printer, const QString &host, Pri
     return made;
 }
 
-WaiterProfile profile(bool printQueue)
+WaiterProfile noticeProfile(bool printQueue)
 {
     return WaiterProfile::fromJson(QJsonObject{{"role", "waiter"}, {"show_print_queue", printQueue}});
 }
@@ -146,7 +146,7 @@ private slots:
     // Everyone may retry; the failed tickets print once and the notice goes.
     void retryPrintsTheFailedTicketsAndTheNoticeGoes()
     {
-        m_f->controller.update({.waiter = profile(false)});
+        m_f->controller.update({.waiter = noticeProfile(false)});
         seed({job("1", "Cuisine", "10.0.0.1", PrintJobStatus::Failed, "Plus de papier."),
               job("2", "Bar", "10.0.0.2", PrintJobStatus::Failed, "Imprimante inaccessible.")});
         PrintNoticeViewModel &notice = show();
@@ -195,7 +195,7 @@ private slots:
     void queueLinkFollowsTheRight()
     {
         QFETCH(bool, right);
-        m_f->controller.update({.waiter = profile(right)});
+        m_f->controller.update({.waiter = noticeProfile(right)});
         PrintNoticeViewModel &notice = show();
         QCOMPARE(notice.queueLinkVisible(), right);
     }

@@ -18,7 +18,7 @@
 
 namespace {
 
-PrintJob job(const QString &id, const QString &host, PrintJobStatus status)
+PrintJob drainJob(const QString &id, const QString &host, PrintJobStatus status)
 {
     PrintJob made;
     made.id = id;
@@ -90,7 +90,7 @@ private slots:
     {
         QFETCH(int, status);
         QFETCH(bool, printed);
-        seed({job("1", "10.0.0.1", static_cast<PrintJobStatus>(status))});
+        seed({drainJob("1", "10.0.0.1", static_cast<PrintJobStatus>(status))});
         PrintQueueDrain drain(m_f->controller, m_f->session, printers());
         settle();
         QVERIFY(m_transport->deliveries().isEmpty()); // still loading
@@ -113,7 +113,7 @@ private slots:
         QVERIFY(m_transport->deliveries().isEmpty());
 
         // Queued while offline, by a flush whose printer did not answer.
-        seed({job("1", "10.0.0.1", PrintJobStatus::Pending), job("2", "10.0.0.2", PrintJobStatus::Failed)});
+        seed({drainJob("1", "10.0.0.1", PrintJobStatus::Pending), drainJob("2", "10.0.0.2", PrintJobStatus::Failed)});
         m_f->controller.update({.busy = true}); // still offline: nothing
         settle();
         QVERIFY(m_transport->deliveries().isEmpty());

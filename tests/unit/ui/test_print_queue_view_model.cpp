@@ -31,7 +31,7 @@ public:
     }
 };
 
-PrintJob job(const QString &id, PrintJobType type, const QString &host, const QString &reference = QString())
+PrintJob queueJob(const QString &id, PrintJobType type, const QString &host, const QString &reference = QString())
 {
     QJsonObject order{{"id", 7}, {"items", QJsonArray{QJsonObject{{"name", "Tajine"}, {"quantity", 1}}}}};
     if (!reference.isEmpty())
@@ -149,7 +149,7 @@ private slots:
         QFETCH(QString, icon);
         QFETCH(QString, title);
         QFETCH(QString, subtitle);
-        PrintJob shown = job("1-0", PrintJobType(type), "10.0.0.7", reference);
+        PrintJob shown = queueJob("1-0", PrintJobType(type), "10.0.0.7", reference);
         shown.status = PrintJobStatus(status);
         shown.attempts = attempts;
         if (!error.isEmpty())
@@ -187,8 +187,8 @@ private slots:
 
     void relaunchPrintsEveryJob()
     {
-        seed({job("1-0", PrintJobType::Preparation, "10.0.0.7"), job("1-1", PrintJobType::Preparation, "10.0.0.8"),
-              job("2-0", PrintJobType::Preparation, "10.0.0.7")});
+        seed({queueJob("1-0", PrintJobType::Preparation, "10.0.0.7"), queueJob("1-1", PrintJobType::Preparation, "10.0.0.8"),
+              queueJob("2-0", PrintJobType::Preparation, "10.0.0.7")});
         PrintQueueViewModel &vm = open();
         QCOMPARE(vm.rows().size(), 3);
         QVERIFY(vm.listActionsEnabled());
@@ -204,7 +204,7 @@ private slots:
 
     void relaunchWhileAnotherFlushRuns()
     {
-        seed({job("1-0", PrintJobType::Preparation, "10.0.0.7")});
+        seed({queueJob("1-0", PrintJobType::Preparation, "10.0.0.7")});
         PrintQueueViewModel &vm = open();
         m_transport->held = true;
         queue().startFlush();
@@ -216,7 +216,7 @@ private slots:
 
     void relaunchOnAPausedQueuePrintsNothing()
     {
-        seed({job("1-0", PrintJobType::Preparation, "10.0.0.7")});
+        seed({queueJob("1-0", PrintJobType::Preparation, "10.0.0.7")});
         PrintQueueViewModel &vm = open();
         vm.togglePause();
         QTRY_VERIFY(vm.paused());
@@ -236,11 +236,11 @@ private slots:
 
     void retryOfAFailedJob()
     {
-        PrintJob failed = job("1-0", PrintJobType::Preparation, "10.0.0.99");
+        PrintJob failed = queueJob("1-0", PrintJobType::Preparation, "10.0.0.99");
         failed.status = PrintJobStatus::Failed;
         failed.attempts = 1;
         failed.lastError = QStringLiteral("Imprimante inaccessible.");
-        seed({failed, job("1-1", PrintJobType::Preparation, "10.0.0.8")});
+        seed({failed, queueJob("1-1", PrintJobType::Preparation, "10.0.0.8")});
         m_transport->failHost("10.0.0.99", "Imprimante inaccessible.");
         PrintQueueViewModel &vm = open();
         vm.retry("1-0");
@@ -288,8 +288,8 @@ private slots:
 
     void removeAndClear()
     {
-        seed({job("1-0", PrintJobType::Preparation, "10.0.0.7"), job("1-1", PrintJobType::Receipt, "10.0.0.8"),
-              job("2", PrintJobType::Label, "10.0.0.9")});
+        seed({queueJob("1-0", PrintJobType::Preparation, "10.0.0.7"), queueJob("1-1", PrintJobType::Receipt, "10.0.0.8"),
+              queueJob("2", PrintJobType::Label, "10.0.0.9")});
         PrintQueueViewModel &vm = open();
         vm.remove("1-1");
         QTRY_COMPARE(vm.rows().size(), 2);
@@ -304,7 +304,7 @@ private slots:
     void followsTheQueueWhileAFlushPrints()
     {
         // One printer: its second job waits for the first.
-        seed({job("1-0", PrintJobType::Preparation, "10.0.0.7"), job("1-1", PrintJobType::Preparation, "10.0.0.7")});
+        seed({queueJob("1-0", PrintJobType::Preparation, "10.0.0.7"), queueJob("1-1", PrintJobType::Preparation, "10.0.0.7")});
         PrintQueueViewModel &vm = open();
         QCOMPARE(subtitles(), (QStringList{"En attente · Tentatives : 0", "En attente · Tentatives : 0"}));
 
@@ -317,14 +317,14 @@ private slots:
         QVERIFY(messages().isEmpty());
 
         // A job queued while the page is shown appears at once.
-        const PrintJob later = job("3", PrintJobType::Label, "10.0.0.9", "CMD-9");
+        const PrintJob later = queueJob("3", PrintJobType::Label, "10.0.0.9", "CMD-9");
         testsupport::runSync(queue().enqueue(later));
         QTRY_COMPARE(vm.rows().size(), 1);
     }
 
     void resultsAfterThePageClosedAreDropped()
     {
-        seed({job("1-0", PrintJobType::Preparation, "10.0.0.7")});
+        seed({queueJob("1-0", PrintJobType::Preparation, "10.0.0.7")});
         PrintQueueViewModel &vm = open();
         QSignalSpy changed(&vm, &PrintQueueViewModel::changed);
         m_transport->held = true;

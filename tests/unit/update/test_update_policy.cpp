@@ -10,7 +10,7 @@
 
 namespace {
 
-QJsonObject settings(const QString &json)
+QJsonObject policySettings(const QString &json)
 {
     return QJsonDocument::fromJson(json.toUtf8()).object();
 }
@@ -50,7 +50,7 @@ private slots:
         QFETCH(bool, enabled);
         QFETCH(QString, start);
         QFETCH(QString, end);
-        const UpdatePolicy policy = UpdatePolicy::fromSettings(settings(json));
+        const UpdatePolicy policy = UpdatePolicy::fromSettings(policySettings(json));
         QCOMPARE(policy.autoUpdateEnabled, enabled);
         QCOMPARE(policy.windowStart.value_or(QString()), start);
         QCOMPARE(policy.windowEnd.value_or(QString()), end);
@@ -66,7 +66,7 @@ private slots:
     void nonBooleanSwitchFails()
     {
         QFETCH(QString, json);
-        QVERIFY_THROWS_EXCEPTION(JsonFormatException, (void)UpdatePolicy::fromSettings(settings(json)));
+        QVERIFY_THROWS_EXCEPTION(JsonFormatException, (void)UpdatePolicy::fromSettings(policySettings(json)));
     }
 
     void window_data()
@@ -107,7 +107,7 @@ private slots:
     void windowUsesTheLocalZone()
     {
         const UpdatePolicy policy = UpdatePolicy::fromSettings(
-            settings(R"({"update_window_start": "22:00", "update_window_end": "06:00"})"));
+            policySettings(R"({"update_window_start": "22:00", "update_window_end": "06:00"})"));
         const ManualClock paris(QDateTime(QDate(2024, 7, 1), QTime(21, 30), QTimeZone::utc()),
                                 QTimeZone(QByteArrayLiteral("Europe/Paris")));
         const ManualClock utc(QDateTime(QDate(2024, 7, 1), QTime(21, 30), QTimeZone::utc()), QTimeZone::utc());

@@ -1,0 +1,1 @@
+// The precompiled header's owner (cmake/PrecompiledHeaders.cmake) needs one source to compile.
