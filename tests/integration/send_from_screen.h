@@ -18,6 +18,10 @@
 
 namespace e2e {
 
+// The demo restaurant's kitchen category and one of its dishes.
+constexpr int kDishes = 12;
+inline const QString kTajine = QStringLiteral("Tajine de poulet aux olives");
+
 struct SentFromScreen
 {
     WaiterOrder order;

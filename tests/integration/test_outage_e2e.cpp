@@ -24,15 +24,13 @@ using namespace e2e;
 
 namespace {
 
-bool waitUntil(const std::function<bool()> &condition)
+bool outageWaitUntil(const std::function<bool()> &condition)
 {
     return printedtickets::waitUntil(condition, kWaitMs);
 }
 
 // The backend client as the program builds it: nothing shortened.
 const WaiterApi::Timeouts kProgramTimeouts{};
-constexpr int kDishes = 12;
-const QString kTajine = QStringLiteral("Tajine de poulet aux olives");
 const QString kOrdersPrefix = QStringLiteral("/api/v1/waiter/orders");
 
 } // namespace
@@ -70,7 +68,7 @@ private slots:
         QCOMPARE(sent.dialogTitle, AppStrings::of("fr").orderQueued());
         QVERIFY(!m_shift.terminal->state().online);
         const QString local = sent.order.reference;
-        QVERIFY(waitUntil([this] { return m_shift.kitchen->jobs().size() == 1; }));
+        QVERIFY(outageWaitUntil([this] { return m_shift.kitchen->jobs().size() == 1; }));
         QVERIFY2(m_shift.kitchen->jobs().first().transcript().contains(local),
                  qPrintable(m_shift.kitchen->jobs().first().transcript()));
 
@@ -109,7 +107,7 @@ private slots:
 
         QVERIFY(sent.order.id < 0);
         const QString uuid = sent.order.clientUuid.value_or(QString());
-        QVERIFY(waitUntil([this] { return m_shift.terminal->state().pendingCount == 0; }));
+        QVERIFY(outageWaitUntil([this] { return m_shift.terminal->state().pendingCount == 0; }));
         QCOMPARE(runSync(m_shift.terminal->offline().pendingCount()), 0);
         QVERIFY(m_shift.terminal->poll());
         QCOMPARE(storedCopies(uuid), 1);

@@ -29,8 +29,6 @@ bool badDayWaitUntil(const std::function<bool()> &condition)
 }
 
 constexpr int kHotDrinks = 10; // the bar's
-constexpr int kDishes = 12; // the kitchen's
-const QString kTajine = QStringLiteral("Tajine de poulet aux olives");
 const QString kCoffee = QStringLiteral("Café noir");
 
 // The screens' printers with a longer grace for printers that keep their connection open, so

@@ -429,7 +429,7 @@ void TestLabelPrinter::dropsControlBytesFromData()
     const QJsonArray items{QJsonObject{{"name", QStringLiteral("Th\x1b\x70\u011B\u010A\x1d\x56\x42\x00")},
                                        {"quantity", 1},
                                        {"options", QJsonArray{QStringLiteral("\x10\x14\x01\x00\x05Lait")}}}};
-    const WaiterOrder order = ::order({{"items", items},
+    const WaiterOrder order = labelOrder({{"items", items},
                                        {"reference", QStringLiteral("CMD\x1b@1")},
                                        {"note", QStringLiteral("\x1b@\x1b\x70\x00\x19\xfa")}});
     const QByteArray bytes = render("fr", order, 384, QStringLiteral("Le\x1d\x56\x42\x00Port\u011B"));
@@ -769,7 +769,7 @@ void TestLabelPrinter::keepsValuesInReadingOrder()
     // In a right-to-left line a bare date would read '14:07 05/03/2024' and a table '5 bis'
     // would read 'bis 5'; each value must keep its own order.
     LabelPrinter printer(*m_transport, *m_clock);
-    const WaiterOrder order = ::order({{"table", QJsonObject{{"name", "5 bis"}}}});
+    const WaiterOrder order = labelOrder({{"table", QJsonObject{{"name", "5 bis"}}}});
     const PrintedImage image = onlyImage(runSync(printer.renderArabicOrder(order, "Le Port", 384)));
     QVERIFY(image.height > 0);
 
@@ -806,7 +806,7 @@ void TestLabelPrinter::printsArabicLabels()
         QJsonObject{{"name", "شاي بالنعناع"}, {"quantity", 2}, {"options", QJsonArray{"بدون سكر", "Citron"}}},
         QJsonObject{{"name", "Café crème"}, {"quantity", 1}},
         QJsonObject{{"name", "طاجين دجاج"}, {"quantity", 4}}};
-    const WaiterOrder order = ::order({{"items", items}, {"note", "Sans sel"}});
+    const WaiterOrder order = labelOrder({{"items", items}, {"note", "Sans sel"}});
     LabelPrinter printer(*m_transport, *m_clock);
     const QByteArray bytes = runSync(printer.renderArabicOrder(order, "مطعم الميناء", 384));
 
@@ -843,7 +843,7 @@ void TestLabelPrinter::printsArabicLabels()
 void TestLabelPrinter::arabicDataCannotCarryCommands()
 {
     const QJsonArray items{QJsonObject{{"name", QStringLiteral("شاي\x1b\x70\u011B\x1d\x56\x42\x00")}, {"quantity", 1}}};
-    const WaiterOrder order = ::order({{"items", items}, {"note", QStringLiteral("\x10\x14\x01\x00\x05")}});
+    const WaiterOrder order = labelOrder({{"items", items}, {"note", QStringLiteral("\x10\x14\x01\x00\x05")}});
     LabelPrinter printer(*m_transport, *m_clock);
     const QByteArray bytes = runSync(printer.renderArabicOrder(order, QStringLiteral("Le\x1d\x56\x42\x00Port"), 384));
 

@@ -308,7 +308,7 @@ void TestPreparationPrinter::linesFollowWidth()
     printer.remove("width");
     if (!width.isUndefined())
         printer.insert("width", width);
-    const WaiterOrder order = ::order({{"reference", "CMD-2024-000123"}, {"table", QJsonValue::Null}});
+    const WaiterOrder order = preparationOrder({{"reference", "CMD-2024-000123"}, {"table", QJsonValue::Null}});
 
     const QByteArray expected = stream({
         27, 64, 27, 97, 1, 29, 33, 17, 27, 69, 1, 29, 33, 17, 27, 69, 1, restaurantLines, 29, 33, 0, 27, 69, 0,
@@ -341,7 +341,7 @@ void TestPreparationPrinter::dropsControlBytesFromData()
     const QJsonArray items{QJsonObject{{"name", QStringLiteral("Th\x1b\x70\u011B\u010A\x1d\x56\x42\x00")},
                                        {"quantity", 1},
                                        {"options", QJsonArray{QStringLiteral("\x10\x14\x01\x00\x05Lait")}}}};
-    const WaiterOrder order = ::order({{"items", items}, {"note", QStringLiteral("\x1b@\x1b\x70\x00\x19\xfa")}});
+    const WaiterOrder order = preparationOrder({{"items", items}, {"note", QStringLiteral("\x1b@\x1b\x70\x00\x19\xfa")}});
     const QByteArray bytes = print(order, kitchen(), QStringLiteral("Le\x1d\x56\x42\x00Port"));
 
     // The "ú" of the note prints as "u"; every control byte is gone.

@@ -562,6 +562,29 @@ private slots:
         }
     }
 
+    // A token the backend no longer takes, met while the queue goes out on a refresh: the
+    // terminal signs out, and the orders stay queued, marked with whoever took them, for that
+    // person's next sign-in.
+    void unauthorizedFlushKeepsTheQueue()
+    {
+        const Entries entries{queued("a"), queued("b")};
+        putQueue(entries);
+        m_h->api.fail("createOrder", ApiException("Jeton expiré.", QString("token_expired"), 401));
+        runSync(m_h->controller.refresh());
+        QCOMPARE(state().phase, AppPhase::Login);
+        QCOMPARE(queue(), entries);
+        QCOMPARE(state().pendingCount, 0);
+
+        // The same person signs in again: both go, once each.
+        m_h->api.answer("createOrder", jsonObject(R"({"id": 90})"));
+        m_h->api.answer("bootstrap", restaurant());
+        m_h->controller.update({.phase = AppPhase::Ready});
+        signIn();
+        runSync(m_h->controller.refresh());
+        QVERIFY(queue().isEmpty());
+        QCOMPARE(uuidsOf(m_h->api.callsTo("createOrder")), (QStringList{"a", "a", "b"}));
+    }
+
     // Before the document names the staff member (the start-up, a sign-in), the flush knows
     // them from the sign-in: their orders go, nobody else's; knowing nobody, it sends nothing.
     void flushBeforeTheDocumentSendsOnlyTheStaffMembersOrders_data()

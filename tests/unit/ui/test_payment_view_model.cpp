@@ -100,7 +100,7 @@ private slots:
     {
         QJsonObject waiter{{"id", 2}, {"role", "waiter"}, {"can_accept_payment", false}};
         m_controller->update({.waiter = WaiterProfile::fromJson(waiter)});
-        openFor(order(12, 25));
+        openFor(paymentOrder(12, 25));
         m_payment->pay();
         QCOMPARE(m_payment->error(), AppStrings::of("fr").permissionsMissing());
         QTest::qWait(20);

@@ -265,7 +265,7 @@ private slots:
     void actionsNeedTheRight()
     {
         QFETCH(QString, action);
-        seed({job("1-0", PrintJobType::Preparation, "10.0.0.7")});
+        seed({queueJob("1-0", PrintJobType::Preparation, "10.0.0.7")});
         m_f->controller.update({.waiter = WaiterProfile::fromJson(QJsonObject{{"role", "waiter"}, {"show_print_queue", false}})});
         PrintQueueViewModel &vm = open();
         QTRY_COMPARE(vm.rows().size(), 1);
