@@ -62,6 +62,8 @@ private slots:
 
         // Past the answer bound, not the backend client's time-outs (25 s to read an answer).
         const qint64 bound = m_shift.terminal->controller().answerBound().count();
+        qInfo("Envoyer answered after %lld ms (bound %lld ms)", static_cast<long long>(sent.elapsedMs),
+              static_cast<long long>(bound));
         QVERIFY2(sent.elapsedMs >= bound && sent.elapsedMs < bound + 7000,
                  qPrintable(QStringLiteral("Envoyer answered after %1 ms").arg(sent.elapsedMs)));
         QVERIFY(sent.order.id < 0);
