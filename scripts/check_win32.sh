@@ -111,7 +111,7 @@ for test in tests/win32/test_*.cpp; do
     echo "$test"
     if ! "$compiler" "${flags[@]}" -static -DTAVELO_EXPECTED_VERSION_TEXT="\"$version\"" \
         -o "$exe" "$test" "${objects[@]}" "$work/resources.o" \
-        -lcrypt32 -lbcrypt -ldwmapi -lversion -lgdi32 -lshell32 -lws2_32; then
+        -lcrypt32 -lbcrypt -ldwmapi -lversion -lgdi32 -lshell32 -lws2_32 -lsetupapi; then
         echo "check_win32: $test failed to build" >&2
         exit 1
     fi

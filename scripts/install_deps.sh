@@ -5,7 +5,7 @@ export DEBIAN_FRONTEND=noninteractive
 
 packages=(
     build-essential cmake ninja-build ccache
-    qt6-base-dev qt6-declarative-dev qt6-qpa-plugins
+    qt6-base-dev qt6-declarative-dev qt6-qpa-plugins qt6-serialport-dev
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
     qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
     qml6-module-qttest

@@ -40,6 +40,7 @@ struct Script
     bool writeNothing = false;  // WritePrinter succeeds but takes no byte
     DWORD maxPerWrite = 0;      // 0: takes everything offered
     std::vector<const wchar_t *> printers; // EnumPrintersW records (nullptr: no name)
+    std::vector<WindowsPrinterPort> ports;  // level 2 records: name, port, driver
 
     std::vector<std::string> calls;
     DWORD lastError = 0;
@@ -136,6 +137,37 @@ BOOL WINAPI fakeClosePrinter(HANDLE handle)
     return result("ClosePrinter");
 }
 
+// Level 2 records with their names, ports and drivers, laid out as below.
+BOOL layOutPorts(LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned)
+{
+    const std::size_t count = g_script.ports.size();
+    std::size_t bytes = count * sizeof(PRINTER_INFO_2W);
+    for (const WindowsPrinterPort &port : g_script.ports)
+        bytes += (port.name.size() + port.port.size() + port.driver.size() + 3) * sizeof(wchar_t);
+    *needed = static_cast<DWORD>(bytes);
+    *returned = 0;
+    if (buffer == nullptr || size < bytes) {
+        g_script.lastError = ERROR_INSUFFICIENT_BUFFER;
+        return FALSE;
+    }
+    auto *records = reinterpret_cast<PRINTER_INFO_2W *>(buffer);
+    auto *texts = reinterpret_cast<wchar_t *>(buffer + count * sizeof(PRINTER_INFO_2W));
+    const auto place = [&texts](const std::wstring &text) {
+        std::memcpy(texts, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+        wchar_t *placed = texts;
+        texts += text.size() + 1;
+        return placed;
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        records[i] = PRINTER_INFO_2W{};
+        records[i].pPrinterName = place(g_script.ports[i].name);
+        records[i].pPortName = place(g_script.ports[i].port);
+        records[i].pDriverName = place(g_script.ports[i].driver);
+    }
+    *returned = static_cast<DWORD>(count);
+    return TRUE;
+}
+
 // Lays the records out like the spooler does: the records first, their texts behind them.
 BOOL WINAPI fakeEnumPrinters(DWORD flags, LPWSTR server, DWORD level, LPBYTE buffer, DWORD size,
                              LPDWORD needed, LPDWORD returned)
@@ -145,6 +177,8 @@ BOOL WINAPI fakeEnumPrinters(DWORD flags, LPWSTR server, DWORD level, LPBYTE buf
     g_script.enumLevels.push_back(level);
     g_script.enumNamedServer = g_script.enumNamedServer || server != nullptr;
 
+    if (level == 2)
+        return layOutPorts(buffer, size, needed, returned);
     const std::size_t count = g_script.printers.size();
     std::size_t bytes = count * sizeof(PRINTER_INFO_4W);
     for (const wchar_t *name : g_script.printers)
@@ -347,6 +381,40 @@ void listsInstalledPrinters()
     }
 }
 
+// USB printers are the installed ones on a USB port; the number of the port tells them apart.
+void listsPrintersWithTheirPorts()
+{
+    g_script = Script{};
+    g_script.ports = {{L"Ticket 80", L"USB001", L"POS-80 Printer"},
+                      {L"bar", L"192.168.1.60", L"Generic / Text Only"},
+                      {L"", L"USB009", L"unnamed"},
+                      {L"Étiquettes", L"usb012,USB013", L"Label"}};
+    const WindowsSpoolerFunctions functions = fakeFunctions();
+    const std::vector<WindowsPrinterPort> printers = WindowsSpooler(&functions).listPrinterPorts();
+    check(printers.size() == 3, "ports: unnamed printer left out");
+    if (printers.size() == 3) {
+        check(printers[0].name == L"bar" && printers[1].name == L"Ticket 80" && printers[2].name == L"Étiquettes",
+              "ports: sorted by lower-case names");
+        check(printers[1].port == L"USB001" && printers[1].driver == L"POS-80 Printer", "ports: port and driver read");
+    }
+    for (const DWORD level : g_script.enumLevels)
+        check(level == 2, "ports: level 2");
+
+    struct PortCase
+    {
+        const wchar_t *port;
+        std::optional<unsigned> number;
+    };
+    const std::vector<PortCase> cases = {{L"USB001", 1u},        {L"usb012,USB013", 12u}, {L"USB", std::nullopt},
+                                         {L"COM3", std::nullopt}, {L"USB01a", std::nullopt},
+                                         {L"USB0000000001", std::nullopt}, {L"", std::nullopt},
+                                         {L"192.168.1.60", std::nullopt}};
+    for (const PortCase &test : cases) {
+        check(WindowsSpooler::usbPortNumber(test.port) == test.number,
+              "usb port number of " + std::string(test.port, test.port + std::wcslen(test.port)));
+    }
+}
+
 } // namespace
 
 int main()
@@ -356,5 +424,6 @@ int main()
         failuresUnwindWhatWasStarted();
         closingAnswersAreIgnored();
         listsInstalledPrinters();
+        listsPrintersWithTheirPorts();
     });
 }

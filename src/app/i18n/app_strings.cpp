@@ -714,6 +714,71 @@ constexpr Row kRows[] = {
      u"الورق على وشك النفاد.",
      u"Paper running low.",
      u"Queda poco papel."},
+    {u"usbPrinterNotFound",
+     u"Imprimante USB introuvable : branchez-la puis relancez la recherche.",
+     u"لم يتم العثور على طابعة USB: وصّلها ثم أعد البحث.",
+     u"USB printer not found: plug it in, then search again.",
+     u"Impresora USB no encontrada: conéctela y vuelva a buscar."},
+    {u"usbPrinterNoAccess",
+     u"Accès refusé à l’imprimante USB : ce compte n’a pas le droit de l’utiliser.",
+     u"تم رفض الوصول إلى طابعة USB: لا يملك هذا الحساب صلاحية استخدامها.",
+     u"Access to the USB printer denied: this account may not use it.",
+     u"Acceso denegado a la impresora USB: esta cuenta no puede usarla."},
+    {u"usbPrinterBusy",
+     u"Imprimante USB occupée par un autre programme.",
+     u"طابعة USB مشغولة ببرنامج آخر.",
+     u"USB printer in use by another program.",
+     u"Impresora USB ocupada por otro programa."},
+    {u"usbPrinterGone",
+     u"Imprimante USB débranchée pendant l’impression.",
+     u"فُصلت طابعة USB أثناء الطباعة.",
+     u"USB printer unplugged while printing.",
+     u"Impresora USB desconectada durante la impresión."},
+    {u"usbPrinterTimeout",
+     u"L’imprimante USB ne répond pas.",
+     u"طابعة USB لا تستجيب.",
+     u"The USB printer does not respond.",
+     u"La impresora USB no responde."},
+    {u"usbPrinterRefused",
+     u"L’imprimante USB refuse les données.",
+     u"طابعة USB ترفض البيانات.",
+     u"The USB printer refuses the data.",
+     u"La impresora USB rechaza los datos."},
+    {u"bluetoothPrinterNotFound",
+     u"Imprimante Bluetooth introuvable : vérifiez qu’elle est appairée et allumée.",
+     u"لم يتم العثور على طابعة Bluetooth: تحقّق من أنها مقترنة ومشغّلة.",
+     u"Bluetooth printer not found: check that it is paired and switched on.",
+     u"Impresora Bluetooth no encontrada: compruebe que está emparejada y encendida."},
+    {u"bluetoothPrinterNoAccess",
+     u"Accès refusé au port de l’imprimante Bluetooth : ce compte n’a pas le droit de l’utiliser.",
+     u"تم رفض الوصول إلى منفذ طابعة Bluetooth: لا يملك هذا الحساب صلاحية استخدامه.",
+     u"Access to the Bluetooth printer's port denied: this account may not use it.",
+     u"Acceso denegado al puerto de la impresora Bluetooth: esta cuenta no puede usarlo."},
+    {u"bluetoothPrinterBusy",
+     u"Port de l’imprimante Bluetooth occupé par un autre programme.",
+     u"منفذ طابعة Bluetooth مشغول ببرنامج آخر.",
+     u"The Bluetooth printer's port is in use by another program.",
+     u"El puerto de la impresora Bluetooth está ocupado por otro programa."},
+    {u"bluetoothPrinterGone",
+     u"Imprimante Bluetooth déconnectée pendant l’impression.",
+     u"انقطع الاتصال بطابعة Bluetooth أثناء الطباعة.",
+     u"Bluetooth printer disconnected while printing.",
+     u"Impresora Bluetooth desconectada durante la impresión."},
+    {u"bluetoothPrinterTimeout",
+     u"L’imprimante Bluetooth ne répond pas.",
+     u"طابعة Bluetooth لا تستجيب.",
+     u"The Bluetooth printer does not respond.",
+     u"La impresora Bluetooth no responde."},
+    {u"bluetoothPrinterRefused",
+     u"L’imprimante Bluetooth refuse les données.",
+     u"طابعة Bluetooth ترفض البيانات.",
+     u"The Bluetooth printer refuses the data.",
+     u"La impresora Bluetooth rechaza los datos."},
+    {u"testLocalPrinter",
+     u"Tester cette imprimante",
+     u"اختبار هذه الطابعة",
+     u"Test this printer",
+     u"Probar esta impresora"},
     {u"printFailuresTitle",
      u"Tickets non imprimés",
      u"تذاكر لم تُطبع",
@@ -873,6 +938,22 @@ QString AppStrings::t(const QString &key) const
     if (own != m_texts.constEnd())
         return *own;
     return textsOf(kFrench).value(key, key);
+}
+
+QString AppStrings::fromFrench(const QString &frenchText) const
+{
+    static const QHash<QString, QString> keyOfFrench = [] {
+        QHash<QString, QString> keys;
+        keys.reserve(qsizetype(std::size(kRows)));
+        for (const Row &row : kRows) {
+            const QString text = QString::fromUtf16(row.fr);
+            if (!keys.contains(text)) // a text shared by several keys: the first one's
+                keys.insert(text, QString::fromUtf16(row.key));
+        }
+        return keys;
+    }();
+    const auto key = keyOfFrench.constFind(frenchText);
+    return key == keyOfFrench.constEnd() ? frenchText : t(*key);
 }
 
 QVariantMap AppStrings::toVariantMap() const

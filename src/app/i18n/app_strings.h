@@ -26,6 +26,9 @@ public:
 
     // The text of key in this language, else in French, else the key itself.
     [[nodiscard]] QString t(const QString &key) const;
+    // A French text of the table (a printer's failure as recorded, say) in this language;
+    // a text the table does not hold is returned as is.
+    [[nodiscard]] QString fromFrench(const QString &frenchText) const;
 
     // Every key with its text, for QML bindings.
     [[nodiscard]] QVariantMap toVariantMap() const;
@@ -170,6 +173,19 @@ public:
     TAVELO_APP_STRING(printerOffline)
     TAVELO_APP_STRING(printerUnreachable)
     TAVELO_APP_STRING(printerPaperNearEnd)
+    TAVELO_APP_STRING(usbPrinterNotFound)
+    TAVELO_APP_STRING(usbPrinterNoAccess)
+    TAVELO_APP_STRING(usbPrinterBusy)
+    TAVELO_APP_STRING(usbPrinterGone)
+    TAVELO_APP_STRING(usbPrinterTimeout)
+    TAVELO_APP_STRING(usbPrinterRefused)
+    TAVELO_APP_STRING(bluetoothPrinterNotFound)
+    TAVELO_APP_STRING(bluetoothPrinterNoAccess)
+    TAVELO_APP_STRING(bluetoothPrinterBusy)
+    TAVELO_APP_STRING(bluetoothPrinterGone)
+    TAVELO_APP_STRING(bluetoothPrinterTimeout)
+    TAVELO_APP_STRING(bluetoothPrinterRefused)
+    TAVELO_APP_STRING(testLocalPrinter)
     TAVELO_APP_STRING(printFailuresTitle)
     TAVELO_APP_STRING(orderQueued)
     TAVELO_APP_STRING(confirmSignOut)

@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -37,7 +38,8 @@ private:
 // The method channel "mirendal.tavelo/printer" to the native side that drives USB and
 // Bluetooth printers. Arguments and results use the channel's value types (maps with text
 // keys, integers, texts, booleans, lists). This base has no native side: every call fails
-// with MissingChannelHandlerException. Platforms that have one, and tests, override invoke.
+// with MissingChannelHandlerException. The program's own (platform()) is NativePrinterChannel;
+// tests override invoke.
 class PrinterChannel
 {
 public:
@@ -48,6 +50,8 @@ public:
     // Calls the method; fails with PlatformChannelException when the native side reports an
     // error.
     virtual QCoro::Task<QVariant> invoke(QString method, QVariantMap arguments);
+    // The kinds of printer it reaches ("usb", "bluetooth"): the settings offer only these.
+    [[nodiscard]] virtual QStringList connections() const { return {}; }
 
     // The channel this program runs with.
     [[nodiscard]] static PrinterChannel &platform();

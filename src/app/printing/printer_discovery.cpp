@@ -1,5 +1,7 @@
 #include "printing/printer_discovery.h"
 
+#include "core/remaining_time.h"
+
 #include "printing/network_interfaces.h"
 #include "printing/printer_channel.h"
 #include "printing/socket_progress.h"
@@ -81,11 +83,6 @@ QList<DiscoveredPrinter> bluetoothEntries(const QVariant &answer)
         printers.append(DiscoveredPrinter::bluetooth(name, address));
     }
     return printers;
-}
-
-std::chrono::milliseconds remainingOf(const QDeadlineTimer &deadline)
-{
-    return std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration());
 }
 
 } // namespace

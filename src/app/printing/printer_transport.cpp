@@ -1,5 +1,7 @@
 #include "printing/printer_transport.h"
 
+#include "core/remaining_time.h"
+
 #include "printing/printer_channel.h"
 #include "printing/printer_conditions.h"
 #include "printing/socket_progress.h"
@@ -64,11 +66,6 @@ private:
 
 // How often the count of unacknowledged bytes is looked at while some are left.
 constexpr std::chrono::milliseconds kAcknowledgementPollInterval(10);
-
-std::chrono::milliseconds remainingOf(const QDeadlineTimer &deadline)
-{
-    return std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration());
-}
 
 } // namespace
 
@@ -167,6 +164,19 @@ QCoro::Task<> PrinterTransport::send(PrinterAddress address, QByteArray bytes)
     if (address.host.trimmed().isEmpty())
         throw PrinterTransportException(QStringLiteral("Adresse de l\u2019imprimante manquante."));
     co_await sendOverTcp(address, bytes);
+}
+
+QStringList PrinterTransport::connections() const
+{
+    const QStringList native = m_channel->connections();
+    QStringList reached{QStringLiteral("network")};
+    for (const QString kind : {QStringLiteral("bluetooth"), QStringLiteral("usb")}) {
+        if (native.contains(kind))
+            reached.append(kind);
+    }
+    // The system's installed printers (the spooler; CUPS outside Windows).
+    reached.append(QStringLiteral("windows"));
+    return reached;
 }
 
 QCoro::Task<QList<UsbPrinterDevice>> PrinterTransport::listUsbPrinters()

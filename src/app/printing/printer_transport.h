@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
+#include <QMetaType>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -58,6 +59,7 @@ struct PrinterAddress
     // The same printer reached the same way, whatever it is called.
     [[nodiscard]] bool operator==(const PrinterAddress &other) const;
 };
+Q_DECLARE_METATYPE(PrinterAddress)
 
 // Delivers finished byte streams to printers. Keeps no state between calls.
 class PrinterTransport
@@ -97,6 +99,10 @@ public:
 
     static constexpr std::chrono::milliseconds kDefaultStatusTimeout{500};
     static constexpr std::chrono::milliseconds kDefaultCloseGrace{1000};
+    // The ways it reaches printers here, in the order the settings show them ("network",
+    // "bluetooth", "usb", "windows"): the native kinds only where the channel reaches them.
+    [[nodiscard]] virtual QStringList connections() const;
+
     virtual QCoro::Task<QList<UsbPrinterDevice>> listUsbPrinters();
     virtual QCoro::Task<bool> requestUsbPermission(UsbPrinterDevice device);
 

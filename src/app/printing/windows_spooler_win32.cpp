@@ -87,6 +87,27 @@ void unwind(const WindowsSpoolerFunctions &functions, HANDLE printer, DocumentSt
     functions.closePrinter(printer);
 }
 
+// The records of EnumPrintersW at the level for local printers and printer connections, and
+// how many there are (none when the spooler cannot list them).
+std::vector<BYTE> enumerateInstalled(const WindowsSpoolerFunctions &fn, DWORD level, std::size_t recordSize,
+                                     std::size_t &count)
+{
+    constexpr DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
+    count = 0;
+    // The first call only reports the size the records need.
+    DWORD needed = 0;
+    DWORD returned = 0;
+    fn.enumPrinters(flags, nullptr, level, nullptr, 0, &needed, &returned);
+    if (needed == 0)
+        return {};
+    std::vector<BYTE> buffer(needed, 0);
+    returned = 0;
+    if (fn.enumPrinters(flags, nullptr, level, buffer.data(), needed, &needed, &returned) == 0)
+        return {};
+    count = std::min<std::size_t>(returned, buffer.size() / recordSize);
+    return buffer;
+}
+
 } // namespace
 
 const WindowsSpoolerFunctions &WindowsSpoolerFunctions::system()
@@ -162,26 +183,49 @@ void WindowsSpooler::printRaw(const std::wstring &printerName, std::span<const u
     fn.closePrinter(printer);
 }
 
+std::vector<WindowsPrinterPort> WindowsSpooler::listPrinterPorts() const
+{
+    std::size_t count = 0;
+    const std::vector<BYTE> buffer = enumerateInstalled(functions(), 2, sizeof(PRINTER_INFO_2W), count);
+    const auto *records = reinterpret_cast<const PRINTER_INFO_2W *>(buffer.data());
+    const auto textOf = [](const wchar_t *text) { return text != nullptr ? std::wstring(text) : std::wstring(); };
+    std::vector<std::pair<std::wstring, WindowsPrinterPort>> named; // lower-case key, printer
+    for (std::size_t i = 0; i < count; ++i) {
+        WindowsPrinterPort printer{textOf(records[i].pPrinterName), textOf(records[i].pPortName),
+                                   textOf(records[i].pDriverName)};
+        if (!printer.name.empty())
+            named.emplace_back(lowerCase(printer.name), std::move(printer));
+    }
+    std::stable_sort(named.begin(), named.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<WindowsPrinterPort> printers;
+    printers.reserve(named.size());
+    for (auto &entry : named)
+        printers.push_back(std::move(entry.second));
+    return printers;
+}
+
+std::optional<unsigned> WindowsSpooler::usbPortNumber(const std::wstring &port)
+{
+    const std::wstring first = port.substr(0, port.find(L','));
+    if (first.size() < 4 || first.size() > 9)
+        return std::nullopt;
+    const std::wstring prefix = lowerCase(first.substr(0, 3));
+    if (prefix != L"usb")
+        return std::nullopt;
+    unsigned number = 0;
+    for (std::size_t i = 3; i < first.size(); ++i) {
+        if (first[i] < L'0' || first[i] > L'9')
+            return std::nullopt;
+        number = number * 10 + static_cast<unsigned>(first[i] - L'0');
+    }
+    return number;
+}
+
 std::vector<std::wstring> WindowsSpooler::listPrinters() const
 {
-    const WindowsSpoolerFunctions &fn = functions();
-    constexpr DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
-    constexpr DWORD level = 4;
-
-    // The first call only reports the size the records need.
-    DWORD needed = 0;
-    DWORD returned = 0;
-    fn.enumPrinters(flags, nullptr, level, nullptr, 0, &needed, &returned);
-    if (needed == 0)
-        return {};
-
-    std::vector<BYTE> buffer(needed, 0);
-    returned = 0;
-    if (fn.enumPrinters(flags, nullptr, level, buffer.data(), needed, &needed, &returned) == 0)
-        return {};
-
-    const std::size_t fitting = buffer.size() / sizeof(PRINTER_INFO_4W);
-    const std::size_t count = std::min<std::size_t>(returned, fitting);
+    std::size_t count = 0;
+    const std::vector<BYTE> buffer = enumerateInstalled(functions(), 4, sizeof(PRINTER_INFO_4W), count);
     const auto *records = reinterpret_cast<const PRINTER_INFO_4W *>(buffer.data());
     std::vector<std::pair<std::wstring, std::wstring>> named; // lower-case key, name
     for (std::size_t i = 0; i < count; ++i) {

@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -48,6 +49,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// An installed printer with the port the spooler sends its documents to ("USB001", "COM3",
+// "192.168.1.60", …) and its driver.
+struct WindowsPrinterPort
+{
+    std::wstring name;
+    std::wstring port;
+    std::wstring driver;
+};
+
 class WindowsSpooler
 {
 public:
@@ -60,6 +70,11 @@ public:
     // Local printers and printer connections, sorted by their lower-case names; empty when
     // the spooler cannot list them.
     [[nodiscard]] std::vector<std::wstring> listPrinters() const;
+    // The same printers with their ports and drivers, in the same order.
+    [[nodiscard]] std::vector<WindowsPrinterPort> listPrinterPorts() const;
+    // The number of a USB port as the spooler names them ("USB001" → 1); none for any other
+    // port. A printer pooled on several ports is taken by its first.
+    [[nodiscard]] static std::optional<unsigned> usbPortNumber(const std::wstring &port);
 
 private:
     [[nodiscard]] const WindowsSpoolerFunctions &functions() const;

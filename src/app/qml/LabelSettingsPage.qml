@@ -109,12 +109,8 @@ Page {
                 Layout.fillWidth: true
                 ButtonGroup { id: connectionGroup }
                 Repeater {
-                    model: [
-                        { "value": "network", "text": shell.strings["network"] || "", "icon": "network" },
-                        { "value": "bluetooth", "text": "Bluetooth", "icon": "bluetooth" },
-                        { "value": "usb", "text": "USB", "icon": "usb" },
-                        { "value": "windows", "text": "Windows", "icon": "computer" }
-                    ]
+                    // Only the ways this terminal reaches printers.
+                    model: settings.connectionChoices
                     delegate: SegmentButton {
                         required property var modelData
                         objectName: "connection_" + modelData.value
@@ -295,6 +291,15 @@ Page {
                         Layout.preferredWidth: 1
                     }
                 }
+            }
+
+            OutlinedButton {
+                objectName: "testLocalButton"
+                text: shell.strings["testLocalPrinter"] || ""
+                iconName: "print"
+                enabled: !settings.testing
+                onClicked: settings.testLocalPrinter()
+                Layout.fillWidth: true
             }
         }
 

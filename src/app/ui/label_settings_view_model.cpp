@@ -4,6 +4,7 @@
 
 #include "core/session_store.h"
 #include "printing/preparation_printer.h"
+#include "printing/print_queue_routing.h"
 #include "printing/printer_discovery.h"
 #include "printing/printer_transport.h"
 #include "state/app_controller.h"
@@ -146,12 +147,39 @@ QString LabelSettingsViewModel::modeHint() const
 
 void LabelSettingsViewModel::setConnection(const QString &connection)
 {
-    static const QStringList connections{QStringLiteral("network"), QStringLiteral("bluetooth"),
-                                         QStringLiteral("usb"), QStringLiteral("windows")};
-    if (!connections.contains(connection) || connection == m_settings.connection)
+    if (!offeredConnections().contains(connection) || connection == m_settings.connection)
         return;
     m_settings.connection = connection;
     emit changed();
+}
+
+QStringList LabelSettingsViewModel::offeredConnections() const
+{
+    QStringList offered = services() ? services()->printers().transport()->connections()
+                                     : QStringList{QStringLiteral("network")};
+    if (!offered.contains(m_settings.connection))
+        offered.append(m_settings.connection);
+    return offered;
+}
+
+QVariantList LabelSettingsViewModel::connectionChoices() const
+{
+    QVariantList rows;
+    for (const QString &value : offeredConnections()) {
+        QString text = value == QLatin1String("usb") ? QStringLiteral("USB") : value;
+        QString icon = value;
+        if (value == QLatin1String("network")) {
+            text = strings().network();
+        } else if (value == QLatin1String("bluetooth")) {
+            text = QStringLiteral("Bluetooth");
+        } else if (value == QLatin1String("windows")) {
+            text = QStringLiteral("Windows");
+            icon = QStringLiteral("computer");
+        }
+        rows.append(QVariantMap{{QStringLiteral("value"), value}, {QStringLiteral("text"), text},
+                                {QStringLiteral("icon"), icon}});
+    }
+    return rows;
 }
 
 QVariantList LabelSettingsViewModel::languageChoices() const
@@ -533,15 +561,38 @@ void LabelSettingsViewModel::testPrinter(int index)
 {
     if (m_testing || index < 0 || index >= m_serverPrinters.size() || isClosed() || !permitted([](const WaiterProfile &profile) { return profile.canAccessSettings; }))
         return;
-    _testOne(index);
+    _testOne(m_serverPrinters.at(index));
 }
 
-QCoro::Task<> LabelSettingsViewModel::_testOne(int index)
+void LabelSettingsViewModel::testLocalPrinter()
+{
+    if (m_testing || !m_loaded || isClosed()
+        || !permitted([](const WaiterProfile &profile) { return profile.canAccessSettings; }))
+        return;
+    const LabelPrinterSettings settings = settingsToSave();
+    QJsonObject printer;
+    if (settings.connection == QLatin1String("network")) {
+        printer = QJsonObject{{QStringLiteral("name"), QString()},
+                              {QStringLiteral("connection"), settings.connection},
+                              {QStringLiteral("host"), settings.host},
+                              {QStringLiteral("port"), settings.port},
+                              {QStringLiteral("width"), settings.width},
+                              {QStringLiteral("windows_printer"), settings.windowsPrinter}};
+    } else {
+        const QString name = settings.connection == QLatin1String("bluetooth") ? settings.bluetoothName
+                             : settings.connection == QLatin1String("usb") && settings.usbDevice
+                                 ? settings.usbDevice->name
+                                 : settings.windowsPrinter;
+        printer = PrintQueueRouting::localPrinterEntry(settings, name).value_or(QJsonObject());
+    }
+    _testOne(printer);
+}
+
+QCoro::Task<> LabelSettingsViewModel::_testOne(QJsonObject printer)
 {
     const QPointer<LabelSettingsViewModel> self(this);
     m_testing = true;
     emit changed();
-    const QJsonObject printer = m_serverPrinters.at(index);
     const std::optional<QString> failure = co_await _test(services()->printers().transport(),
                                                           services()->printers().clock, printer);
     if (!self || self->isClosed())

@@ -31,6 +31,7 @@ class LabelSettingsViewModel : public PageViewModel
     Q_PROPERTY(bool localMode READ localMode NOTIFY changed)
     Q_PROPERTY(QString modeHint READ modeHint NOTIFY changed)
     Q_PROPERTY(QString connection READ connection WRITE setConnection NOTIFY changed)
+    Q_PROPERTY(QVariantList connectionChoices READ connectionChoices NOTIFY changed)
     Q_PROPERTY(QVariantList languageChoices READ languageChoices CONSTANT)
     Q_PROPERTY(int languageIndex READ languageIndex NOTIFY changed)
     Q_PROPERTY(QVariantList receiptModeChoices READ receiptModeChoices NOTIFY changed)
@@ -77,8 +78,12 @@ public:
     [[nodiscard]] bool localMode() const { return m_settings.isLocal(); }
     [[nodiscard]] QString modeHint() const;
     [[nodiscard]] QString connection() const { return m_settings.connection; }
-    // "network", "bluetooth", "usb" or "windows"; the other blocks keep their values.
+    // "network", "bluetooth", "usb" or "windows", when this terminal reaches printers that way;
+    // the other blocks keep their values.
     void setConnection(const QString &connection);
+    // The ways offered: value, text and icon of each. Only the ways this terminal reaches
+    // printers, and the one stored (so it shows, and can be left).
+    [[nodiscard]] QVariantList connectionChoices() const;
 
     // Rows of the drop-downs: value and text.
     [[nodiscard]] QVariantList languageChoices() const;
@@ -146,6 +151,8 @@ public:
     Q_INVOKABLE void importFromServer();
     Q_INVOKABLE void testPrinter(int index);
     Q_INVOKABLE void testAllPrinters();
+    // Sends the test ticket to the local printer as chosen on the page (saved or not).
+    Q_INVOKABLE void testLocalPrinter();
     Q_INVOKABLE void scanNetwork();
     // The scan stops after the probes under way; what it found is dropped.
     Q_INVOKABLE void cancelScan();
@@ -173,7 +180,8 @@ private:
     QCoro::Task<> _load();
     QCoro::Task<> _save();
     QCoro::Task<> _import();
-    QCoro::Task<> _testOne(int index);
+    QCoro::Task<> _testOne(QJsonObject printer);
+    [[nodiscard]] QStringList offeredConnections() const;
     QCoro::Task<> _testAll();
     QCoro::Task<> _scan();
     QCoro::Task<> _searchUsb();

@@ -92,19 +92,13 @@ bool PrintNoticeViewModel::queueLinkVisible() const
 
 QString PrintNoticeViewModel::reasonText(const QString &recorded, const AppStrings &texts)
 {
+    // The transport records the French texts of the string table ("Plus de papier.").
     const QString text = recorded.trimmed();
-    if (text == QLatin1String("Imprimante inaccessible."))
-        return texts.printerUnreachable();
-    if (text == QString::fromUtf8(PrinterStatus::kPaperEndMessage))
-        return texts.printerPaperEnd();
-    if (text == QString::fromUtf8(PrinterStatus::kCoverOpenMessage))
-        return texts.printerCoverOpen();
-    if (text == QString::fromUtf8(PrinterStatus::kOfflineMessage))
-        return texts.printerOffline();
+    const QString own = texts.fromFrench(text);
     // A French text of its own: in an Arabic line it keeps its own direction.
-    if (texts.isRtl() && !text.isEmpty())
+    if (texts.isRtl() && own == text && !text.isEmpty())
         return QStringLiteral("\u2068") + text + QChar(0x2069);
-    return text;
+    return own;
 }
 
 QList<PrintNoticeViewModel::Row> PrintNoticeViewModel::rowsFor(const QList<PrintJob> &jobs,

@@ -52,7 +52,6 @@ QVariantList ticketByteList()
 }
 } // namespace
 
-Q_DECLARE_METATYPE(PrinterAddress)
 Q_DECLARE_METATYPE(QList<UsbPrinterDevice>)
 
 class TestPrinterTransport : public QObject

@@ -22,6 +22,10 @@ public:
     std::optional<QList<UsbPrinterDevice>> usbDevices = QList<UsbPrinterDevice>(); // none: the listing fails
     bool usbPermission = true;
     QList<UsbPrinterDevice> permissionRequests;
+    // The ways this terminal reaches printers.
+    QStringList reached{"network", "bluetooth", "usb", "windows"};
+
+    [[nodiscard]] QStringList connections() const override { return reached; }
 
     QCoro::Task<QList<UsbPrinterDevice>> listUsbPrinters() override
     {

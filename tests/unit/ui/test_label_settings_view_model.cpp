@@ -202,6 +202,88 @@ private slots:
         QCOMPARE(stored(SessionStore::kLabelPrinterHost), QStringLiteral("10.0.0.8"));
     }
 
+    // A terminal without a way to reach USB printers does not offer it, unless it is the stored
+    // choice (which shows, so it can be left).
+    void offersOnlyTheWaysThisTerminalReaches_data()
+    {
+        QTest::addColumn<QStringList>("reached");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("offered");
+        QTest::newRow("everything") << QStringList{"network", "bluetooth", "usb", "windows"} << "network"
+                                    << QStringList{"network", "bluetooth", "usb", "windows"};
+        QTest::newRow("no native channel") << QStringList{"network", "windows"} << "network"
+                                           << QStringList{"network", "windows"};
+        QTest::newRow("stored way not reached") << QStringList{"network", "windows"} << "usb"
+                                                << QStringList{"network", "windows", "usb"};
+    }
+    void offersOnlyTheWaysThisTerminalReaches()
+    {
+        QFETCH(QStringList, reached);
+        QFETCH(QString, stored);
+        QFETCH(QStringList, offered);
+        m_transport->reached = reached;
+        store().setValue(QString::fromLatin1(SessionStore::kLabelPrinterConnection), stored);
+        LabelSettingsViewModel &vm = open();
+        QTRY_VERIFY(vm.loaded());
+        QStringList values;
+        for (const QVariant &choice : vm.connectionChoices())
+            values.append(choice.toMap().value("value").toString());
+        QCOMPARE(values, offered);
+        QCOMPARE(row(vm.connectionChoices(), 0).value("text").toString(), QStringLiteral("Réseau"));
+
+        vm.setConnection(QStringLiteral("bluetooth"));
+        QCOMPARE(vm.connection(), reached.contains("bluetooth") ? QStringLiteral("bluetooth") : stored);
+    }
+
+    // The local printer as chosen on the page, before it is saved.
+    void testingTheLocalPrinter_data()
+    {
+        QTest::addColumn<QString>("connection");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("usb") << "usb" << QString() << "Test envoyé à TM-T20.";
+        QTest::newRow("bluetooth") << "bluetooth" << QString() << "Test envoyé à Bar BT.";
+        QTest::newRow("network") << "network" << QString() << "Test envoyé à l’imprimante.";
+        QTest::newRow("unplugged usb printer")
+            << "usb" << "Imprimante USB introuvable : branchez-la puis relancez la recherche."
+            << "Imprimante USB introuvable : branchez-la puis relancez la recherche.";
+    }
+    void testingTheLocalPrinter()
+    {
+        QFETCH(QString, connection);
+        QFETCH(QString, failure);
+        QFETCH(QString, message);
+        m_transport->usbDevices = QList<UsbPrinterDevice>{usbDevice(4, "TM-T20", "")};
+        if (!failure.isEmpty())
+            m_transport->failHost(QString(), failure);
+        LabelSettingsViewModel &vm = open();
+        QTRY_VERIFY(vm.loaded());
+        vm.setConnection(connection);
+        vm.setHostText(QStringLiteral("10.0.0.7"));
+        vm.searchUsb();
+        QTRY_COMPARE(vm.usbChoices().size(), 1);
+        vm.chooseUsb(0);
+        m_channel->answer(QStringLiteral("listBluetoothPrinters"),
+                          QVariantList{QVariantMap{{"name", "Bar BT"}, {"address", "/dev/rfcomm0"}}});
+        vm.searchBluetooth();
+        QTRY_COMPARE(vm.bluetoothChoices().size(), 1);
+        vm.chooseBluetooth(0);
+
+        vm.testLocalPrinter();
+        QTRY_COMPARE(messages().size(), 1);
+        QCOMPARE(messages().first(), message);
+        QCOMPARE(m_transport->deliveries().size(), 1);
+        const PrinterAddress sent = m_transport->deliveries().first().address;
+        QCOMPARE(sent.connection, connection);
+        if (connection == QLatin1String("usb"))
+            QCOMPARE(sent.usbDevice.value_or(UsbPrinterDevice()).deviceId, 4);
+        else if (connection == QLatin1String("bluetooth"))
+            QCOMPARE(sent.bluetoothAddress, QStringLiteral("/dev/rfcomm0"));
+        else
+            QCOMPARE(sent.host, QStringLiteral("10.0.0.7"));
+        QVERIFY(stored("label_printer_connection").isEmpty()); // nothing saved
+    }
+
     void usbDeviceFollowsTheLastSearch()
     {
         store().setValue(SessionStore::kLabelPrinterUsbDevice,
