@@ -43,6 +43,12 @@ for printer in "Cuisine 9101 576" "Bar 9102 384" "Caisse 9103 576"; do
     start "$build/tools/virtual_printer/virtual_printer" --port "$port" --width "$width" --name "$name" --out "$out/$name" \
         --mode-file "$out/$name.mode"
 done
+# A Bluetooth (serial) printer: a pseudo-terminal behind $out/rfcomm0, as a paired printer's
+# serial port looks on Linux.
+rm -rf "${out:?}/Comptoir"
+mkdir -p "$out/Comptoir"
+start "$build/tools/virtual_printer/virtual_printer" --serial "$out/rfcomm0" --width 384 --name Comptoir \
+    --out "$out/Comptoir"
 # The backend takes connections once it listens (waited for at most about 10 seconds).
 for _ in $(seq 50); do
     (exec 3<>"/dev/tcp/127.0.0.1/${backend_port}") 2>/dev/null && break
@@ -55,6 +61,9 @@ Tavelo demo
   Backend:   http://127.0.0.1:${backend_port} (reference backend, demo restaurant "Café Atlas")
   Printers:  Cuisine 127.0.0.1:9101, Bar 127.0.0.1:9102, Caisse 127.0.0.1:9103
              (each ticket is written as PNG and text under $out/<printer>/)
+             and a Bluetooth (serial) printer, Comptoir: in Profil, Imprimante d'étiquettes,
+             choose Bluetooth, type $out/rfcomm0 as the address, then
+             "Tester cette imprimante"; its tickets land under $out/Comptoir/
   Pairing:   the terminal shows a six-character code; confirm it with
              curl -X POST http://127.0.0.1:${backend_port}/admin/pairings/<CODE>/confirm
   Sign in:   PIN 1111 (manager), 2222 (waiter), 3333 (cashier)

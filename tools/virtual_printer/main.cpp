@@ -3,9 +3,11 @@
 //
 //   virtual_printer --port 9100 --width 576 --out DIR [--name Cuisine] [--mode stall] [--mode-file F]
 //   virtual_printer --decode FILE --width 384 --out DIR
+//   virtual_printer --serial LINK --width 384 --out DIR [--name Comptoir]
 
 #include "printing/escpos_decoder.h"
 #include "job_file_writer.h"
+#include "serial_printer.h"
 #include "virtual_printer_server.h"
 
 #include <QCommandLineParser>
@@ -141,8 +143,14 @@ int main(int argc, char *argv[])
                                           QStringLiteral("file"));
     const QCommandLineOption transcriptOption(QStringLiteral("transcript"),
                                               QStringLiteral("Also print each job's transcript."));
+    const QCommandLineOption serialOption(
+        QStringLiteral("serial"),
+        QStringLiteral("A serial printer (as a Bluetooth printer's serial port) instead of a network one: a "
+                       "pseudo-terminal reached through this link; a job ends after 300 ms without bytes."),
+        QStringLiteral("link"));
     parser.addOptions({portOption, widthOption, outOption, nameOption, bindOption, modeOption, modeFileOption,
-                       closeAfterOption, dropAfterOption, codePageOption, decodeOption, transcriptOption});
+                       closeAfterOption, dropAfterOption, codePageOption, decodeOption, transcriptOption,
+                       serialOption});
     parser.process(app);
 
     bool ok = false;
@@ -158,6 +166,28 @@ int main(int argc, char *argv[])
 
     if (parser.isSet(decodeOption))
         return decodeFile(parser.value(decodeOption), outDir, width, codePage, name, withTranscript);
+
+    std::optional<JobFileWriter> writer;
+    if (!outDir.isEmpty())
+        writer.emplace(outDir, width);
+    int jobNumber = 0;
+    const auto printed = [&](const PrintedJob &job) {
+        // A job whose files failed is reported; the printer keeps printing.
+        handleJob(job, ++jobNumber, writer, name, withTranscript);
+    };
+
+    if (parser.isSet(serialOption)) {
+        SerialPrinter serial;
+        serial.setDefaultCodePage(codePage);
+        QObject::connect(&serial, &SerialPrinter::jobPrinted, &serial, printed);
+        if (!serial.open(parser.value(serialOption))) {
+            err() << serial.errorString() << Qt::endl;
+            return 1;
+        }
+        out() << '[' << name << "] serial printer on " << parser.value(serialOption) << " (" << serial.devicePath()
+              << "), " << width << " dots" << Qt::endl;
+        return app.exec();
+    }
 
     // A test printer must never be reachable from the network.
     if (!isLoopback(parser.value(bindOption)))
@@ -183,15 +213,7 @@ int main(int argc, char *argv[])
     server.setCloseAfterBytes(closeAfter);
     server.setDropAfter(std::chrono::milliseconds(dropAfter));
     server.setModeFile(parser.value(modeFileOption));
-    std::optional<JobFileWriter> writer;
-    if (!outDir.isEmpty())
-        writer.emplace(outDir, width);
-    int jobNumber = 0;
-    QObject::connect(&server, &VirtualPrinterServer::jobPrinted, &server,
-                     [&](const PrintedJob &job) {
-                         // A job whose files failed is reported; the printer keeps printing.
-                         handleJob(job, ++jobNumber, writer, name, withTranscript);
-                     });
+    QObject::connect(&server, &VirtualPrinterServer::jobPrinted, &server, printed);
     if (!server.listen(quint16(port))) {
         err() << "cannot listen on 127.0.0.1:" << port << ": " << server.errorString() << Qt::endl;
         return 1;
