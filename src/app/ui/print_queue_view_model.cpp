@@ -2,6 +2,7 @@
 
 #include "core/session_store.h"
 #include "printing/print_queue_events.h"
+#include "ui/print_notice_view_model.h"
 
 #include <exception>
 
@@ -74,10 +75,8 @@ QString PrintQueueViewModel::jobSubtitle(const PrintJob &job, const AppStrings &
     const QString error = job.lastError.value_or(QString());
     if (error.trimmed().isEmpty())
         return subtitle;
-    // The error is French: in an Arabic line it keeps its own direction, full stop included.
-    if (texts.isRtl())
-        return subtitle + QStringLiteral(" · \u2068") + error + QChar(0x2069);
-    return subtitle + QStringLiteral(" · ") + error;
+    // Recorded in French: shown in the page's language where the string table has it.
+    return subtitle + QStringLiteral(" · ") + PrintNoticeViewModel::reasonText(error, texts);
 }
 
 QString PrintQueueViewModel::flushMessage(const PrintFlushResult &result)

@@ -22,6 +22,8 @@ private slots:
     void languageListAndNames();
     void languageCodesInOrder();
     void keysInTableOrder();
+    void recordedFrenchTextsRead_data();
+    void recordedFrenchTextsRead();
     void everyLanguageHoldsEveryKey_data();
     void everyLanguageHoldsEveryKey();
     void sampleTexts_data();
@@ -134,7 +136,7 @@ void TestAppStrings::languageCodesInOrder()
 void TestAppStrings::keysInTableOrder()
 {
     const QStringList keys = AppStrings::keys();
-    QCOMPARE(keys.size(), 150);
+    QCOMPARE(keys.size(), 163);
     QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), keys.size());
     QCOMPARE(keys.first(), "appTitle");
     QCOMPARE(keys.at(1), "ticketNumbering");
@@ -144,6 +146,29 @@ void TestAppStrings::keysInTableOrder()
     QCOMPARE(keys.at(keys.indexOf("paymentAlreadySent") + 1), "noReceiptPrinter");
     QCOMPARE(keys.at(keys.indexOf("printFailuresTitle") + 1), "orderQueued");
     QCOMPARE(keys.last(), "unknownStaff");
+}
+
+// Printing failures are recorded in French; the screens show them in their own language.
+void TestAppStrings::recordedFrenchTextsRead_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("recorded");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("arabic") << "ar" << "Imprimante USB débranchée pendant l’impression."
+                            << "فُصلت طابعة USB أثناء الطباعة.";
+    QTest::newRow("english") << "en" << "Plus de papier." << "Out of paper.";
+    QTest::newRow("french") << "fr" << "Plus de papier." << "Plus de papier.";
+    QTest::newRow("not in the table") << "ar" << "Impression Windows impossible : Exception: OpenPrinterW failed (error 5)."
+                                      << "Impression Windows impossible : Exception: OpenPrinterW failed (error 5).";
+    QTest::newRow("a key is not a text") << "en" << "printerPaperEnd" << "printerPaperEnd";
+}
+
+void TestAppStrings::recordedFrenchTextsRead()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, recorded);
+    QFETCH(QString, shown);
+    QCOMPARE(AppStrings::of(language).fromFrench(recorded), shown);
 }
 
 void TestAppStrings::everyLanguageHoldsEveryKey_data()

@@ -132,11 +132,18 @@ private slots:
         QTest::newRow("receipt without reference, blank error")
             << int(PrintJobType::Receipt) << "" << int(PrintJobStatus::Printing) << 1 << "  " << "fr" << "receipt"
             << "Ticket caisse" << "En cours · Tentatives : 1";
+        // A failure the string table holds reads in the page's language; any other keeps its
+        // French, isolated in the Arabic line.
         QTest::newRow("arabic statuses, french kinds")
             << int(PrintJobType::Receipt) << "CMD-7" << failed << 3 << "Imprimante inaccessible." << "ar" << "receipt"
             << "Ticket caisse · CMD-7"
+            << AppStrings::of("ar").statusFailed() + " · " + AppStrings::of("ar").attemptsLabel() + " : 3 · "
+                   + AppStrings::of("ar").printerUnreachable();
+        QTest::newRow("arabic, a failure of its own")
+            << int(PrintJobType::Receipt) << "CMD-7" << failed << 3 << "Impression Windows impossible : X." << "ar"
+            << "receipt" << "Ticket caisse · CMD-7"
             << AppStrings::of("ar").statusFailed() + " · " + AppStrings::of("ar").attemptsLabel()
-                   + " : 3 · \u2068Imprimante inaccessible.\u2069";
+                   + " : 3 · \u2068Impression Windows impossible : X.\u2069";
     }
     void rowsOfTheJobs()
     {
