@@ -41,7 +41,8 @@ int usageError(const QString &message)
 }
 
 // Writes the job's files when a folder was given, then prints one line for it:
-// "[Cuisine] job 3: 1234 bytes, 12 lines, cut partial -> DIR/003.png DIR/003.txt".
+// "[Cuisine] job 3: 1234 bytes, 12 lines, cut partial -> DIR/003.png DIR/003.txt", with
+// ", paper limit" after the cut when the decoder stopped decoding the job.
 bool handleJob(const PrintedJob &job, int number, std::optional<JobFileWriter> &writer,
                const QString &name, bool withTranscript)
 {
@@ -53,6 +54,8 @@ bool handleJob(const PrintedJob &job, int number, std::optional<JobFileWriter> &
     }
     out() << '[' << name << "] job " << number << ": " << job.rawBytes().size() << " bytes, "
           << job.lines().size() << " lines, cut " << PrintedJob::cutKindName(job.cut());
+    if (job.paperLimitReached())
+        out() << ", paper limit";
     if (files)
         out() << " -> " << files->image << ' ' << files->transcript;
     out() << Qt::endl;

@@ -1,5 +1,6 @@
 #include "models/menu_binary.h"
 
+#include <QSet>
 #include <QtEndian>
 
 #include <bit>
@@ -116,7 +117,8 @@ private:
 };
 
 // Reads from the bytes in place. The first fault (a read beyond the end, a count or a length
-// beyond what is left, an unknown marker) fails the reader, and every later read gives zero.
+// beyond what is left, an unknown marker, names not as write() stores them, one language code
+// too many) fails the reader, and every later read gives zero.
 class Reader
 {
 public:
@@ -164,27 +166,43 @@ public:
         return value;
     }
 
-    // The same language codes come back in every record: one text for each.
+    // The same language codes come back in every record: one text for each, and no more
+    // different codes than kMostLanguageCodes.
     QString language()
     {
         const QString code = text();
-        for (const QString &known : std::as_const(m_languages)) {
-            if (known == code)
-                return known;
+        if (!m_ok)
+            return {};
+        if (const auto known = m_languages.constFind(code); known != m_languages.cend())
+            return *known;
+        if (m_languages.size() >= kMostLanguageCodes) {
+            m_ok = false;
+            return {};
         }
-        m_languages.append(code);
+        m_languages.insert(code);
         return code;
     }
 
+    // A record's names as write() stores them: in the order of their codes, each code once, and
+    // a name equal to the record's own (non-empty) name always shared with it.
     LocalizedNames names(const QString &ownName)
     {
         LocalizedNames result;
         const qsizetype size = count(5); // an empty code and a marker
         result.reserve(size);
+        QString previous;
         for (qsizetype i = 0; i < size && m_ok; ++i) {
             const QString code = language();
+            if (i > 0 && !(previous < code))
+                m_ok = false;
             const bool shared = marker(kRecordName) == kRecordName;
-            result.insert(code, shared ? ownName : text());
+            const QString name = shared ? ownName : text();
+            if (shared ? ownName.isEmpty() : (!ownName.isEmpty() && name == ownName))
+                m_ok = false;
+            if (!m_ok)
+                break;
+            result.insert(code, name);
+            previous = code;
         }
         return result;
     }
@@ -267,7 +285,7 @@ private:
     QByteArrayView m_bytes;
     qsizetype m_at = 0;
     bool m_ok = true;
-    QList<QString> m_languages;
+    QSet<QString> m_languages;
 };
 
 } // namespace

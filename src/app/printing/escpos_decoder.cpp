@@ -134,7 +134,7 @@ void EscPosDecoder::finish()
 {
     if (!m_pending.isEmpty()) {
         m_job.appendRawBytes(m_pending);
-        m_job.appendItem(PrintedJob::RawCommand{m_pending, true});
+        keep(PrintedJob::RawCommand{m_pending, true});
         m_pending.clear();
     }
     endLine();
@@ -144,6 +144,7 @@ void EscPosDecoder::finish()
 
 QList<PrintedJob> EscPosDecoder::takeJobs()
 {
+    m_closedJobBytes = 0;
     return std::exchange(m_jobs, {});
 }
 
@@ -159,7 +160,7 @@ qsizetype EscPosDecoder::skipCommand(QByteArrayView input, qsizetype length)
 {
     if (!take(input, length))
         return 0;
-    m_job.appendItem(PrintedJob::RawCommand{input.first(length).toByteArray(), false});
+    keep(PrintedJob::RawCommand{input.first(length).toByteArray(), false});
     return length;
 }
 
@@ -286,7 +287,7 @@ qsizetype EscPosDecoder::decodeEsc(QByteArrayView input)
         endLine();
         const int dots = byteAt(input, 2);
         if (dots > 0)
-            m_job.appendItem(PrintedJob::Feed{0, dots, m_lineSpacing});
+            keep(PrintedJob::Feed{0, dots, m_lineSpacing});
         return 3;
     }
     case 'p': {
@@ -297,7 +298,7 @@ qsizetype EscPosDecoder::decodeEsc(QByteArrayView input)
             return skipCommand(input, 5);
         take(input, 5);
         const int pin = (m & 1) ? 5 : 2;
-        m_job.appendItem(PrintedJob::DrawerPulse{pin, byteAt(input, 3) * 2, byteAt(input, 4) * 2});
+        keep(PrintedJob::DrawerPulse{pin, byteAt(input, 3) * 2, byteAt(input, 4) * 2});
         return 5;
     }
     case 'i':
@@ -426,7 +427,7 @@ qsizetype EscPosDecoder::decodeDle(QByteArrayView input)
             return skipCommand(input, 5);
         take(input, 5);
         const int pulseMs = byteAt(input, 4) * 100;
-        m_job.appendItem(PrintedJob::DrawerPulse{m == 1 ? 5 : 2, pulseMs, pulseMs});
+        keep(PrintedJob::DrawerPulse{m == 1 ? 5 : 2, pulseMs, pulseMs});
         return 5;
     }
     if (command == 0x04) { // DLE EOT n: real-time status, answered, not printed
@@ -464,7 +465,7 @@ qsizetype EscPosDecoder::decodeRasterImage(QByteArrayView input)
     image.mode = byteAt(input, 3) & 0x03;
     image.alignment = m_alignment;
     image.bits = input.sliced(kHeaderLength, qsizetype(dataLength)).toByteArray();
-    m_job.appendItem(std::move(image));
+    keep(std::move(image));
     return length;
 }
 
@@ -487,6 +488,9 @@ void EscPosDecoder::resetState()
 
 void EscPosDecoder::appendCharacter(QChar character)
 {
+    // A full line is printed and the character starts the next one.
+    if (m_lineStarted && m_lineColumns >= kMaxLineColumns)
+        endLine();
     appendCharacters(character, 1);
 }
 
@@ -516,7 +520,8 @@ void EscPosDecoder::horizontalTab()
         if (found != m_tabStops.cend())
             next = *found;
     }
-    // Without a further tab stop the printer ignores HT.
+    // Without a further tab stop the printer ignores HT; none lies beyond the line's end.
+    next = std::min(next, kMaxLineColumns);
     if (next > column)
         appendCharacters(u' ', next - column);
 }
@@ -526,25 +531,44 @@ void EscPosDecoder::endLine()
     if (!m_lineStarted)
         return;
     m_line.lineSpacing = m_lineSpacing;
-    m_job.appendItem(std::exchange(m_line, {}));
+    keep(std::exchange(m_line, {}));
     m_lineStarted = false;
 }
 
 void EscPosDecoder::feedLines(int lines)
 {
     if (lines > 0)
-        m_job.appendItem(PrintedJob::Feed{lines, 0, m_lineSpacing});
+        keep(PrintedJob::Feed{lines, 0, m_lineSpacing});
 }
 
 void EscPosDecoder::cut(PrintedJob::CutKind kind, int feedDots)
 {
     endLine();
-    m_job.appendItem(PrintedJob::Cut{kind, feedDots});
-    closeJob();
+    keep(PrintedJob::Cut{kind, feedDots});
+    // Out of paper, the rest of the stream stays in this job.
+    if (!m_job.paperLimitReached())
+        closeJob();
 }
 
 void EscPosDecoder::closeJob()
 {
-    if (!m_job.rawBytes().isEmpty())
-        m_jobs.append(std::exchange(m_job, {}));
+    if (m_job.rawBytes().isEmpty())
+        return;
+    m_jobs.append(std::exchange(m_job, {}));
+    // The job itself, its bytes' and its items' blocks.
+    m_closedJobBytes += m_jobBytes + qsizetype(sizeof(PrintedJob)) + 64;
+    m_jobBytes = 0;
+}
+
+void EscPosDecoder::keep(PrintedJob::Item item)
+{
+    if (m_job.paperLimitReached())
+        return;
+    const qsizetype growth = m_job.growthOf(item);
+    if (m_closedJobBytes + m_jobBytes + growth > kMaxDecodedBytes) {
+        m_job.setPaperLimitReached();
+        return;
+    }
+    m_jobBytes += growth;
+    m_job.appendItem(std::move(item));
 }

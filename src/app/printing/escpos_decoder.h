@@ -27,9 +27,23 @@
 // a cut, or the end of the stream); ESC @ discards the unprinted text and restores the
 // defaults; a lone CR is ignored (automatic line feed off); tab stops default to every
 // 8 characters; alignment is taken when a line starts.
+//
+// Bounded by the input, whatever it holds: a line holds at most kMaxLineColumns characters
+// (a character beyond them starts a new line, as a full line buffer prints; a tab goes no
+// further than the last column), and the decoder keeps at most kMaxDecodedBytes of decoded
+// items (those of the job being decoded and of the jobs not yet taken). Past that the paper
+// has run out: the job is marked (PrintedJob::paperLimitReached), nothing more is decoded
+// into it, and every byte up to finish() joins its raw bytes, cuts included. Status
+// requests are still collected.
 class EscPosDecoder
 {
 public:
+    // Far wider than any paper (80 mm holds 64 characters of font B).
+    static constexpr qsizetype kMaxLineColumns = 1024;
+    // More than a roll of paper holds: some 40,000 short lines, where 80 m of paper take about
+    // 21,000.
+    static constexpr qsizetype kMaxDecodedBytes = 6 * 1024 * 1024;
+
     explicit EscPosDecoder(int defaultCodePage = EscPosCodePage::Pc437);
 
     void feed(QByteArrayView bytes);
@@ -62,6 +76,9 @@ private:
     // Appends the first `length` bytes of `input` to the job; false when there are fewer.
     bool take(QByteArrayView input, qsizetype length);
 
+    // Appends the item to the job while the decoder keeps items; past kMaxDecodedBytes, marks
+    // the job instead.
+    void keep(PrintedJob::Item item);
     void resetState();
     void appendCharacter(QChar character);
     void appendCharacters(QChar character, qsizetype count);
@@ -84,6 +101,9 @@ private:
     qsizetype m_lineColumns = 0;
     PrintedJob m_job;
     QList<PrintedJob> m_jobs;
+    // What the items of m_job and of m_jobs hold, as PrintedJob::growthOf() counts it.
+    qsizetype m_jobBytes = 0;
+    qsizetype m_closedJobBytes = 0;
     QByteArray m_pending; // the start of a command not yet complete
     QList<int> m_statusRequests;
 };

@@ -114,6 +114,8 @@ QString PrintedJob::transcript() const
     QString text;
     for (const Item &item : m_items)
         text += std::visit(TranscriptLine{}, item) + u'\n';
+    if (m_paperLimitReached)
+        text += QStringLiteral("[PAPER LIMIT]\n");
     return text;
 }
 
@@ -122,19 +124,40 @@ QImage PrintedJob::render(int dotWidth) const
     return JobRenderer(dotWidth).render(*this);
 }
 
-void PrintedJob::appendItem(Item item)
+bool PrintedJob::joinsFeed(const Item &previous, const Item &next)
 {
     // Consecutive feeds of the same unit read as one: three LFs on empty lines are "[FEED 3]".
-    if (!m_items.isEmpty()) {
-        auto *previous = std::get_if<Feed>(&m_items.last());
-        const auto *next = std::get_if<Feed>(&item);
-        if (previous && next && (previous->dots > 0) == (next->dots > 0)
-            && previous->lineSpacing == next->lineSpacing) {
-            // Saturated: a stream of millions of feeds must not wrap around to a negative count.
-            previous->lines = saturatedSum(previous->lines, next->lines);
-            previous->dots = saturatedSum(previous->dots, next->dots);
-            return;
-        }
+    const auto *before = std::get_if<Feed>(&previous);
+    const auto *after = std::get_if<Feed>(&next);
+    return before && after && (before->dots > 0) == (after->dots > 0) && before->lineSpacing == after->lineSpacing;
+}
+
+void PrintedJob::appendItem(Item item)
+{
+    if (!m_items.isEmpty() && joinsFeed(m_items.last(), item)) {
+        auto &previous = std::get<Feed>(m_items.last());
+        const auto &next = std::get<Feed>(item);
+        // Saturated: a stream of millions of feeds must not wrap around to a negative count.
+        previous.lines = saturatedSum(previous.lines, next.lines);
+        previous.dots = saturatedSum(previous.dots, next.dots);
+        return;
     }
     m_items.append(std::move(item));
+}
+
+qsizetype PrintedJob::growthOf(const Item &item) const
+{
+    if (!m_items.isEmpty() && joinsFeed(m_items.last(), item))
+        return 0;
+    // What a heap block costs besides its content: the allocator's and Qt's headers.
+    constexpr qsizetype kBlock = 32;
+    qsizetype size = sizeof(Item);
+    if (const auto *line = std::get_if<PrintedLine>(&item)) {
+        size += kBlock + line->runs.size() * qsizetype(sizeof(PrintedLine::Run));
+        for (const PrintedLine::Run &run : line->runs)
+            size += kBlock + run.text.size() * qsizetype(sizeof(QChar));
+    } else if (std::holds_alternative<PrintedImage>(item) || std::holds_alternative<RawCommand>(item)) {
+        size += kBlock;
+    }
+    return size;
 }

@@ -34,6 +34,9 @@
 //                         command when its layout is known, else the prefix and command byte;
 //                         over 16 bytes the dump ends with " +N" (N bytes not shown)
 //   [TRUNCATED 1D 76 30]  the stream ended inside a command: the bytes received of it
+//   [PAPER LIMIT]         the last line when the decoder stopped decoding the job, having
+//                         kept as much as it keeps (EscPosDecoder::kMaxDecodedBytes): what
+//                         came after is in the raw bytes only
 // ESC @, ESC a, ESC E, ESC !, GS !, ESC -, GS B, ESC M, ESC t, ESC 2, ESC 3 and CR leave no line
 // of their own: they show in the lines they affect.
 class PrintedJob
@@ -85,6 +88,10 @@ public:
     // How the job ended: CutKind::None when the connection ended without a cut.
     [[nodiscard]] CutKind cut() const;
 
+    // The decoder kept as much of this job as it keeps: the items stop where it stopped
+    // decoding, and the raw bytes go on to the end of the job.
+    [[nodiscard]] bool paperLimitReached() const { return m_paperLimitReached; }
+
     [[nodiscard]] QString transcript() const;
     // The paper as printed, one pixel per dot: white paper, black print, dotWidth wide
     // (384 for 58 mm paper, 576 for 80 mm).
@@ -93,10 +100,19 @@ public:
     // Used by the decoder while it builds the job.
     void appendRawBytes(QByteArrayView bytes) { m_rawBytes.append(bytes); }
     void appendItem(Item item);
+    void setPaperLimitReached() { m_paperLimitReached = true; }
+    // Roughly the memory appending the item adds to the job: nothing for a feed that joins the
+    // one before it, else the item, its allocations and its texts. Bytes copied from the stream
+    // as they came (raster data, unknown commands) are not counted: they never outgrow it.
+    [[nodiscard]] qsizetype growthOf(const Item &item) const;
 
 private:
+    // Whether `next` is added to the feed `previous` rather than appended.
+    [[nodiscard]] static bool joinsFeed(const Item &previous, const Item &next);
+
     QByteArray m_rawBytes;
     QList<Item> m_items;
+    bool m_paperLimitReached = false;
 };
 
 Q_DECLARE_METATYPE(PrintedJob)

@@ -167,7 +167,22 @@ private:
     qsizetype m_at = 0;
 };
 
+// Coordinates, radii and arc centres beyond this, far off any icon's 24-unit grid, are not
+// drawn: the reader stops at such a point, and such an arc becomes a straight line.
+constexpr double kLineIconsReach = 1e6;
+
+bool lineIconsInReach(double value)
+{
+    return std::isfinite(value) && std::abs(value) <= kLineIconsReach;
+}
+
+bool lineIconsInReach(QPointF point)
+{
+    return lineIconsInReach(point.x()) && lineIconsInReach(point.y());
+}
+
 // An elliptical arc from the current point to `to`, as SVG defines it from its end points.
+// Radii that underflow or overflow, or a centre out of reach, give a straight line to `to`.
 void arcTo(QPainterPath &path, double rx, double ry, double rotationDegrees, bool largeArc, bool sweep,
            QPointF to)
 {
@@ -180,6 +195,7 @@ void arcTo(QPainterPath &path, double rx, double ry, double rotationDegrees, boo
         path.lineTo(to);
         return;
     }
+    rotationDegrees = std::fmod(rotationDegrees, 360.0);
     const double phi = rotationDegrees * std::numbers::pi / 180.0;
     const double cosPhi = std::cos(phi);
     const double sinPhi = std::sin(phi);
@@ -188,21 +204,27 @@ void arcTo(QPainterPath &path, double rx, double ry, double rotationDegrees, boo
     const double dy = (from.y() - to.y()) / 2;
     const double x1 = cosPhi * dx + sinPhi * dy;
     const double y1 = -sinPhi * dx + cosPhi * dy;
-    // Radii too small to join the points grow just enough.
-    const double lambda = (x1 * x1) / (rx * rx) + (y1 * y1) / (ry * ry);
-    if (lambda > 1) {
-        rx *= std::sqrt(lambda);
-        ry *= std::sqrt(lambda);
+    // How far the end points lie on the ellipse's scale: 1 when the radii just join them.
+    // Measured without squaring the radii, which underflows for tiny ones.
+    const double reach = std::hypot(x1 / rx, y1 / ry);
+    // Radii too small to join the points grow just enough; the centre is then halfway.
+    double factor = 0;
+    if (reach > 1) {
+        rx *= reach;
+        ry *= reach;
+    } else {
+        factor = std::sqrt(std::max(0.0, (1 - reach * reach) / (reach * reach)));
     }
-    const double numerator = rx * rx * ry * ry - rx * rx * y1 * y1 - ry * ry * x1 * x1;
-    const double denominator = rx * rx * y1 * y1 + ry * ry * x1 * x1;
-    double factor = std::sqrt(std::max(0.0, numerator / denominator));
     if (largeArc == sweep)
         factor = -factor;
     const double cx1 = factor * rx * y1 / ry;
     const double cy1 = -factor * ry * x1 / rx;
     const QPointF center(cosPhi * cx1 - sinPhi * cy1 + (from.x() + to.x()) / 2,
                          sinPhi * cx1 + cosPhi * cy1 + (from.y() + to.y()) / 2);
+    if (!lineIconsInReach(rx) || !lineIconsInReach(ry) || !lineIconsInReach(center)) {
+        path.lineTo(to);
+        return;
+    }
     const auto angle = [](double ux, double uy, double vx, double vy) {
         return std::atan2(ux * vy - uy * vx, ux * vx + uy * vy);
     };
@@ -212,6 +234,10 @@ void arcTo(QPainterPath &path, double rx, double ry, double rotationDegrees, boo
         span -= 2 * std::numbers::pi;
     else if (sweep && span < 0)
         span += 2 * std::numbers::pi;
+    if (!std::isfinite(start) || !std::isfinite(span)) {
+        path.lineTo(to);
+        return;
+    }
     // Drawn on the unit circle, then placed: QPainterPath angles run counter-clockwise with y
     // up, so they are negated for SVG's y-down angles.
     QPainterPath unit;
@@ -224,6 +250,10 @@ void arcTo(QPainterPath &path, double rx, double ry, double rotationDegrees, boo
     QPainterPath placed = place.map(unit);
     // Ends exactly where asked, whatever the rounding.
     const int last = placed.elementCount() - 1;
+    if (last < 0) {
+        path.lineTo(to);
+        return;
+    }
     placed.setElementPositionAt(last, to.x(), to.y());
     path.connectPath(placed);
 }
@@ -250,7 +280,15 @@ QPainterPath parsePath(QStringView data)
             const auto y = x ? reader.number() : std::nullopt;
             if (!y)
                 return std::nullopt;
-            return base + QPointF(*x, *y);
+            const QPointF at = base + QPointF(*x, *y);
+            return lineIconsInReach(at) ? std::optional(at) : std::nullopt;
+        };
+        // A horizontal or vertical line's new coordinate, when within reach.
+        const auto coordinate = [&](double origin) -> std::optional<double> {
+            const auto value = reader.number();
+            if (!value || !lineIconsInReach((relative ? origin : 0) + *value))
+                return std::nullopt;
+            return (relative ? origin : 0) + *value;
         };
         switch (command.toUpper().unicode()) {
         case u'M': {
@@ -272,17 +310,17 @@ QPainterPath parsePath(QStringView data)
             break;
         }
         case u'H': {
-            const auto x = reader.number();
+            const auto x = coordinate(here.x());
             if (!x || !hasPoint)
                 return path;
-            path.lineTo((relative ? here.x() : 0) + *x, here.y());
+            path.lineTo(*x, here.y());
             break;
         }
         case u'V': {
-            const auto y = reader.number();
+            const auto y = coordinate(here.y());
             if (!y || !hasPoint)
                 return path;
-            path.lineTo(here.x(), (relative ? here.y() : 0) + *y);
+            path.lineTo(here.x(), *y);
             break;
         }
         case u'C': {

@@ -16,7 +16,9 @@ namespace LineIcons {
 
 // Reads path data as SVG writes it (M, L, H, V, C, A and Z, absolute or relative; numbers
 // separated by spaces or commas). Reading stops at the first thing it does not understand,
-// keeping what came before.
+// keeping what came before; a point farther than a million units from the origin is such a
+// thing. An arc whose radii or centre end up that far away, or cannot be worked out, is drawn
+// as a straight line to its end point.
 [[nodiscard]] QPainterPath parsePath(QStringView data);
 
 // The icon drawn at that size (in pixels, square): stroked in `color` with a line of 2 units

@@ -1,55 +1,80 @@
 #include "update/version_text.h"
 
+#include <QStringView>
+
 #include <algorithm>
 #include <limits>
 
 namespace VersionText {
 
+namespace {
+
+bool isVersionTextDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+} // namespace
+
 Split split(const QString &text)
 {
-    QString cleaned = text.trimmed();
+    if (text.size() > kMaxLength)
+        return Split{QString(), std::nullopt};
+    QStringView cleaned = QStringView(text).trimmed();
     if (cleaned.startsWith(QLatin1Char('v'), Qt::CaseInsensitive))
-        cleaned.remove(0, 1);
+        cleaned = cleaned.sliced(1);
     const qsizetype plus = cleaned.indexOf(QLatin1Char('+'));
     if (plus < 0)
-        return Split{cleaned, std::nullopt};
+        return Split{cleaned.toString(), std::nullopt};
     // "1.2.3+45+6": the build is the second piece, "45".
-    const QString rest = cleaned.mid(plus + 1);
-    return Split{cleaned.left(plus), rest.section(QLatin1Char('+'), 0, 0)};
+    const QStringView rest = cleaned.sliced(plus + 1);
+    const qsizetype next = rest.indexOf(QLatin1Char('+'));
+    return Split{cleaned.first(plus).toString(), (next < 0 ? rest : rest.first(next)).toString()};
 }
 
 std::optional<qint64> decimal(const QString &text)
 {
-    if (text.isEmpty())
+    if (text.isEmpty() || text.size() > kMaxLength)
         return std::nullopt;
+    qint64 value = 0;
     for (const QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+        if (!isVersionTextDigit(c))
             return std::nullopt;
+        const int digit = c.unicode() - u'0';
+        if (value > (std::numeric_limits<qint64>::max() - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
     }
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok);
-    if (!ok)
-        return std::nullopt;
     return value;
 }
 
 QList<qint64> parts(const QString &version)
 {
-    const QString kept = version.section(QLatin1Char('+'), 0, 0);
+    if (version.size() > kMaxLength)
+        return {};
     QList<qint64> result;
-    for (const QString &piece : kept.split(QLatin1Char('.'))) {
-        QString digits;
-        for (const QChar c : piece) {
-            if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-                digits.append(c);
-        }
-        if (digits.isEmpty()) {
-            result.append(0);
+    qint64 value = 0;
+    bool hasDigits = false;
+    for (const QChar c : version) {
+        if (c == QLatin1Char('+'))
+            break;
+        if (c == QLatin1Char('.')) {
+            result.append(value);
+            value = 0;
+            hasDigits = false;
             continue;
         }
+        if (!isVersionTextDigit(c))
+            continue;
+        const int digit = c.unicode() - u'0';
+        hasDigits = true;
         // A piece too long for an integer still orders above every shorter one.
-        result.append(decimal(digits).value_or(std::numeric_limits<qint64>::max()));
+        if (value > (std::numeric_limits<qint64>::max() - digit) / 10)
+            value = std::numeric_limits<qint64>::max();
+        else
+            value = value * 10 + digit;
     }
+    result.append(hasDigits ? value : 0);
     return result;
 }
 
@@ -69,13 +94,19 @@ int compare(const QString &a, const QString &b)
 
 bool isVersion(const QString &version)
 {
-    if (version.isEmpty())
+    if (version.isEmpty() || version.size() > kMaxLength)
         return false;
-    const QStringList pieces = version.split(QLatin1Char('.'));
-    return std::all_of(pieces.cbegin(), pieces.cend(), [](const QString &piece) {
-        return std::any_of(piece.cbegin(), piece.cend(),
-                           [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
-    });
+    bool pieceHasDigit = false;
+    for (const QChar c : version) {
+        if (c == QLatin1Char('.')) {
+            if (!pieceHasDigit)
+                return false;
+            pieceHasDigit = false;
+        } else if (isVersionTextDigit(c)) {
+            pieceHasDigit = true;
+        }
+    }
+    return pieceHasDigit;
 }
 
 } // namespace VersionText

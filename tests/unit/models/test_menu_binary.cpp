@@ -47,6 +47,53 @@ QByteArray littleEndian(quint32 value)
     return bytes;
 }
 
+// One name of a record as stored: its code, then the record's name (shared) or a text of its own.
+struct MenuBinaryName
+{
+    QString code;
+    bool shared = false;
+    QString text;
+};
+using MenuBinaryNames = QList<MenuBinaryName>;
+
+void appendMenuBinaryText(QByteArray &bytes, const QString &text)
+{
+    if (text.isNull()) {
+        bytes += littleEndian(0xffffffff);
+        return;
+    }
+    bytes += littleEndian(quint32(text.size()));
+    for (const QChar c : text) {
+        bytes += char(c.unicode() & 0xff);
+        bytes += char(c.unicode() >> 8);
+    }
+}
+
+// The form of one menu with id 1, that own name and those names, and neither categories nor
+// options, written byte by byte whether write() would make it or not.
+QByteArray menuBinaryWithNames(const QString &ownName, const MenuBinaryNames &names)
+{
+    QByteArray bytes = littleEndian(1) + littleEndian(1) + littleEndian(0); // one menu, id 1
+    appendMenuBinaryText(bytes, ownName);
+    bytes += littleEndian(quint32(names.size()));
+    for (const MenuBinaryName &name : names) {
+        appendMenuBinaryText(bytes, name.code);
+        bytes += char(name.shared ? 1 : 0);
+        if (!name.shared)
+            appendMenuBinaryText(bytes, name.text);
+    }
+    return bytes + littleEndian(0) + littleEndian(0);
+}
+
+// `count` different codes, in order, each naming the record by its own name.
+MenuBinaryNames menuBinaryManyCodes(int count)
+{
+    MenuBinaryNames names;
+    for (int i = 0; i < count; ++i)
+        names.append({QStringLiteral("x%1").arg(i, 5, 10, QLatin1Char('0')), true, QString()});
+    return names;
+}
+
 // A document whose menus are those above.
 QJsonObject document()
 {
@@ -67,6 +114,10 @@ private slots:
     void rejectsAnyOtherForm_data();
     void rejectsAnyOtherForm();
     void rejectsEveryCutShortForm();
+    void readsNamesOnlyAsWritten_data();
+    void readsNamesOnlyAsWritten();
+    void refusesMoreLanguageCodesThanAnyMenuHas_data();
+    void refusesMoreLanguageCodesThanAnyMenuHas();
 
     void copyGivesTheDocumentBack();
     void copyOfAnotherSourceOrDamagedIsRefused_data();
@@ -158,6 +209,87 @@ void TestMenuBinary::rejectsEveryCutShortForm()
     QVERIFY(MenuBinary::read(bytes).has_value());
     for (qsizetype size = 0; size < bytes.size(); ++size)
         QVERIFY2(!MenuBinary::read(bytes.first(size)).has_value(), qPrintable(QString::number(size)));
+}
+
+void TestMenuBinary::readsNamesOnlyAsWritten_data()
+{
+    QTest::addColumn<QString>("ownName");
+    QTest::addColumn<MenuBinaryNames>("names");
+    QTest::addColumn<bool>("read");
+
+    const MenuBinaryName arB{"ar", false, "B"};
+    const MenuBinaryName frShared{"fr", true, QString()};
+    QTest::newRow("as written") << "A" << MenuBinaryNames{arB, frShared} << true;
+    QTest::newRow("an empty code first") << "A" << MenuBinaryNames{{"", false, "x"}, arB} << true;
+    QTest::newRow("an empty name of a record without one")
+        << "" << MenuBinaryNames{{"fr", false, ""}} << true;
+    QTest::newRow("codes out of order") << "A" << MenuBinaryNames{frShared, arB} << false;
+    QTest::newRow("a code twice") << "A" << MenuBinaryNames{arB, {"ar", false, "C"}} << false;
+    QTest::newRow("a code twice, shared both times") << "A" << MenuBinaryNames{frShared, frShared} << false;
+    QTest::newRow("a null code and an empty one")
+        << "A" << MenuBinaryNames{{QString(), false, "x"}, {"", false, "y"}} << false;
+    QTest::newRow("the record's name written out") << "A" << MenuBinaryNames{arB, {"fr", false, "A"}} << false;
+    QTest::newRow("the name shared by a record without one") << "" << MenuBinaryNames{frShared} << false;
+    QTest::newRow("the name shared by a record with a null name")
+        << QString() << MenuBinaryNames{frShared} << false;
+}
+
+void TestMenuBinary::readsNamesOnlyAsWritten()
+{
+    QFETCH(QString, ownName);
+    QFETCH(MenuBinaryNames, names);
+    QFETCH(bool, read);
+    // The bytes are laid out as write() lays them out.
+    QCOMPARE(menuBinaryWithNames("A", {{"ar", false, "B"}, {"fr", true, QString()}}), MenuBinary::write({small()}));
+
+    const std::optional<Menus> menus = MenuBinary::read(menuBinaryWithNames(ownName, names));
+    QCOMPARE(menus.has_value(), read);
+    if (!read)
+        return;
+    QCOMPARE(menus->size(), 1);
+    // What was read is written back byte for byte.
+    QCOMPARE(MenuBinary::write(*menus), menuBinaryWithNames(ownName, names));
+}
+
+void TestMenuBinary::refusesMoreLanguageCodesThanAnyMenuHas_data()
+{
+    QTest::addColumn<int>("codes");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("as many as a copy may hold") << int(MenuBinary::kMostLanguageCodes) << true;
+    QTest::newRow("one more") << int(MenuBinary::kMostLanguageCodes) + 1 << false;
+    // About 170 KB of codes: each used to be looked for among every one before it.
+    QTest::newRow("ten thousand") << 10000 << false;
+}
+
+void TestMenuBinary::refusesMoreLanguageCodesThanAnyMenuHas()
+{
+    QFETCH(int, codes);
+    QFETCH(bool, read);
+    const MenuBinaryNames names = menuBinaryManyCodes(codes);
+    const std::optional<Menus> menus = MenuBinary::read(menuBinaryWithNames("A", names));
+    QCOMPARE(menus.has_value(), read);
+    if (read) {
+        QCOMPARE(menus->first().names.size(), qsizetype(codes));
+        QCOMPARE(menus->first().names.value(names.last().code), QStringLiteral("A"));
+    }
+    // The same codes spread over the items of a category, one each, count alike.
+    QByteArray spread = littleEndian(1) + littleEndian(1) + littleEndian(0) + littleEndian(1)
+        + QByteArray("A\0", 2) + littleEndian(0) + littleEndian(1); // menu 1 "A", no names, a category
+    spread += littleEndian(2) + littleEndian(0) + littleEndian(1) + QByteArray("C\0", 2) + littleEndian(0)
+        + littleEndian(quint32(codes)); // category 2 "C", no names, the items
+    for (int i = 0; i < codes; ++i) {
+        spread += littleEndian(quint32(100 + i)) + littleEndian(0); // id
+        appendMenuBinaryText(spread, QStringLiteral("I"));
+        spread += littleEndian(1);
+        appendMenuBinaryText(spread, names.at(i).code);
+        spread += char(1); // the item's own name
+        spread += QByteArray(2, '\0') + littleEndian(0); // no image, no price, no options
+    }
+    spread += littleEndian(0); // no options
+    const std::optional<Menus> items = MenuBinary::read(spread);
+    QCOMPARE(items.has_value(), read);
+    if (read)
+        QCOMPARE(items->first().categories.first().items.size(), qsizetype(codes));
 }
 
 // ---- BootstrapCopy ----

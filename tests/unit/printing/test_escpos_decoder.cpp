@@ -50,6 +50,38 @@ QRect inkBox(const QImage &image)
     return box;
 }
 
+// The pattern repeated until the stream holds at least `size` bytes, after `head`.
+QByteArray escPosRepeated(const QByteArray &head, const QByteArray &pattern, qsizetype size)
+{
+    QByteArray stream = head;
+    stream.reserve(size + pattern.size());
+    while (stream.size() < size)
+        stream += pattern;
+    return stream;
+}
+
+// Roughly the memory the decoded jobs hold: the jobs with their bytes, their items, the runs
+// and texts of their lines and the bytes of their images and unknown commands.
+qsizetype escPosHeldBytes(const QList<PrintedJob> &jobs)
+{
+    qsizetype total = 0;
+    for (const PrintedJob &job : jobs) {
+        total += qsizetype(sizeof(PrintedJob)) + job.rawBytes().size();
+        for (const PrintedJob::Item &item : job.items()) {
+            total += qsizetype(sizeof(PrintedJob::Item));
+            if (const auto *line = std::get_if<PrintedLine>(&item)) {
+                for (const PrintedLine::Run &run : line->runs)
+                    total += qsizetype(sizeof(PrintedLine::Run)) + run.text.size() * qsizetype(sizeof(QChar));
+            } else if (const auto *image = std::get_if<PrintedImage>(&item)) {
+                total += image->bits.size();
+            } else if (const auto *command = std::get_if<PrintedJob::RawCommand>(&item)) {
+                total += command->bytes.size();
+            }
+        }
+    }
+    return total;
+}
+
 } // namespace
 
 class TestEscPosDecoder : public QObject
@@ -87,6 +119,11 @@ private slots:
     void feedsBeyondAnyPaperStopAtTheLimit();
     void lineLongerThanThePaperIsCutOff();
     void rasterLargerThanThePaperIsCropped();
+    void linesStopAtTheLastColumn_data();
+    void linesStopAtTheLastColumn();
+    void memoryStaysBoundedPerInputByte_data();
+    void memoryStaysBoundedPerInputByte();
+    void pastThePaperLimitBytesAreOnlyKept();
 };
 
 void TestEscPosDecoder::transcript_data()
@@ -581,14 +618,21 @@ void TestEscPosDecoder::tabsAfterAStyleChangeKeepTheirColumns()
     constexpr int kTabs = 40000;
     const QByteArray stream = "A" + kEsc + "E" + bytes({1}) + QByteArray(kTabs, '\t') + "B" + kEsc + "E"
         + bytes({0}) + "\tC\n";
-    const PrintedLine line = onlyJob(stream).lines().value(0);
-    QCOMPARE(line.runs.size(), 3);
+    const QList<PrintedLine> lines = onlyJob(stream).lines();
+    QCOMPARE(lines.size(), 2);
+    const PrintedLine line = lines.first();
+    QCOMPARE(line.runs.size(), 2);
     QCOMPARE(line.runs.at(0).text, QStringLiteral("A"));
-    // Every tab moves to the next multiple of 8, counted from the start of the line.
-    QCOMPARE(line.runs.at(1).text, QString(8 * kTabs - 1, u' ') + u'B');
+    // Every tab moves to the next multiple of 8, counted from the start of the line, up to the
+    // line's last column; the tabs after that are ignored.
+    QCOMPARE(line.runs.at(1).text, QString(EscPosDecoder::kMaxLineColumns - 1, u' '));
     QVERIFY(line.runs.at(1).style.bold);
-    QCOMPARE(line.runs.at(2).text, QString(7, u' ') + u'C');
-    QCOMPARE(line.text().size(), 8 * kTabs + 9);
+    // The full line is printed: the next character starts a line of its own.
+    const PrintedLine next = lines.at(1);
+    QCOMPARE(next.runs.size(), 2);
+    QCOMPARE(next.runs.at(0).text, QStringLiteral("B"));
+    QVERIFY(next.runs.at(0).style.bold);
+    QCOMPARE(next.runs.at(1).text, QString(7, u' ') + u'C');
 
     // Tab stops set by ESC D count from the start of the line as well, across style changes.
     const QByteArray stops = kEsc + "D" + bytes({4, 10, 0}) + "x" + kEsc + "E" + bytes({1}) + "\t\t\t\ty\n";
@@ -665,6 +709,118 @@ void TestEscPosDecoder::rasterLargerThanThePaperIsCropped()
     // Only the part on the paper is made into an image.
     const QImage dots = job.images().value(0).toImage(384, 100);
     QCOMPARE(dots.size(), QSize(384, 100));
+}
+
+void TestEscPosDecoder::linesStopAtTheLastColumn_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QStringList>("lines");
+
+    constexpr qsizetype kLast = EscPosDecoder::kMaxLineColumns;
+    QTest::newRow("a full line") << QByteArray(kLast, 'W') + "\n" << QStringList{QString(kLast, u'W')};
+    QTest::newRow("text beyond the last column goes on on a new line")
+        << QByteArray(kLast + 5, 'W') + "\n" << QStringList{QString(kLast, u'W'), QString(5, u'W')};
+    QTest::newRow("twice as long") << QByteArray(2 * kLast + 1, 'x') + "\n"
+                                   << QStringList{QString(kLast, u'x'), QString(kLast, u'x'), QStringLiteral("x")};
+    QTest::newRow("a tab stops at the last column, the next is ignored")
+        << QByteArray(kLast - 3, 'a') + "\t\tb\n" << QStringList{QString(kLast - 3, u'a') + QString(3, u' '), "b"};
+    QTest::newRow("tabs alone never make a second line")
+        << QByteArray(3 * kLast, '\t') + "\n" << QStringList{QString(kLast, u' ')};
+    QTest::newRow("a tab stop at column 255, once per line")
+        << kEsc + "D" + bytes({255, 0}) + "\t\tx\n\t\n" << QStringList{QString(255, u' ') + u'x', QString(255, u' ')};
+}
+
+void TestEscPosDecoder::linesStopAtTheLastColumn()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(QStringList, lines);
+    QStringList texts;
+    for (const PrintedLine &line : onlyJob(stream).lines())
+        texts << line.text();
+    QCOMPARE(texts, lines);
+}
+
+void TestEscPosDecoder::memoryStaysBoundedPerInputByte_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QString>("firstLine"); // the first line decoded; empty when none is
+
+    constexpr qsizetype kSize = 1024 * 1024;
+    const QByteArray stop255 = kEsc + "D" + bytes({255, 0});
+    // Each HT LF used to make a line of 255 spaces: about 580 bytes held per byte read.
+    QTest::newRow("a tab to column 255 and a line end") << escPosRepeated(stop255, "\t\n", kSize) << QString(255, u' ');
+    QTest::newRow("the same with a cut after each line")
+        << escPosRepeated(stop255, "\t\n" + kEsc + "i", kSize) << QString(255, u' ');
+    QTest::newRow("tabs across a whole line") << escPosRepeated({}, QByteArray(128, '\t') + "\n", kSize)
+                                              << QString(EscPosDecoder::kMaxLineColumns, u' ');
+    QTest::newRow("short lines") << escPosRepeated({}, "x\n", kSize) << "x";
+    QTest::newRow("short lines, each cut") << escPosRepeated({}, "x\n" + kEsc + "i", kSize) << "x";
+    QTest::newRow("a style change on every character")
+        << escPosRepeated({}, kEsc + "E" + bytes({1}) + "a" + kEsc + "E" + bytes({0}) + "b", kSize)
+        << QStringLiteral("ab").repeated(EscPosDecoder::kMaxLineColumns / 2);
+    QTest::newRow("unknown bytes") << escPosRepeated({}, QByteArray(1, '\0'), kSize) << QString();
+    QTest::newRow("feeds that cannot merge")
+        << escPosRepeated({}, kEsc + "3" + bytes({1}) + "\n" + kEsc + "3" + bytes({2}) + "\n", kSize) << QString();
+    QTest::newRow("drawer pulses") << escPosRepeated({}, kEsc + "p" + bytes({0, 1, 1}), kSize) << QString();
+    QTest::newRow("empty images") << escPosRepeated({}, raster(0, 0, {}), kSize) << QString();
+}
+
+// Whatever the stream, what the decoder keeps stays within a small multiple of what it read.
+void TestEscPosDecoder::memoryStaysBoundedPerInputByte()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(QString, firstLine);
+    const QList<PrintedJob> jobs = EscPosDecoder::decode(stream);
+    QVERIFY(!jobs.isEmpty());
+    const qsizetype held = escPosHeldBytes(jobs);
+    QVERIFY2(held <= 8 * stream.size(),
+             qPrintable(QStringLiteral("%1 bytes held for %2 read").arg(held).arg(stream.size())));
+    // Every byte is kept, and the decoding stopped where the paper ran out.
+    QByteArray together;
+    for (const PrintedJob &job : jobs)
+        together += job.rawBytes();
+    QCOMPARE(together, stream);
+    QVERIFY(jobs.last().paperLimitReached());
+    QVERIFY(jobs.last().transcript().endsWith(QStringLiteral("[PAPER LIMIT]\n")));
+    for (qsizetype i = 0; i + 1 < jobs.size(); ++i)
+        QVERIFY(!jobs.at(i).paperLimitReached());
+    const QList<PrintedLine> lines = jobs.first().lines();
+    QCOMPARE(lines.isEmpty() ? QString() : lines.first().text(), firstLine);
+}
+
+void TestEscPosDecoder::pastThePaperLimitBytesAreOnlyKept()
+{
+    // Lines of 1,024 characters until the paper has run out, then a status request, a cut, a
+    // line and another cut.
+    const QByteArray full = escPosRepeated({}, QByteArray(EscPosDecoder::kMaxLineColumns, 'W') + "\n",
+                                           3 * EscPosDecoder::kMaxDecodedBytes / 4);
+    const QByteArray after = kEsc + "i" + "after\n" + kGs + bytes({'V', 0});
+    const QByteArray statusRequest = bytes({0x10, 0x04, 1}); // answered, no part of the job
+    EscPosDecoder decoder;
+    decoder.feed(full);
+    decoder.feed(statusRequest + after);
+    QCOMPARE(decoder.takeStatusRequests(), QList<int>{1});
+    QVERIFY(!decoder.hasJobs()); // the cuts past the limit do not end the job
+    decoder.finish();
+    QList<PrintedJob> jobs = decoder.takeJobs();
+    QCOMPARE(jobs.size(), 1);
+    const PrintedJob &job = jobs.first();
+    QVERIFY(job.paperLimitReached());
+    QCOMPARE(job.rawBytes(), full + after);
+    QCOMPARE(job.cut(), PrintedJob::CutKind::None);
+    const QList<PrintedLine> lines = job.lines();
+    QVERIFY(!lines.isEmpty());
+    QVERIFY(lines.size() < full.size() / (EscPosDecoder::kMaxLineColumns + 1));
+    for (const PrintedLine &line : lines)
+        QCOMPARE(line.text(), QString(EscPosDecoder::kMaxLineColumns, u'W'));
+    QVERIFY(job.transcript().endsWith(QStringLiteral("W\n[PAPER LIMIT]\n")));
+
+    // The next stream starts on fresh paper.
+    decoder.feed("again\n" + kGs + bytes({'V', 1}));
+    jobs = decoder.takeJobs();
+    QCOMPARE(jobs.size(), 1);
+    QVERIFY(!jobs.first().paperLimitReached());
+    QCOMPARE(jobs.first().transcript(), QStringLiteral("[L] again\n[CUT partial]\n"));
 }
 
 TAVELO_TEST_MAIN(TestEscPosDecoder)

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -48,6 +49,30 @@ private slots:
         QTest::newRow("stops at a missing number") << "M3 6 L10 10 L4" << QRectF(3, 6, 7, 4) << QPointF(10, 10);
         QTest::newRow("a line before any move is nothing") << "L3 4 L5 6" << QRectF() << QPointF();
         QTest::newRow("numbers before any command are nothing") << "3 4 L5 6" << QRectF() << QPointF();
+        // Radii of 1e-300 square to 0: they grow to join the ends, a half circle around (5, 5).
+        QTest::newRow("radii that underflow grow to join the ends")
+            << "M0 0 A1e-300 1e-300 0 0 0 10 10" << QRectF(5 - std::sqrt(50.0), 0, 5 + std::sqrt(50.0), 5 + std::sqrt(50.0))
+            << QPointF(10, 10);
+        QTest::newRow("radii too small for a double are a straight line")
+            << "M0 0 A1e-320 1e-320 0 0 0 10 10" << QRectF(0, 0, 10, 10) << QPointF(10, 10);
+        QTest::newRow("radii far too large are a straight line")
+            << "M0 0 A1e300 1e300 0 0 1 10 0" << QRectF(0, 0, 10, 0) << QPointF(10, 0);
+        QTest::newRow("radii beyond reach are a straight line")
+            << "M0 0 A2e6 2e6 0 1 1 10 0" << QRectF(0, 0, 10, 0) << QPointF(10, 0);
+        QTest::newRow("huge rotation of an arc")
+            << "M5 12 A7 7 7.2e302 0 1 19 12" << QRectF(5, 5, 14, 7) << QPointF(19, 12);
+        QTest::newRow("arc to a point out of reach stops")
+            << "M0 0 L4 3 A1 1 0 0 0 1e200 0 L9 9" << QRectF(0, 0, 4, 3) << QPointF(4, 3);
+        QTest::newRow("an arc out of reach right after the move leaves the move")
+            << "M0 0 A1 1 0 0 0 1e200 0" << QRectF() << QPointF();
+        QTest::newRow("relative lines running out of reach stop")
+            << "M1 1 l9e5 0 l9e5 0 l1 1" << QRectF(1, 1, 9e5, 0) << QPointF(900001, 1);
+        QTest::newRow("horizontal line out of reach stops") << "M0 0 H5 h1e300 V7" << QRectF(0, 0, 5, 0) << QPointF(5, 0);
+        QTest::newRow("vertical line out of reach stops") << "M0 0 V-2e6 H7" << QRectF() << QPointF();
+        QTest::newRow("control point out of reach stops")
+            << "M0 0 L1 1 C0 1e7 10 10 10 0" << QRectF(0, 0, 1, 1) << QPointF(1, 1);
+        QTest::newRow("move out of reach stops") << "M1 2 L3 4 M-1e7 0 L1 1" << QRectF(1, 2, 2, 2) << QPointF(3, 4);
+        QTest::newRow("a number beyond a double stops") << "M1 2 L3 4 L1e400 0" << QRectF(1, 2, 2, 2) << QPointF(3, 4);
     }
     void pathData()
     {
@@ -61,6 +86,18 @@ private slots:
                                 .arg(path.boundingRect().width()).arg(path.boundingRect().height())));
         QVERIFY(std::abs(path.currentPosition().x() - end.x()) < 1e-6);
         QVERIFY(std::abs(path.currentPosition().y() - end.y()) < 1e-6);
+        for (int i = 0; i < path.elementCount(); ++i) {
+            const QPainterPath::Element element = path.elementAt(i);
+            QVERIFY2(std::isfinite(element.x) && std::isfinite(element.y), qPrintable(QString::number(i)));
+        }
+        // Drawn as an icon is: scaled from the grid and stroked.
+        QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(2, 2);
+        painter.strokePath(path, QPen(Qt::black, 1));
+        QVERIFY(painter.end());
     }
 
     // Every icon a page names by a literal name has an outline: a name missing from the table

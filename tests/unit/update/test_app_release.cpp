@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include <limits>
+
 namespace {
 
 QJsonObject object(const char *json)
@@ -106,6 +108,12 @@ private slots:
         QTest::newRow("file url") << "{\"version\": \"1.0\", \"url\": \"file:///etc/passwd\"}" << "url";
         QTest::newRow("ftp url") << "{\"version\": \"1.0\", \"url\": \"ftp://cdn.test/a.exe\"}" << "url";
         QTest::newRow("relative url") << R"({"version": "1.0", "url": "../../a.exe"})" << "url";
+        QTest::newRow("version one character too long")
+            << QStringLiteral(R"({"version": "%1"})").arg(QStringLiteral("1.").repeated(32) + u'1') << "version";
+        QTest::newRow("version of a megabyte")
+            << QStringLiteral(R"({"version": "%1"})").arg(QStringLiteral("1.").repeated(1 << 19) + u'1') << "version";
+        QTest::newRow("version of a megabyte of plus signs")
+            << QStringLiteral(R"({"version": "1%1"})").arg(QString(1 << 20, u'+')) << "version";
     }
     void feedRefusesUnsafeReleases()
     {
@@ -153,6 +161,65 @@ private slots:
         QFETCH(int, order);
         QCOMPARE(VersionText::compare(a, b), order);
         QCOMPARE(VersionText::compare(b, a), -order);
+    }
+
+    // Read in one pass, and refused whole beyond the longest version text.
+    void versionTextsHaveABoundedLength_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("version"); // as split() gives it; empty when refused
+        QTest::addColumn<bool>("isVersion");
+        QTest::addColumn<QList<qint64>>("parts");
+        QTest::addColumn<int>("orderAgainstOne"); // compare(text, "1")
+
+        const QString longest = QStringLiteral("1.").repeated(31) + QStringLiteral("10");
+        QList<qint64> longestParts(31, 1);
+        longestParts.append(10);
+        QTest::newRow("the longest version") << longest << longest << true << longestParts << 1;
+        QTest::newRow("one character more") << longest + u'0' << QString() << false << QList<qint64>() << -1;
+        QTest::newRow("a short version padded beyond the longest")
+            << QString(30, u' ') + QStringLiteral("2.0.0") + QString(30, u' ') << QString() << false << QList<qint64>() << -1;
+        QTest::newRow("a megabyte of pieces")
+            << QStringLiteral("9.").repeated(1 << 19) + u'9' << QString() << false << QList<qint64>() << -1;
+        QTest::newRow("a megabyte of plus signs")
+            << QStringLiteral("2") + QString(1 << 20, u'+') << QString() << false << QList<qint64>() << -1;
+        QTest::newRow("a megabyte of digits") << QString(1 << 20, u'9') << QString() << false << QList<qint64>() << -1;
+    }
+    void versionTextsHaveABoundedLength()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, version);
+        QFETCH(bool, isVersion);
+        QFETCH(QList<qint64>, parts);
+        QFETCH(int, orderAgainstOne);
+        const VersionText::Split split = VersionText::split(text);
+        QCOMPARE(split.version, version);
+        QVERIFY(!split.build.has_value());
+        QCOMPARE(VersionText::isVersion(text), isVersion);
+        QCOMPARE(VersionText::parts(text), parts);
+        QCOMPARE(VersionText::compare(text, QStringLiteral("1")), orderAgainstOne);
+        QVERIFY(!VersionText::decimal(text).has_value());
+        const InstalledVersion installed = InstalledVersion::fromTexts(text, QStringLiteral("12"));
+        QCOMPARE(installed.version, version);
+        QCOMPARE(installed.buildNumber, qint64(12));
+    }
+
+    void decimalsHaveABoundedLength_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("value"); // -1: none
+        QTest::newRow("the longest, leading zeros") << QString(63, u'0') + u'7' << qint64(7);
+        QTest::newRow("one digit more") << QString(64, u'0') + u'7' << qint64(-1);
+        QTest::newRow("the largest") << QStringLiteral("9223372036854775807") << std::numeric_limits<qint64>::max();
+        QTest::newRow("one above the largest") << QStringLiteral("9223372036854775808") << qint64(-1);
+        QTest::newRow("a megabyte of digits") << QString(1 << 20, u'1') << qint64(-1);
+        QTest::newRow("not only digits") << QStringLiteral("12a") << qint64(-1);
+    }
+    void decimalsHaveABoundedLength()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, value);
+        QCOMPARE(VersionText::decimal(text).value_or(-1), value);
     }
 
     void newerByVersionThenBuild_data()
