@@ -155,19 +155,19 @@ private slots:
         settings.setServices(&m_f->services);
         settings.open();
         QTRY_VERIFY(settings.loaded());
-        settings.scanNetwork();
-        QVERIFY(settings.scanning());
+        settings.search()->scanNetwork();
+        QVERIFY(settings.search()->scanning());
         QTRY_COMPARE_WITH_TIMEOUT(found.size(), 1, 60000);
-        QCOMPARE(settings.scanTotal(), 253);
-        QCOMPARE(settings.scanDone(), 253);
+        QCOMPARE(settings.search()->scanTotal(), 253);
+        QCOMPARE(settings.search()->scanDone(), 253);
         QStringList rows;
-        for (const QVariant &row : settings.discoveredRows())
+        for (const QVariant &row : settings.search()->discoveredRows())
             rows.append(row.toMap().value("text").toString());
         QCOMPARE(rows, (QStringList{QStringLiteral("127.0.0.1 :%1").arg(port), QStringLiteral("127.0.0.5 :%1").arg(port)}));
         QVERIFY(closing.connectionCount() >= 1);
-        settings.chooseDiscovered(1);
-        QCOMPARE(settings.hostText(), QStringLiteral("127.0.0.5"));
-        QCOMPARE(settings.portText(), QString::number(port));
+        settings.search()->chooseDiscovered(1);
+        QCOMPARE(settings.printers()->hostText(), QStringLiteral("127.0.0.5"));
+        QCOMPARE(settings.printers()->portText(), QString::number(port));
     }
 };
 

@@ -258,25 +258,25 @@ bool renderLanguage(Session &session, MemorySecureStore &store, bool &scanHeld, 
     auto *settings = settingsPage ? settingsPage->findChild<LabelSettingsViewModel *>() : nullptr;
     if (!settings || !waitFor([settings] { return settings->loaded(); }))
         return false;
-    settings->chooseWindowsPrinter(0);
+    settings->printers()->chooseWindowsPrinter(0);
     if (!session.grab(QStringLiteral("printer_settings_network"), locale))
         return false;
     for (const QString connection : {QStringLiteral("bluetooth"), QStringLiteral("usb"), QStringLiteral("windows")}) {
-        settings->setConnection(connection);
+        settings->printers()->setConnection(connection);
         if (connection == u"bluetooth")
-            settings->searchBluetooth();
+            settings->search()->searchBluetooth();
         if (connection == u"usb")
-            settings->searchUsb();
+            settings->search()->searchUsb();
         if (!session.grab(QStringLiteral("printer_settings_") + connection, locale))
             return false;
     }
-    settings->setConnection(QStringLiteral("network"));
+    settings->printers()->setConnection(QStringLiteral("network"));
     scanHeld = true;
-    settings->scanNetwork();
+    settings->search()->scanNetwork();
     if (!session.grab(QStringLiteral("printer_settings_scan"), locale))
         return false;
     scanHeld = false;
-    waitFor([settings] { return !settings->searching(); });
+    waitFor([settings] { return !settings->search()->searching(); });
     if (!session.grab(QStringLiteral("printer_settings_found"), locale))
         return false;
     if (auto *dialog = session.find<QObject>("discoveredDialog"))

@@ -110,15 +110,15 @@ Page {
                 ButtonGroup { id: connectionGroup }
                 Repeater {
                     // Only the ways this terminal reaches printers.
-                    model: settings.connectionChoices
+                    model: settings.printers.connectionChoices
                     delegate: SegmentButton {
                         required property var modelData
                         objectName: "connection_" + modelData.value
                         text: modelData.text
                         iconName: modelData.icon
                         ButtonGroup.group: connectionGroup
-                        checked: settings.connection === modelData.value
-                        onClicked: settings.connection = modelData.value
+                        checked: settings.printers.connection === modelData.value
+                        onClicked: settings.printers.connection = modelData.value
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
                     }
@@ -128,7 +128,7 @@ Page {
             // Bluetooth
             ColumnLayout {
                 objectName: "bluetoothBlock"
-                visible: settings.connection === "bluetooth"
+                visible: settings.printers.connection === "bluetooth"
                 spacing: Theme.smallSpacing
                 Layout.fillWidth: true
                 RowLayout {
@@ -136,23 +136,23 @@ Page {
                     ChoiceBox {
                         objectName: "bluetoothCombo"
                         label: "Imprimante Bluetooth"
-                        model: settings.bluetoothChoices
-                        currentIndex: settings.bluetoothIndex
-                        onActivated: (index) => settings.chooseBluetooth(index)
+                        model: settings.search.bluetoothChoices
+                        currentIndex: settings.search.bluetoothIndex
+                        onActivated: (index) => settings.search.chooseBluetooth(index)
                         Layout.fillWidth: true
                     }
                     SearchButton {
                         objectName: "bluetoothSearch"
-                        busy: settings.searching
-                        onClicked: settings.searchBluetooth()
+                        busy: settings.search.searching
+                        onClicked: settings.search.searchBluetooth()
                     }
                 }
                 AppTextField {
                     objectName: "bluetoothAddressField"
                     label: "Adresse MAC Bluetooth"
                     placeholderText: "AA:BB:CC:DD:EE:FF"
-                    text: settings.bluetoothAddress
-                    onTextEdited: settings.bluetoothAddress = input.text
+                    text: settings.printers.bluetoothAddress
+                    onTextEdited: settings.printers.bluetoothAddress = input.text
                     Layout.fillWidth: true
                 }
             }
@@ -160,7 +160,7 @@ Page {
             // USB
             ColumnLayout {
                 objectName: "usbBlock"
-                visible: settings.connection === "usb"
+                visible: settings.printers.connection === "usb"
                 spacing: Theme.smallSpacing
                 Layout.fillWidth: true
                 RowLayout {
@@ -169,15 +169,15 @@ Page {
                         objectName: "usbCombo"
                         label: "Imprimante USB"
                         hint: "PDA Sunmi ou imprimante OTG"
-                        model: settings.usbChoices
-                        currentIndex: settings.usbIndex
-                        onActivated: (index) => settings.chooseUsb(index)
+                        model: settings.search.usbChoices
+                        currentIndex: settings.search.usbIndex
+                        onActivated: (index) => settings.search.chooseUsb(index)
                         Layout.fillWidth: true
                     }
                     SearchButton {
                         objectName: "usbSearch"
-                        busy: settings.usbSearching
-                        onClicked: settings.searchUsb()
+                        busy: settings.search.usbSearching
+                        onClicked: settings.search.searchUsb()
                     }
                 }
                 Label {
@@ -193,7 +193,7 @@ Page {
             // Windows
             ColumnLayout {
                 objectName: "windowsBlock"
-                visible: settings.connection === "windows"
+                visible: settings.printers.connection === "windows"
                 spacing: Theme.smallSpacing
                 Layout.fillWidth: true
                 ChoiceBox {
@@ -201,9 +201,9 @@ Page {
                     label: "Imprimante Windows"
                     hint: "Sélectionnez la file d’impression"
                     textRole: ""
-                    model: settings.windowsPrinters
-                    currentIndex: settings.windowsPrinterIndex
-                    onActivated: (index) => settings.chooseWindowsPrinter(index)
+                    model: settings.printers.windowsPrinters
+                    currentIndex: settings.printers.windowsPrinterIndex
+                    onActivated: (index) => settings.printers.chooseWindowsPrinter(index)
                     Layout.fillWidth: true
                 }
                 Label {
@@ -218,7 +218,7 @@ Page {
             // Network
             ColumnLayout {
                 objectName: "networkBlock"
-                visible: settings.connection === "network"
+                visible: settings.printers.connection === "network"
                 spacing: Theme.smallSpacing
                 Layout.fillWidth: true
                 RowLayout {
@@ -227,42 +227,42 @@ Page {
                         objectName: "hostField"
                         label: shell.strings["labelPrinterHost"] || ""
                         placeholderText: "192.168.1.60"
-                        text: settings.hostText
+                        text: settings.printers.hostText
                         inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
-                        onTextEdited: settings.hostText = input.text
+                        onTextEdited: settings.printers.hostText = input.text
                         Layout.fillWidth: true
                     }
                     SearchButton {
                         objectName: "scanButton"
-                        busy: settings.searching
-                        onClicked: settings.scanNetwork()
+                        busy: settings.search.searching
+                        onClicked: settings.search.scanNetwork()
                     }
                 }
                 RowLayout {
                     objectName: "scanProgressRow"
-                    visible: settings.scanning
+                    visible: settings.search.scanning
                     spacing: Theme.spacing
                     Layout.fillWidth: true
                     ProgressBar {
                         objectName: "scanProgress"
                         from: 0
-                        to: Math.max(1, settings.scanTotal)
-                        value: settings.scanDone
+                        to: Math.max(1, settings.search.scanTotal)
+                        value: settings.search.scanDone
                         Layout.fillWidth: true
                     }
                     Label {
                         objectName: "scanProgressText"
                         // A left-to-right mark first: digits and slashes keep their order in Arabic.
-                        text: String.fromCodePoint(0x200E) + settings.scanDone + " / " + settings.scanTotal
+                        text: String.fromCodePoint(0x200E) + settings.search.scanDone + " / " + settings.search.scanTotal
                         color: Theme.textMuted
                     }
                     Button {
                         objectName: "scanCancel"
                         text: shell.strings["cancel"] || ""
                         flat: true
-                        enabled: !settings.scanCancelled
+                        enabled: !settings.search.scanCancelled
                         font.capitalization: Font.MixedCase
-                        onClicked: settings.cancelScan()
+                        onClicked: settings.search.cancelScan()
                     }
                 }
                 RowLayout {
@@ -271,22 +271,22 @@ Page {
                     AppTextField {
                         objectName: "portField"
                         label: shell.strings["labelPrinterPort"] || ""
-                        text: settings.portText
-                        maximumLength: settings.numberMaxLength
+                        text: settings.printers.portText
+                        maximumLength: settings.printers.numberMaxLength
                         validator: RegularExpressionValidator { regularExpression: /[0-9]*/ }
                         inputMethodHints: Qt.ImhDigitsOnly
-                        onTextEdited: settings.portText = input.text
+                        onTextEdited: settings.printers.portText = input.text
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
                     }
                     AppTextField {
                         objectName: "widthField"
                         label: shell.strings["labelPrinterWidth"] || ""
-                        text: settings.widthText
-                        maximumLength: settings.numberMaxLength
+                        text: settings.printers.widthText
+                        maximumLength: settings.printers.numberMaxLength
                         validator: RegularExpressionValidator { regularExpression: /[0-9]*/ }
                         inputMethodHints: Qt.ImhDigitsOnly
-                        onTextEdited: settings.widthText = input.text
+                        onTextEdited: settings.printers.widthText = input.text
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
                     }
@@ -297,8 +297,8 @@ Page {
                 objectName: "testLocalButton"
                 text: shell.strings["testLocalPrinter"] || ""
                 iconName: "print"
-                enabled: !settings.testing
-                onClicked: settings.testLocalPrinter()
+                enabled: !settings.search.testing
+                onClicked: settings.search.testLocalPrinter()
                 Layout.fillWidth: true
             }
         }
@@ -306,17 +306,17 @@ Page {
         SettingsHeading { text: "Mode impression tickets caisse" }
         ChoiceBox {
             objectName: "receiptModeCombo"
-            model: settings.receiptModeChoices
-            currentIndex: settings.receiptModeIndex
-            onActivated: (index) => settings.chooseReceiptMode(index)
+            model: settings.printers.receiptModeChoices
+            currentIndex: settings.printers.receiptModeIndex
+            onActivated: (index) => settings.printers.chooseReceiptMode(index)
             Layout.fillWidth: true
         }
         SettingsHeading { text: "Mode impression préparation" }
         ChoiceBox {
             objectName: "preparationModeCombo"
-            model: settings.preparationModeChoices
-            currentIndex: settings.preparationModeIndex
-            onActivated: (index) => settings.choosePreparationMode(index)
+            model: settings.printers.preparationModeChoices
+            currentIndex: settings.printers.preparationModeIndex
+            onActivated: (index) => settings.printers.choosePreparationMode(index)
             Layout.fillWidth: true
         }
 
@@ -325,8 +325,8 @@ Page {
             objectName: "testAllButton"
             text: shell.strings["testAllPrinters"] || ""
             iconName: "print"
-            enabled: !settings.testing
-            onClicked: settings.testAllPrinters()
+            enabled: !settings.search.testing
+            onClicked: settings.search.testAllPrinters()
             Layout.fillWidth: true
         }
         AppCard {
@@ -337,7 +337,7 @@ Page {
                 width: parent.width
                 spacing: 0
                 Repeater {
-                    model: settings.serverPrinterRows
+                    model: settings.printers.serverPrinterRows
                     delegate: PrinterRow {
                         required property var modelData
                         required property int index
@@ -345,21 +345,21 @@ Page {
                         title: modelData.title
                         subtitle: modelData.subtitle
                         testName: "testPrinter_" + index
-                        testEnabled: !settings.testing
-                        onTestClicked: settings.testPrinter(index)
+                        testEnabled: !settings.search.testing
+                        onTestClicked: settings.search.testPrinter(index)
                         Layout.fillWidth: true
                     }
                 }
                 PrinterRow {
                     objectName: "defaultPrinterRow"
-                    visible: settings.defaultPrinterVisible
+                    visible: settings.printers.defaultPrinterVisible
                     title: shell.strings["defaultPrinter"] || ""
-                    subtitle: settings.defaultPrinterSubtitle
+                    subtitle: settings.printers.defaultPrinterSubtitle
                     Layout.fillWidth: true
                 }
                 Label {
                     objectName: "noImportedPrinter"
-                    visible: settings.noImportedPrinter
+                    visible: settings.printers.noImportedPrinter
                     text: "Aucune imprimante importée pour l’instant."
                     color: Theme.textMuted
                     wrapMode: Text.Wrap
@@ -391,8 +391,8 @@ Page {
                 objectName: "importButton"
                 text: shell.strings["importLabel"] || ""
                 iconName: "retry"
-                enabled: !settings.importing
-                onClicked: settings.importFromServer()
+                enabled: !settings.printers.importing
+                onClicked: settings.printers.importFromServer()
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
             }
@@ -437,7 +437,7 @@ Page {
             width: parent.width
             spacing: 0
             Repeater {
-                model: settings.discoveredRows
+                model: settings.search.discoveredRows
                 delegate: ItemDelegate {
                     required property var modelData
                     required property int index
@@ -456,7 +456,7 @@ Page {
                     }
                     onClicked: {
                         discoveredDialog.close()
-                        settings.chooseDiscovered(index)
+                        settings.search.chooseDiscovered(index)
                     }
                 }
             }

@@ -114,17 +114,17 @@ private slots:
         QVERIFY(!vm.localMode());
         QCOMPARE(vm.modeHint(), QStringLiteral("Le serveur envoie les étiquettes aux imprimantes configurées dans "
                                               "l’espace client."));
-        QCOMPARE(vm.hostText(), QStringLiteral("192.168.1.60"));
-        QCOMPARE(vm.portText(), QStringLiteral("9101"));
-        QCOMPARE(vm.widthText(), QStringLiteral("576"));
+        QCOMPARE(vm.printers()->hostText(), QStringLiteral("192.168.1.60"));
+        QCOMPARE(vm.printers()->portText(), QStringLiteral("9101"));
+        QCOMPARE(vm.printers()->widthText(), QStringLiteral("576"));
         QCOMPARE(vm.languageIndex(), 1);
-        QCOMPARE(vm.connection(), QStringLiteral("windows"));
-        QCOMPARE(vm.windowsPrinters(), (QStringList{"Caisse", "Cuisine"}));
-        QCOMPARE(vm.windowsPrinterIndex(), 1);
-        QCOMPARE(vm.receiptModeIndex(), 1);
-        QCOMPARE(vm.preparationModeIndex(), 0);
-        QCOMPARE(row(vm.preparationModeChoices(), 0).value("text").toString(), QStringLiteral("Automatique (serveur)"));
-        QVERIFY(vm.noImportedPrinter());
+        QCOMPARE(vm.printers()->connection(), QStringLiteral("windows"));
+        QCOMPARE(vm.printers()->windowsPrinters(), (QStringList{"Caisse", "Cuisine"}));
+        QCOMPARE(vm.printers()->windowsPrinterIndex(), 1);
+        QCOMPARE(vm.printers()->receiptModeIndex(), 1);
+        QCOMPARE(vm.printers()->preparationModeIndex(), 0);
+        QCOMPARE(row(vm.printers()->preparationModeChoices(), 0).value("text").toString(), QStringLiteral("Automatique (serveur)"));
+        QVERIFY(vm.printers()->noImportedPrinter());
     }
 
     void storedValuesOfTheWrongTypeFallBack()
@@ -137,12 +137,12 @@ private slots:
         store().setValue(SessionStore::kServerPrinterPort, "true");
         LabelSettingsViewModel &vm = open();
         QVERIFY(vm.loaded());
-        QCOMPARE(vm.portText(), QStringLiteral("9100"));
-        QCOMPARE(vm.widthText(), QStringLiteral("384"));
-        QCOMPARE(vm.connection(), QStringLiteral("network"));
-        QCOMPARE(vm.usbIndex(), -1);
+        QCOMPARE(vm.printers()->portText(), QStringLiteral("9100"));
+        QCOMPARE(vm.printers()->widthText(), QStringLiteral("384"));
+        QCOMPARE(vm.printers()->connection(), QStringLiteral("network"));
+        QCOMPARE(vm.search()->usbIndex(), -1);
         QVERIFY(!vm.settingsToSave().usbDevice);
-        QVERIFY(vm.serverPrinterRows().isEmpty());
+        QVERIFY(vm.printers()->serverPrinterRows().isEmpty());
         QVERIFY(messages().isEmpty());
     }
 
@@ -167,12 +167,12 @@ private slots:
         QFETCH(QString, port);
         QFETCH(QString, width);
         LabelSettingsViewModel &vm = open();
-        vm.setHostText(QStringLiteral("  10.0.0.8 "));
-        vm.setPortText(typedPort);
-        vm.setWidthText(typedWidth);
+        vm.printers()->setHostText(QStringLiteral("  10.0.0.8 "));
+        vm.printers()->setPortText(typedPort);
+        vm.printers()->setWidthText(typedWidth);
         vm.chooseLanguage(2);
-        vm.chooseReceiptMode(2);
-        vm.choosePreparationMode(2);
+        vm.printers()->chooseReceiptMode(2);
+        vm.printers()->choosePreparationMode(2);
         save();
         QCOMPARE(stored(SessionStore::kLabelPrinterHost), QStringLiteral("10.0.0.8"));
         QCOMPARE(stored(SessionStore::kLabelPrinterPort), port);
@@ -186,14 +186,14 @@ private slots:
     void hiddenBlocksKeepTheirValuesAndAreSaved()
     {
         LabelSettingsViewModel &vm = open();
-        vm.setConnection(QStringLiteral("windows"));
-        vm.chooseWindowsPrinter(0);
-        vm.setConnection(QStringLiteral("bluetooth"));
-        vm.setBluetoothAddress(QStringLiteral("AA:BB:CC:DD:EE:FF"));
-        vm.setConnection(QStringLiteral("network"));
-        vm.setHostText(QStringLiteral("10.0.0.8"));
+        vm.printers()->setConnection(QStringLiteral("windows"));
+        vm.printers()->chooseWindowsPrinter(0);
+        vm.printers()->setConnection(QStringLiteral("bluetooth"));
+        vm.printers()->setBluetoothAddress(QStringLiteral("AA:BB:CC:DD:EE:FF"));
+        vm.printers()->setConnection(QStringLiteral("network"));
+        vm.printers()->setHostText(QStringLiteral("10.0.0.8"));
         vm.setLabelMode(QStringLiteral("agent"));
-        vm.setConnection(QStringLiteral("serial")); // not a connection: ignored
+        vm.printers()->setConnection(QStringLiteral("serial")); // not a connection: ignored
         save();
         QCOMPARE(stored(SessionStore::kLabelPrintMode), QStringLiteral("agent"));
         QCOMPARE(stored(SessionStore::kLabelPrinterConnection), QStringLiteral("network"));
@@ -226,13 +226,13 @@ private slots:
         LabelSettingsViewModel &vm = open();
         QTRY_VERIFY(vm.loaded());
         QStringList values;
-        for (const QVariant &choice : vm.connectionChoices())
+        for (const QVariant &choice : vm.printers()->connectionChoices())
             values.append(choice.toMap().value("value").toString());
         QCOMPARE(values, offered);
-        QCOMPARE(row(vm.connectionChoices(), 0).value("text").toString(), QStringLiteral("Réseau"));
+        QCOMPARE(row(vm.printers()->connectionChoices(), 0).value("text").toString(), QStringLiteral("Réseau"));
 
-        vm.setConnection(QStringLiteral("bluetooth"));
-        QCOMPARE(vm.connection(), reached.contains("bluetooth") ? QStringLiteral("bluetooth") : stored);
+        vm.printers()->setConnection(QStringLiteral("bluetooth"));
+        QCOMPARE(vm.printers()->connection(), reached.contains("bluetooth") ? QStringLiteral("bluetooth") : stored);
     }
 
     // The local printer as chosen on the page, before it is saved.
@@ -258,18 +258,18 @@ private slots:
             m_transport->failHost(QString(), failure);
         LabelSettingsViewModel &vm = open();
         QTRY_VERIFY(vm.loaded());
-        vm.setConnection(connection);
-        vm.setHostText(QStringLiteral("10.0.0.7"));
-        vm.searchUsb();
-        QTRY_COMPARE(vm.usbChoices().size(), 1);
-        vm.chooseUsb(0);
+        vm.printers()->setConnection(connection);
+        vm.printers()->setHostText(QStringLiteral("10.0.0.7"));
+        vm.search()->searchUsb();
+        QTRY_COMPARE(vm.search()->usbChoices().size(), 1);
+        vm.search()->chooseUsb(0);
         m_channel->answer(QStringLiteral("listBluetoothPrinters"),
                           QVariantList{QVariantMap{{"name", "Bar BT"}, {"address", "/dev/rfcomm0"}}});
-        vm.searchBluetooth();
-        QTRY_COMPARE(vm.bluetoothChoices().size(), 1);
-        vm.chooseBluetooth(0);
+        vm.search()->searchBluetooth();
+        QTRY_COMPARE(vm.search()->bluetoothChoices().size(), 1);
+        vm.search()->chooseBluetooth(0);
 
-        vm.testLocalPrinter();
+        vm.search()->testLocalPrinter();
         QTRY_COMPARE(messages().size(), 1);
         QCOMPARE(messages().first(), message);
         QCOMPARE(m_transport->deliveries().size(), 1);
@@ -290,30 +290,30 @@ private slots:
                          R"({"device_id": 7, "vendor_id": 1, "product_id": 2, "name": "T2", "manufacturer": "Sunmi"})");
         LabelSettingsViewModel &vm = open();
         // Not listed before any search: the drop-down is empty, the device stays selected.
-        QCOMPARE(vm.usbIndex(), -1);
+        QCOMPARE(vm.search()->usbIndex(), -1);
         QCOMPARE(vm.settingsToSave().usbDevice->deviceId, 7);
 
         m_transport->usbDevices = QList<UsbPrinterDevice>{usbDevice(3, "TM-T20", "  "), usbDevice(7, "T2 mini", "Sunmi")};
-        vm.searchUsb();
-        QVERIFY(vm.usbSearching());
-        QTRY_VERIFY(!vm.usbSearching());
-        QCOMPARE(row(vm.usbChoices(), 0).value("text").toString(), QStringLiteral("TM-T20"));
-        QCOMPARE(row(vm.usbChoices(), 1).value("text").toString(), QStringLiteral("T2 mini · Sunmi"));
-        QCOMPARE(vm.usbIndex(), 1);
+        vm.search()->searchUsb();
+        QVERIFY(vm.search()->usbSearching());
+        QTRY_VERIFY(!vm.search()->usbSearching());
+        QCOMPARE(row(vm.search()->usbChoices(), 0).value("text").toString(), QStringLiteral("TM-T20"));
+        QCOMPARE(row(vm.search()->usbChoices(), 1).value("text").toString(), QStringLiteral("T2 mini · Sunmi"));
+        QCOMPARE(vm.search()->usbIndex(), 1);
         QCOMPARE(vm.settingsToSave().usbDevice->name, QStringLiteral("T2 mini")); // the listed device
 
         m_transport->usbDevices = QList<UsbPrinterDevice>{usbDevice(3, "TM-T20", "Epson")};
-        vm.searchUsb();
-        QTRY_VERIFY(!vm.usbSearching());
+        vm.search()->searchUsb();
+        QTRY_VERIFY(!vm.search()->usbSearching());
         QVERIFY(!vm.settingsToSave().usbDevice); // no longer listed
         QVERIFY(messages().isEmpty());
 
         m_transport->usbDevices = QList<UsbPrinterDevice>();
-        vm.searchUsb();
-        QTRY_VERIFY(!vm.usbSearching());
+        vm.search()->searchUsb();
+        QTRY_VERIFY(!vm.search()->usbSearching());
         m_transport->usbDevices.reset();
-        vm.searchUsb();
-        QTRY_VERIFY(!vm.usbSearching());
+        vm.search()->searchUsb();
+        QTRY_VERIFY(!vm.search()->usbSearching());
         QCOMPARE(messages(), (QStringList{"Aucune imprimante USB détectée. Branchez l’imprimante ou le PDA.",
                                           "Recherche USB impossible."}));
     }
@@ -322,14 +322,14 @@ private slots:
     {
         m_transport->usbDevices = QList<UsbPrinterDevice>{usbDevice(3, "TM-T20", "Epson")};
         LabelSettingsViewModel &vm = open();
-        vm.searchUsb();
-        QTRY_VERIFY(!vm.usbSearching());
-        vm.chooseUsb(0);
+        vm.search()->searchUsb();
+        QTRY_VERIFY(!vm.search()->usbSearching());
+        vm.search()->chooseUsb(0);
         QTRY_COMPARE(m_transport->permissionRequests.size(), 1);
-        QCOMPARE(vm.usbIndex(), 0);
+        QCOMPARE(vm.search()->usbIndex(), 0);
         QVERIFY(messages().isEmpty());
         m_transport->usbPermission = false;
-        vm.chooseUsb(0);
+        vm.search()->chooseUsb(0);
         QTRY_COMPARE(messages(), QStringList{"Autorisez l’imprimante USB dans la fenêtre Android."});
         QCOMPARE(vm.settingsToSave().usbDevice->deviceId, 3); // chosen all the same
     }
@@ -360,14 +360,14 @@ private slots:
         document.insert("printer", jsonObject(printer.toUtf8()));
         m_f->api.answer("bootstrap", document);
         LabelSettingsViewModel &vm = open();
-        vm.importFromServer();
+        vm.printers()->importFromServer();
         QTRY_COMPARE(messages(), QStringList{"Imprimantes serveur importées."});
         QVERIFY(m_f->api.calls().contains("bootstrap"));
         QCOMPARE(vm.labelMode(), QStringLiteral("local"));
-        QCOMPARE(vm.hostText(), host);
-        QCOMPARE(vm.portText(), port);
-        QCOMPARE(vm.widthText(), width);
-        QVERIFY(!vm.importing());
+        QCOMPARE(vm.printers()->hostText(), host);
+        QCOMPARE(vm.printers()->portText(), port);
+        QCOMPARE(vm.printers()->widthText(), width);
+        QVERIFY(!vm.printers()->importing());
     }
 
     void importedPrinterRows_data()
@@ -403,12 +403,12 @@ private slots:
         store().setValue(SessionStore::kServerPrinterHost, defaultHost);
         const LabelSettingsViewModel &vm = open();
         QStringList shown;
-        for (const QVariant &entry : vm.serverPrinterRows())
+        for (const QVariant &entry : vm.printers()->serverPrinterRows())
             shown.append(entry.toMap().value("title").toString() + u'|' + entry.toMap().value("subtitle").toString());
         QCOMPARE(shown, rows);
-        QCOMPARE(vm.defaultPrinterVisible(), !defaultRow.isEmpty());
-        QCOMPARE(vm.defaultPrinterSubtitle(), defaultRow);
-        QCOMPARE(vm.noImportedPrinter(), rows.isEmpty() && defaultRow.isEmpty());
+        QCOMPARE(vm.printers()->defaultPrinterVisible(), !defaultRow.isEmpty());
+        QCOMPARE(vm.printers()->defaultPrinterSubtitle(), defaultRow);
+        QCOMPARE(vm.printers()->noImportedPrinter(), rows.isEmpty() && defaultRow.isEmpty());
     }
 
     void testingOnePrinter_data()
@@ -430,19 +430,19 @@ private slots:
         m_transport->failHost("10.0.0.99", kUnreachable);
         setServerPrinters(QJsonArray{jsonObject(printer.toUtf8())});
         LabelSettingsViewModel &vm = open();
-        vm.testPrinter(0);
+        vm.search()->testPrinter(0);
         QTRY_COMPARE(messages().size(), 1);
         if (message.endsWith(u'…'))
             QVERIFY2(messages().first().startsWith(message.chopped(1)), qPrintable(messages().first()));
         else
             QCOMPARE(messages().first(), message);
-        QVERIFY(!vm.testing());
+        QVERIFY(!vm.search()->testing());
     }
 
     void testingEveryPrinter()
     {
         LabelSettingsViewModel &empty = open();
-        empty.testAllPrinters();
+        empty.search()->testAllPrinters();
         QCOMPARE(messages(), QStringList{"Aucune imprimante importée."});
 
         setServerPrinters(QJsonArray{QJsonObject{{"name", "Cuisine"}, {"host", "10.0.0.7"}},
@@ -450,12 +450,12 @@ private slots:
                                      QJsonObject{{"name", "Caisse"}, {"host", "10.0.0.8"}}});
         m_transport->failHost("10.0.0.99", kUnreachable);
         LabelSettingsViewModel &vm = open();
-        vm.testAllPrinters();
+        vm.search()->testAllPrinters();
         QTRY_COMPARE(messages(), QStringList{"2/3 imprimantes testées."});
         QCOMPARE(m_transport->hosts(), (QStringList{"10.0.0.7", "10.0.0.99", "10.0.0.8"}));
 
         m_transport->healHost("10.0.0.99");
-        vm.testAllPrinters();
+        vm.search()->testAllPrinters();
         QTRY_COMPARE(messages().size(), 2);
         QCOMPARE(messages().last(), QStringLiteral("Toutes les imprimantes ont répondu."));
     }
@@ -467,26 +467,26 @@ private slots:
         LabelSettingsViewModel &vm = open();
         QSignalSpy found(&vm, &LabelSettingsViewModel::discoveredPrintersFound);
         QList<int> progress;
-        connect(&vm, &LabelSettingsViewModel::changed, this, [&] {
-            if (vm.scanning() && (progress.isEmpty() || progress.last() != vm.scanDone()))
-                progress.append(vm.scanDone());
+        connect(vm.search(), &PrinterSearchViewModel::changed, this, [&] {
+            if (vm.search()->scanning() && (progress.isEmpty() || progress.last() != vm.search()->scanDone()))
+                progress.append(vm.search()->scanDone());
         });
-        vm.scanNetwork();
+        vm.search()->scanNetwork();
         QTRY_COMPARE(found.size(), 1);
-        QVERIFY(!vm.searching());
-        QVERIFY(!vm.scanning());
+        QVERIFY(!vm.search()->searching());
+        QVERIFY(!vm.search()->scanning());
         // 253 hosts around 127.0.9.20, in batches of 32.
         QCOMPARE(progress, (QList<int>{0, 32, 64, 96, 128, 160, 192, 224, 253}));
         QStringList rows;
-        for (const QVariant &entry : vm.discoveredRows())
+        for (const QVariant &entry : vm.search()->discoveredRows())
             rows.append(entry.toMap().value("text").toString());
         QCOMPARE(rows, (QStringList{"Étiquettes :9100", "127.0.9.5 :9100", "127.0.9.200 :9100"}));
 
-        vm.chooseDiscovered(0); // Bluetooth: no address for the network fields
-        QCOMPARE(vm.hostText(), QString());
-        vm.chooseDiscovered(2);
-        QCOMPARE(vm.hostText(), QStringLiteral("127.0.9.200"));
-        QCOMPARE(vm.portText(), QStringLiteral("9100"));
+        vm.search()->chooseDiscovered(0); // Bluetooth: no address for the network fields
+        QCOMPARE(vm.printers()->hostText(), QString());
+        vm.search()->chooseDiscovered(2);
+        QCOMPARE(vm.printers()->hostText(), QStringLiteral("127.0.9.200"));
+        QCOMPARE(vm.printers()->portText(), QStringLiteral("9100"));
         QVERIFY(messages().isEmpty());
     }
 
@@ -496,40 +496,40 @@ private slots:
         LabelSettingsViewModel &vm = open();
         QSignalSpy found(&vm, &LabelSettingsViewModel::discoveredPrintersFound);
         int lastDone = 0;
-        const QMetaObject::Connection canceller = connect(&vm, &LabelSettingsViewModel::changed, this, [&] {
-            lastDone = std::max(lastDone, vm.scanDone());
-            if (vm.scanDone() == 32)
-                vm.cancelScan();
+        const QMetaObject::Connection canceller = connect(vm.search(), &PrinterSearchViewModel::changed, this, [&] {
+            lastDone = std::max(lastDone, vm.search()->scanDone());
+            if (vm.search()->scanDone() == 32)
+                vm.search()->cancelScan();
         });
-        vm.scanNetwork();
-        QTRY_VERIFY(!vm.searching());
+        vm.search()->scanNetwork();
+        QTRY_VERIFY(!vm.search()->searching());
         disconnect(canceller);
         QCOMPARE(lastDone, 32); // no batch started after the cancel
         QCOMPARE(found.size(), 0);
         QVERIFY(messages().isEmpty());
-        QVERIFY(!vm.scanCancelled());
+        QVERIFY(!vm.search()->scanCancelled());
 
         m_answering.clear();
-        vm.scanNetwork();
-        QTRY_VERIFY(!vm.searching());
+        vm.search()->scanNetwork();
+        QTRY_VERIFY(!vm.search()->searching());
         QCOMPARE(messages(), QStringList{"Aucune imprimante détectée."});
     }
 
     void bluetoothSearch()
     {
         LabelSettingsViewModel &vm = open();
-        vm.searchBluetooth();
-        QTRY_VERIFY(!vm.searching());
+        vm.search()->searchBluetooth();
+        QTRY_VERIFY(!vm.search()->searching());
         QCOMPARE(messages(), QStringList{"Aucune imprimante Bluetooth appairée."});
 
         m_channel->answer("listBluetoothPrinters", QVariantList{QVariantMap{{"name", "BT-58"}, {"address", "AA:01"}},
                                                                QVariantMap{{"address", "AA:02"}}});
-        vm.searchBluetooth();
-        QTRY_VERIFY(!vm.searching());
-        QCOMPARE(vm.bluetoothIndex(), -1);
-        vm.chooseBluetooth(1);
-        QCOMPARE(vm.bluetoothAddress(), QStringLiteral("AA:02"));
-        QCOMPARE(vm.bluetoothIndex(), 1);
+        vm.search()->searchBluetooth();
+        QTRY_VERIFY(!vm.search()->searching());
+        QCOMPARE(vm.search()->bluetoothIndex(), -1);
+        vm.search()->chooseBluetooth(1);
+        QCOMPARE(vm.printers()->bluetoothAddress(), QStringLiteral("AA:02"));
+        QCOMPARE(vm.search()->bluetoothIndex(), 1);
         QCOMPARE(vm.settingsToSave().bluetoothName, QStringLiteral("AA:02")); // listed under its address
         QCOMPARE(m_channel->calls().first().method, QStringLiteral("requestBluetoothPermission"));
     }
@@ -540,10 +540,12 @@ private slots:
         m_f->api.hold("bootstrap");
         setServerPrinters(QJsonArray{QJsonObject{{"name", "Cuisine"}, {"host", "10.0.0.7"}}});
         LabelSettingsViewModel &vm = open();
-        vm.importFromServer();
-        vm.testPrinter(0);
-        vm.searchUsb();
+        vm.printers()->importFromServer();
+        vm.search()->testPrinter(0);
+        vm.search()->searchUsb();
         QSignalSpy changed(&vm, &LabelSettingsViewModel::changed);
+        QSignalSpy printersChanged(vm.printers(), &PrinterSettingsViewModel::changed);
+        QSignalSpy searchChanged(vm.search(), &PrinterSearchViewModel::changed);
         vm.close();
         m_f->api.release("bootstrap");
         QTRY_COMPARE(m_transport->deliveries().size(), 1);
@@ -552,10 +554,12 @@ private slots:
             QCoreApplication::processEvents();
         QVERIFY(messages().isEmpty());
         QCOMPARE(changed.size(), 0);
+        QCOMPARE(printersChanged.size(), 0);
+        QCOMPARE(searchChanged.size(), 0);
         // Every flag stays as it was when the page closed.
-        QVERIFY(vm.importing());
-        QVERIFY(vm.testing());
-        QVERIFY(vm.usbSearching());
+        QVERIFY(vm.printers()->importing());
+        QVERIFY(vm.search()->testing());
+        QVERIFY(vm.search()->usbSearching());
     }
 };
 
