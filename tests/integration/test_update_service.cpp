@@ -497,7 +497,7 @@ private slots:
         QString path;
         download(*updates, release, &path);
         const QString folder = downloadDir();
-        for (const QString name : {QStringLiteral("tavelo-1.0.0.exe"), QStringLiteral("tavelo-update-2.0.0.exe"),
+        for (const QString &name : {QStringLiteral("tavelo-1.0.0.exe"), QStringLiteral("tavelo-update-2.0.0.exe"),
                                    QStringLiteral("tavelo-1.5.tar.gz"), QStringLiteral("tavelo-.exe"),
                                    QStringLiteral("other.exe"), QStringLiteral("tavelo-1.0.0.exe.part"),
                                    QStringLiteral("tavelo-setup.exe"), QStringLiteral("tavelo-3.0.0.zip")})
@@ -568,7 +568,7 @@ private slots:
         const QString folder = downloadDir();
         QDir().mkpath(folder);
         const QString artifact = folder + QStringLiteral("/tavelo-1.0.0.exe");
-        for (const QString suffix : {QString(), QStringLiteral(".json"), QStringLiteral(".part")})
+        for (const QString &suffix : {QString(), QStringLiteral(".json"), QStringLiteral(".part")})
             writeAll(artifact + suffix, "x");
         const QString outside = m_folder->path() + QStringLiteral("/tavelo-1.0.0.exe");
         writeAll(outside, "keep");

@@ -123,7 +123,8 @@ class TestPrintingPages : public QObject
         auto *item = pushed.value<QQuickItem *>();
         // The page slides in: clicks land where it is once the transition is over.
         QQuickItem *stack = find("stack");
-        QTest::qWaitFor([stack] { return !stack->property("busy").toBool(); });
+        if (!QTest::qWaitFor([stack] { return !stack->property("busy").toBool(); }))
+            qWarning("the page stack is still moving: clicks may miss");
         return item;
     }
     int stackDepth() const { return find("stack")->property("depth").toInt(); }

@@ -261,7 +261,7 @@ bool renderLanguage(Session &session, MemorySecureStore &store, bool &scanHeld, 
     settings->printers()->chooseWindowsPrinter(0);
     if (!session.grab(QStringLiteral("printer_settings_network"), locale))
         return false;
-    for (const QString connection : {QStringLiteral("bluetooth"), QStringLiteral("usb"), QStringLiteral("windows")}) {
+    for (const QString &connection : {QStringLiteral("bluetooth"), QStringLiteral("usb"), QStringLiteral("windows")}) {
         settings->printers()->setConnection(connection);
         if (connection == u"bluetooth")
             settings->search()->searchBluetooth();
@@ -359,7 +359,7 @@ int renderPrintingPages(QQmlEngine &engine, ScreenServices &services, MemorySecu
     }
     static_cast<QObject *>(window)->setParent(&engine);
     Session session(*window, outDir);
-    for (const QString locale : {QStringLiteral("fr"), QStringLiteral("ar")}) {
+    for (const QString &locale : {QStringLiteral("fr"), QStringLiteral("ar")}) {
         showLanguage(locale);
         if (!renderLanguage(session, store, scanHeld, locale)) {
             QTextStream(stderr) << "render_pages: the printing pages in " << locale << " could not be drawn\n";

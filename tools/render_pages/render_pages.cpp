@@ -475,7 +475,7 @@ int renderUpdateScenes(const QString &outDir, ScriptedController &controller, Sh
                        SessionStore &session)
 {
     int written = 0;
-    for (const QString locale : {QStringLiteral("fr"), QStringLiteral("ar")}) {
+    for (const QString &locale : {QStringLiteral("fr"), QStringLiteral("ar")}) {
         for (const UpdateScene &scene : updateScenes()) {
             UpdateFixture fixture;
             scene.script(fixture);
@@ -577,7 +577,7 @@ int main(int argc, char *argv[])
                                                 {AppPhase::Pairing, QStringLiteral("pairing")},
                                                 {AppPhase::Login, QStringLiteral("login")},
                                                 {AppPhase::Ready, QStringLiteral("home")}};
-    for (const QString locale : {QStringLiteral("fr"), QStringLiteral("ar")}) {
+    for (const QString &locale : {QStringLiteral("fr"), QStringLiteral("ar")}) {
         for (const auto &[phase, name] : pages) {
             controller.update({.phase = phase,
                                .waiter = demoManager(),
@@ -621,7 +621,7 @@ int main(int argc, char *argv[])
         return 1;
     // After the printing pages: the start-with-Windows switch of the profile tab has its
     // stand-in by now, so nothing of this machine's own start-up entries is read.
-    for (const QString locale : {QStringLiteral("fr"), QStringLiteral("ar")}) {
+    for (const QString &locale : {QStringLiteral("fr"), QStringLiteral("ar")}) {
         controller.update({.phase = AppPhase::Login});
         settle();
         controller.update({.phase = AppPhase::Ready,

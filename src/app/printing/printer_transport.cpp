@@ -170,7 +170,7 @@ QStringList PrinterTransport::connections() const
 {
     const QStringList native = m_channel->connections();
     QStringList reached{QStringLiteral("network")};
-    for (const QString kind : {QStringLiteral("bluetooth"), QStringLiteral("usb")}) {
+    for (const QString &kind : {QStringLiteral("bluetooth"), QStringLiteral("usb")}) {
         if (native.contains(kind))
             reached.append(kind);
     }

@@ -289,7 +289,7 @@ private slots:
         QTest::addColumn<bool>("receipts");
         QTest::addColumn<QString>("connection");
         QTest::addColumn<QString>("name");
-        for (const QString connection : {"usb", "bluetooth", "windows"}) {
+        for (const QString &connection : {"usb", "bluetooth", "windows"}) {
             QTest::addRow("preparation, %s", qPrintable(connection)) << false << connection << "Préparation (local)";
             QTest::addRow("receipt, %s", qPrintable(connection)) << true << connection << "Ticket caisse (local)";
         }

@@ -140,7 +140,7 @@ private slots:
 
     void pendingOrdersNamesTheCount()
     {
-        for (const QString code : {QStringLiteral("fr"), QStringLiteral("ar"), QStringLiteral("en"), QStringLiteral("es")})
+        for (const QString &code : {QStringLiteral("fr"), QStringLiteral("ar"), QStringLiteral("en"), QStringLiteral("es")})
             QVERIFY(UpdateLabels::forLocale(code).pendingOrders(3).contains(QStringLiteral("(3)")));
     }
 
