@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/label_printer_settings.h"
+#include "printing/label_printer_settings.h"
 #include "printing/discovered_printer.h"
 #include "printing/usb_printer_device.h"
 #include "ui/page_view_model.h"
