@@ -4,7 +4,7 @@
 // QT_QPA_PLATFORM=offscreen: prints a table, asserts nothing.
 
 #include "core/clock.h"
-#include "core/label_printer.h"
+#include "printing/label_printer.h"
 #include "printing/printer_transport.h"
 
 #include <QCoro/QCoroTask>

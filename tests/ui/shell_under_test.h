@@ -1,16 +1,20 @@
 #pragma once
 
-// The app shell loaded in a window over the screens' test doubles (scripted backend and
-// controller, hand-driven timers, recording printers), as the page tests use it.
+// The app shell (Main.qml) loaded in a window as the program loads it, over the screens' test
+// doubles (scripted backend and controller, hand-driven timers, recording printers), as the
+// page tests use it.
 
 #include "../unit/ui/screen_fixture.h"
 #include "application.h"
 #include "ui/shell_view_model.h"
 
+#include <QDebug>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <functional>
 
 class ShellUnderTest
 {
@@ -24,22 +28,31 @@ public:
             QStringLiteral("qrc:/Tavelo/.*(Error|error|undefined|null|Binding loop|Cannot|Unable)")));
     }
 
-    // Loads the shell and shows its window; nothing when the view could not be created.
-    QQuickWindow *load()
+    // Loads the shell and shows its window; `installServices` adds the test's own services to
+    // the engine first. Nothing (and a warning saying why) when the window could not be shown.
+    QQuickWindow *load(const std::function<void(QQmlApplicationEngine &)> &installServices = {})
     {
         TaveloApplication::prepareEngine(engine, shell);
         ScreenServices *services = ScreenServices::install(engine, fixture.controller, fixture.api, fixture.session);
         fixture.driveTimers(*services);
         services->setPrinters(fixture.printers());
+        if (installServices)
+            installServices(engine);
         engine.load(QUrl(QStringLiteral("qrc:/Tavelo/Main.qml")));
-        if (engine.rootObjects().isEmpty())
+        if (engine.rootObjects().isEmpty()) {
+            qWarning("The shell did not load (Main.qml).");
             return nullptr;
+        }
         auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
-        if (!window)
+        if (!window) {
+            qWarning("The shell's root object is not a window.");
             return nullptr;
+        }
         window->show();
-        if (!QTest::qWaitForWindowExposed(window))
+        if (!QTest::qWaitForWindowExposed(window, kExposePatience)) {
+            qWarning("The shell's window was not shown.");
             return nullptr;
+        }
         return window;
     }
 
@@ -47,4 +60,8 @@ public:
     ShellViewModel shell;
     // Goes first: its bindings read the objects above.
     QQmlApplicationEngine engine;
+
+private:
+    // Far above what a loaded machine takes to show the window.
+    static constexpr int kExposePatience = 20000;
 };

@@ -41,17 +41,9 @@ class TestOrderPages : public QObject
     QQuickWindow *m_window = nullptr;
 
     QQuickItem *find(const char *name) const { return findItem(m_window->contentItem(), QString::fromLatin1(name)); }
-    QObject *popup(const char *name) const { return m_window->findChild<QObject *>(QString::fromLatin1(name)); }
-    bool opened(const char *name) const
-    {
-        QObject *shown = popup(name);
-        return shown && shown->property("opened").toBool();
-    }
-    bool closed(const char *name) const
-    {
-        QObject *shown = popup(name);
-        return !shown || !shown->property("visible").toBool();
-    }
+    QObject *popup(const char *name) const { return pagedriver::findPopup(m_window, QString::fromLatin1(name)); }
+    bool opened(const char *name) const { return pagedriver::popupOpened(m_window, QString::fromLatin1(name)); }
+    bool closed(const char *name) const { return pagedriver::popupClosed(m_window, QString::fromLatin1(name)); }
     void click(const char *name)
     {
         QQuickItem *item = find(name);
@@ -102,8 +94,7 @@ class TestOrderPages : public QObject
 private slots:
     void init()
     {
-        // A fault in a binding or a handler shows as a warning: here it fails the test.
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:/Tavelo/.*(Error|error|undefined|null|Binding loop|Cannot|Unable)")));
+        ShellUnderTest::failOnQmlWarnings();
         m_app = std::make_unique<ShellUnderTest>();
         m_api = &m_app->fixture.api;
         m_controller = &m_app->fixture.controller;

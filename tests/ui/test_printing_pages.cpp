@@ -104,11 +104,7 @@ class TestPrintingPages : public QObject
         pagedriver::click(m_window, findInPopups(name));
     }
     // Dialogs are popups, not items: their own visibility.
-    bool popupShown(const char *name) const
-    {
-        const QObject *popup = m_window->findChild<QObject *>(QString::fromLatin1(name));
-        return popup && popup->property("visible").toBool();
-    }
+    bool popupShown(const char *name) const { return !pagedriver::popupClosed(m_window, QString::fromLatin1(name)); }
     QQuickItem *input(const char *field) const
     {
         QQuickItem *column = find(field);

@@ -1,5 +1,5 @@
 #include "guarded_test_main.h"
-#include "shell_test_base.h"
+#include "shell_under_test.h"
 #include "state/app_controller.h"
 
 #include <QJsonDocument>
@@ -7,9 +7,15 @@
 #include <QQuickWindow>
 #include <QTest>
 
-class TestShell : public ShellTestBase
+#include <memory>
+
+class TestShell : public QObject
 {
     Q_OBJECT
+
+    std::unique_ptr<ShellUnderTest> m_app;
+    ScriptedController *m_controller = nullptr;
+    QQuickWindow *m_window = nullptr;
 
     QQuickItem *find(const char *name) const { return m_window->findChild<QQuickItem *>(name); }
     QString shownPage() const
@@ -21,10 +27,16 @@ class TestShell : public ShellTestBase
 private slots:
     void init()
     {
-        createShell();
-        loadShell();
+        m_app = std::make_unique<ShellUnderTest>();
+        m_controller = &m_app->fixture.controller;
+        m_window = m_app->load();
+        QVERIFY(m_window);
     }
-    void cleanup() { destroyShell(); }
+    void cleanup()
+    {
+        m_window = nullptr;
+        m_app.reset();
+    }
 
     void windowTitleAndSize()
     {

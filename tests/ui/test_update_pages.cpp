@@ -5,21 +5,26 @@
 #include "coroutine_helpers.h"
 #include "guarded_test_main.h"
 #include "run_sync.h"
-#include "shell_test_base.h"
+#include "shell_under_test.h"
 #include "ui/update_services.h"
 #include "update_fakes.h"
 
 #include <QQuickItem>
 #include <QTest>
 
+#include <memory>
+
 // Far above what a loaded machine takes to load and draw the shell.
 constexpr int kPatience = 20000;
 
-class TestUpdatePages : public ShellTestBase
+class TestUpdatePages : public QObject
 {
     Q_OBJECT
 
     std::unique_ptr<UpdateFixture> f;
+    std::unique_ptr<ShellUnderTest> m_app;
+    ScriptedController *m_controller = nullptr;
+    QQuickWindow *m_window = nullptr;
     UpdateServices *m_updates = nullptr;
 
     // Items by object name: QObject children first, then the visual tree (a Repeater's
@@ -42,12 +47,12 @@ class TestUpdatePages : public ShellTestBase
     }
     QObject *findObject(const char *name) const { return m_window->findChild<QObject *>(name); }
 
-    // False (with the test failed) when the shell could not be loaded.
+    // False when the shell could not be loaded.
     bool load(const QString &locale)
     {
         m_controller->update({.phase = AppPhase::Login, .locale = locale});
-        loadShell([this](QQmlApplicationEngine &engine) { m_updates = UpdateServices::install(engine, f->environment); });
-        return m_window != nullptr && !QTest::currentTestFailed();
+        m_window = m_app->load([this](QQmlApplicationEngine &engine) { m_updates = UpdateServices::install(engine, f->environment); });
+        return m_window != nullptr;
     }
     QPointF scenePosition(QQuickItem *item) const { return item->mapToScene(QPointF(0, 0)); }
     QRectF sceneRect(QQuickItem *item) const { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
@@ -60,15 +65,16 @@ class TestUpdatePages : public ShellTestBase
 private slots:
     void init()
     {
-        createShell();
+        m_app = std::make_unique<ShellUnderTest>();
+        m_controller = &m_app->fixture.controller;
         f = std::make_unique<UpdateFixture>();
         f->script.latest = UpdateFixture::release();
     }
     void cleanup()
     {
-        m_engine.reset(); // before the update services it uses
+        m_window = nullptr;
+        m_app.reset(); // its engine before the update services it uses
         f.reset();
-        destroyShell();
     }
 
     void bannerStandsTopLeftInBothDirections_data()

@@ -3,11 +3,11 @@
 // printers on 127.0.0.1, which write each job as a PNG and a text transcript.
 // Usage: print_samples <out-dir>
 #include "core/clock.h"
-#include "core/label_printer.h"
-#include "core/label_printer_settings.h"
 #include "i18n/app_strings.h"
 #include "models/waiter_order.h"
 #include "printing/cash_receipt_printer.h"
+#include "printing/label_printer.h"
+#include "printing/label_printer_settings.h"
 #include "printing/preparation_printer.h"
 #include "printing/printer_transport.h"
 #include "virtual_printer_server.h"

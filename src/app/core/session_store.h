@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/async_mutex.h"
-#include "core/label_printer_settings.h"
 #include "core/secure_store.h"
+#include "printing/label_printer_settings.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "printing/cash_receipt_printer.h"
 
-#include "core/label_printer_settings.h"
 #include "printing/escpos_builder.h"
+#include "printing/label_printer_settings.h"
 #include "printing/raster_text.h"
 #include "printing/ticket_columns.h"
 #include "printing/ticket_date.h"

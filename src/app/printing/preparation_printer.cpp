@@ -1,7 +1,7 @@
 #include "printing/preparation_printer.h"
 
-#include "core/label_printer_settings.h"
 #include "models/json_read.h"
+#include "printing/label_printer_settings.h"
 #include "printing/raster_text.h"
 #include "printing/ticket_columns.h"
 #include "printing/ticket_date.h"

@@ -1,7 +1,7 @@
 #include "printing/print_queue_routing.h"
 
 #include "core/clock.h"
-#include "core/label_printer_settings.h"
+#include "printing/label_printer_settings.h"
 
 #include <QJsonValue>
 

@@ -1,7 +1,7 @@
 #include "ui/cash_receipt_printing.h"
 
-#include "core/label_printer_settings.h"
 #include "core/session_store.h"
+#include "printing/label_printer_settings.h"
 #include "ui/payment_view_model.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "ui/home_view_model.h"
 
+#include "core/interval_timer.h"
 #include "state/app_controller.h"
-#include "ui/interval_timer.h"
 
 #include <QGuiApplication>
 

@@ -1,9 +1,9 @@
 #include "ui/label_printing.h"
 
 #include "core/api_exception.h"
-#include "core/label_printer_settings.h"
 #include "core/session_store.h"
 #include "core/waiter_api.h"
+#include "printing/label_printer_settings.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/label_printer_settings.h"
+#include "printing/label_printer_settings.h"
 #include "ui/page_view_model.h"
 #include "ui/printer_search_view_model.h"
 #include "ui/printer_settings_view_model.h"

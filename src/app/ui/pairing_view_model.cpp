@@ -1,9 +1,9 @@
 #include "ui/pairing_view_model.h"
 
 #include "core/api_exception.h"
+#include "core/interval_timer.h"
 #include "core/waiter_api.h"
 #include "state/app_controller.h"
-#include "ui/interval_timer.h"
 
 #include <QJsonObject>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/label_printer_settings.h"
+#include "printing/label_printer_settings.h"
 #include "ui/screen_view_model.h"
 
 #include <QCoro/QCoroTask>

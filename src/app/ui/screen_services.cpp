@@ -1,5 +1,6 @@
 #include "ui/screen_services.h"
 
+#include "core/interval_timer.h"
 #include "core/waiter_api.h"
 #include "core/windows_startup.h"
 #include "printing/network_interfaces.h"
@@ -7,7 +8,6 @@
 #include "printing/printer_discovery.h"
 #include "printing/windows_printer.h"
 #include "state/app_controller.h"
-#include "ui/interval_timer.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>

@@ -1,6 +1,6 @@
 #include "update/update_environment.h"
 
-#include "ui/interval_timer.h"
+#include "core/interval_timer.h"
 #include "update/update_service.h"
 
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "update/update_gate.h"
 
 #include "core/clock.h"
-#include "ui/interval_timer.h"
+#include "core/interval_timer.h"
 #include "update/downloaded_artifact.h"
 #include "update/update_environment.h"
 #include "update/update_exception.h"

@@ -1,5 +1,5 @@
 #include "guarded_test_main.h"
-#include "core/label_printer.h"
+#include "printing/label_printer.h"
 
 #include "byte_piece.h"
 #include "fake_printer_transport.h"

@@ -2,7 +2,7 @@
 #include "fake_waiter_api.h"
 #include "print_queue_fixture.h"
 
-#include "core/label_printer_settings.h"
+#include "printing/label_printer_settings.h"
 #include "ui/label_printing.h"
 
 #include <QTest>

@@ -1,8 +1,8 @@
 #include "guarded_test_main.h"
 #include "print_queue_fixture.h"
 
-#include "core/label_printer_settings.h"
 #include "models/restaurant_info.h"
+#include "printing/label_printer_settings.h"
 #include "printing/ticket_text.h"
 #include "ui/cash_receipt_printing.h"
 #include "ui/preparation_printing.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/interval_timer.h"
+#include "core/interval_timer.h"
 
 // A repeating timer whose periods pass when the test says so.
 class ManualIntervalTimer : public IntervalTimer

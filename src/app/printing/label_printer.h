@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/label_printer_settings.h"
 #include "models/waiter_order.h"
 #include "printing/escpos_builder.h"
+#include "printing/label_printer_settings.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

@@ -1,4 +1,4 @@
-#include "core/label_printer.h"
+#include "printing/label_printer.h"
 
 #include "printing/printer_transport.h"
 #include "printing/raster_text.h"
@@ -33,7 +33,7 @@ bool present(const std::optional<QString> &text)
 }
 
 // The Arabic label's drawing rules.
-constexpr int kFontPixelSize = 20;
+constexpr int kLabelFontPixelSize = 20;
 constexpr int kArabicRuleLength = 30;
 
 // Bidirectional isolates: a value keeps its own direction inside a right-to-left line, so
@@ -164,7 +164,7 @@ QCoro::Task<QByteArray> LabelPrinter::renderArabicOrder(WaiterOrder order, QStri
 
 QCoro::Task<QByteArray> LabelPrinter::_arabicRaster(QString text, int width)
 {
-    const QImage image = RasterText::draw(text, width, kFontPixelSize, Qt::AlignHCenter);
+    const QImage image = RasterText::draw(text, width, kLabelFontPixelSize, Qt::AlignHCenter);
     co_return packRaster(image);
 }
 

@@ -1,4 +1,4 @@
-#include "ui/interval_timer.h"
+#include "core/interval_timer.h"
 
 IntervalTimer::IntervalTimer(QObject *parent) : QObject(parent)
 {

@@ -1,4 +1,4 @@
-#include "core/label_printer_settings.h"
+#include "printing/label_printer_settings.h"
 
 #include "printing/printer_transport.h"
 
