@@ -289,9 +289,10 @@ private slots:
         QTest::addColumn<bool>("receipts");
         QTest::addColumn<QString>("connection");
         QTest::addColumn<QString>("name");
-        for (const QString &connection : {"usb", "bluetooth", "windows"}) {
-            QTest::addRow("preparation, %s", qPrintable(connection)) << false << connection << "Préparation (local)";
-            QTest::addRow("receipt, %s", qPrintable(connection)) << true << connection << "Ticket caisse (local)";
+        for (const char *connection : {"usb", "bluetooth", "windows"}) {
+            const QString path = QString::fromLatin1(connection);
+            QTest::addRow("preparation, %s", connection) << false << path << "Préparation (local)";
+            QTest::addRow("receipt, %s", connection) << true << path << "Ticket caisse (local)";
         }
     }
     void localPrinterTakesEverything()
