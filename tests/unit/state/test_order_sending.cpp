@@ -179,8 +179,12 @@ private slots:
             m_h->api.fail("createOrder", ApiException("Article inconnu.", QString("invalid_item"), 422));
         m_h->api.release("createOrder");
         if (answers)
-            runSync(yieldUntil([this] {
+            runSync(yieldUntil([this, &meanwhile] {
                 const QList<QJsonObject> entries = queue();
+                // Settled: the entry has left the queue and the count says so (each step of the
+                // settling is a file operation on a worker thread: how long it takes is not fixed).
+                if (meanwhile.isEmpty())
+                    return entries.isEmpty() && state().pendingCount == 0;
                 return entries.isEmpty() || entries.first().contains("server_id");
             }));
         // The held call resumes on the next turn of the event loop; what it set off runs then.
