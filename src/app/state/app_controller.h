@@ -1,13 +1,15 @@
 #pragma once
 
 #include "core/api_exception.h"
-#include "core/async_mutex.h"
 #include "models/waiter_order.h"
 #include "state/app_state.h"
+#include "state/bootstrap_loader.h"
+#include "state/order_outbox.h"
 #include "state/queued_order.h"
+#include "state/session_life.h"
+#include "state/state_owner.h"
 
 #include <QCoro/QCoroTask>
-#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -21,37 +23,21 @@ class OfflineStore;
 class SessionStore;
 class WaiterApi;
 
-// What became of a payment recorded for an order taken offline.
-struct PendingPaymentOutcome
-{
-    // False when the order had already left the queue (a flush sent it): nothing was recorded,
-    // and the payment is to be taken online for the sent order.
-    bool recorded = true;
-    // The backend's id of the sent order, when this terminal knows it.
-    std::optional<qint64> sentOrderId;
-};
-
 // Owns the one application state. Screens call its operations; only it replaces the state,
-// always through copyWith, and it signals every replacement once.
-//
-// Sessions: every way a session ends (sign-out, session close, change of terminal, rejected
-// credentials) raises the session generation. An operation notes the generation it started in
-// and, after every wait on the backend, drops its result before it touches the stores or the
-// state when the generation has changed meanwhile: nothing of an ended session comes back.
-class AppController : public QObject
+// always through copyWith, and it signals every replacement once. The work is done by one
+// helper per duty, which sees the controller only as the state's owner (StateOwner): the
+// session's life (SessionLife, which keeps the session generation), the bootstrap document and
+// its refreshes (BootstrapLoader), and the orders on their way to the backend (OrderOutbox).
+class AppController : public QObject, private StateOwner
 {
     Q_OBJECT
 public:
-    // Thrown inside the controller when the session an operation started in ended while it
-    // waited; the public operations drop it (or report it as their contract says).
-    struct SessionEnded
-    {
-    };
+    using SessionEnded = ::SessionEnded;
 
     AppController(SessionStore &session, WaiterApi &api, OfflineStore &offline, const Clock &clock,
                   QObject *parent = nullptr);
 
-    [[nodiscard]] const AppState &state() const { return m_state; }
+    [[nodiscard]] const AppState &state() const override { return m_state; }
 
     // Starts the start-up decision without waiting for it (the state begins in `loading`).
     void start();
@@ -108,9 +94,9 @@ public:
     QCoro::Task<QSet<QString>> ordersSentFromQueue();
 
     // How long sending an order (and paying a queued one) waits for the backend's answer.
-    void setAnswerBound(std::chrono::milliseconds bound) { m_answerBound = bound; }
-    [[nodiscard]] std::chrono::milliseconds answerBound() const { return m_answerBound; }
-    static constexpr std::chrono::milliseconds kAnswerBound{3000};
+    void setAnswerBound(std::chrono::milliseconds bound) { m_outbox.setAnswerBound(bound); }
+    [[nodiscard]] std::chrono::milliseconds answerBound() const { return m_outbox.answerBound(); }
+    static constexpr std::chrono::milliseconds kAnswerBound = OrderOutbox::kAnswerBound;
     QCoro::Task<QList<WaiterOrder>> fetchKioskOrders();
     QCoro::Task<WaiterOrder> confirmKioskOrder(qint64 orderId, std::optional<qint64> tableId = std::nullopt);
 
@@ -120,13 +106,16 @@ public:
     // Completes when the start-up decision has been made (tests and tools).
     QCoro::Task<> _init();
 
-    static constexpr auto kInvalidLoginAnswer = "Réponse de connexion invalide.";
-    static constexpr auto kInvalidBootstrap = "Réponse du serveur invalide.";
-    static constexpr auto kUnknownOfflineOrder = "Commande hors ligne inconnue.";
+    static constexpr auto kInvalidLoginAnswer = SessionLife::kInvalidLoginAnswer;
+    static constexpr auto kInvalidBootstrap = StateOwner::kInvalidBootstrap;
+    static constexpr auto kUnknownOfflineOrder = OrderOutbox::kUnknownOfflineOrder;
 
     // The text shown for a failure that is not the backend's (a file or the secure store that
     // failed), in the current language.
-    [[nodiscard]] QString failureMessage(const std::exception &error) const;
+    [[nodiscard]] QString failureMessage(const std::exception &error) const
+    {
+        return StateOwner::failureMessage(error);
+    }
 
 signals:
     void stateChanged();
@@ -146,16 +135,8 @@ protected:
                                   std::optional<QList<WaiterMenu>> readMenus = std::nullopt);
     QCoro::Task<> _handleUnauthorized(ApiException error);
 
-    // Sends the queued orders, oldest first. Flushes never overlap: a flush asked for while
-    // one runs starts when that one has ended, and reads the queue afresh. Each entry is read
-    // again just before it is sent; the flush stops quietly when the session ends. Removals of
-    // sent entries reach the disk in batches (at the latest when the flush ends): after a crash
-    // an order the backend has may be sent again (its client uuid deduplicates it), never lost.
+    // Sends the queued orders of the staff member signed in (OrderOutbox::flushOwnOrders).
     QCoro::Task<> _flushPendingOrders();
-    // Which entries a flush sends: the signed-in staff member's, or (a manager's choice) those
-    // kept for the others.
-    enum class QueueScope { OwnOrders, KeptOrders };
-    QCoro::Task<> _flushEntries(QueueScope scope);
     QCoro::Task<> _syncAfterReconnect();
     QCoro::Task<WaiterOrder> _createOfflineOrder(QList<QJsonObject> items, QString note,
                                                  QString preparationPrintMode, std::optional<QString> serviceMode,
@@ -165,53 +146,21 @@ protected:
     [[nodiscard]] QList<WaiterTable> _withPendingOrders(QList<WaiterTable> tables,
                                                         const QList<QJsonObject> &entries) const;
 
-    void update(const AppStateChanges &changes);
+    void update(const AppStateChanges &changes) override;
     [[nodiscard]] SessionStore &session() const { return m_session; }
     [[nodiscard]] WaiterApi &api() const { return m_api; }
     [[nodiscard]] OfflineStore &offlineStore() const { return m_offline; }
 
 private:
-    // The session generation (see the class comment).
-    void endSession() { ++m_sessionGeneration; }
-    [[nodiscard]] bool isCurrent(quint64 generation) const { return generation == m_sessionGeneration; }
-    // Throws SessionEnded when the session of `generation` has ended.
-    void ensureSession(quint64 generation) const;
-    // Ends the session on this terminal: raises the generation, discards the queue and removes
-    // the staff credentials. False when another end of session overtook it meanwhile.
-    QCoro::Task<bool> signOutLocally();
-
-    QCoro::Task<> _flushQueue(quint64 generation, QueueScope scope);
-    QCoro::Task<> _sendQueue(quint64 generation, QueueScope scope);
-    // An order whose answer came after the bound: its queue entry is settled once it is queued.
-    void _settleLateOrder(QString clientUuid, QJsonObject order);
-    QCoro::Task<> _settleQueuedOrder(QString clientUuid, QJsonObject order);
-    // The staff member signed in: the profile's id, or before the document names it, the id
-    // of the sign-in.
-    [[nodiscard]] std::optional<qint64> _staffId() const;
-    QCoro::Task<> _sendPendingOrder(QJsonObject entry, QString clientUuid, QString receiptPrintMode,
-                                    quint64 generation);
-    void _mergePendingOrderIntoState(const WaiterOrder &order);
-    QCoro::Task<QList<WaiterOrder>> _offlineOrderList();
-    [[nodiscard]] QList<OrderLine> _priceLines(const QList<QJsonObject> &items) const;
-    [[nodiscard]] qint64 _nextLocalId();
-    [[nodiscard]] static QString _uuidV4();
+    [[nodiscard]] quint64 sessionGeneration() const override { return m_sessionLife.generation(); }
+    [[nodiscard]] std::optional<qint64> staffId() const override { return m_sessionLife.staffId(); }
 
     SessionStore &m_session;
     WaiterApi &m_api;
     OfflineStore &m_offline;
     const Clock &m_clock;
     AppState m_state;
-    AsyncMutex m_flushMutex;
-    qint64 m_lastLocalId = 0; // local ids only go down, also within one millisecond
-    quint64 m_sessionGeneration = 0;
-    // The backend's id of every order a flush of this run sent, by client uuid.
-    QHash<QString, qint64> m_sentOrders;
-    std::chrono::milliseconds m_answerBound = kAnswerBound;
-    std::optional<qint64> m_staffId;
-    struct LateOrder
-    {
-        bool queued = false; // its entry is in the queue
-        std::optional<QJsonObject> answer; // came while it was being queued
-    };
-    QHash<QString, LateOrder> m_lateOrders;
+    SessionLife m_sessionLife;
+    BootstrapLoader m_bootstrap;
+    OrderOutbox m_outbox;
 };

@@ -3,9 +3,11 @@
 #include "models/json_read.h"
 
 #include <QHash>
+#include <QRandomGenerator>
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 
 namespace QueuedOrder {
 
@@ -206,6 +208,21 @@ QList<WaiterOrder> asWaiterOrders(const QList<QJsonObject> &entries, const QList
         orders.append(order);
     }
     return orders;
+}
+
+QString newClientUuid()
+{
+    std::array<quint32, 4> words{};
+    QRandomGenerator::system()->fillRange(words.data(), words.size());
+    std::array<quint8, 16> bytes{};
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<quint8>(words[i / 4] >> (8 * (i % 4)));
+    bytes[6] = (bytes[6] & 0x0F) | 0x40; // version 4
+    bytes[8] = (bytes[8] & 0x3F) | 0x80; // RFC 4122 variant
+    const QString hex = QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char *>(bytes.data()), static_cast<qsizetype>(bytes.size())).toHex());
+    return QStringLiteral("%1-%2-%3-%4-%5")
+        .arg(hex.mid(0, 8), hex.mid(8, 4), hex.mid(12, 4), hex.mid(16, 4), hex.mid(20, 12));
 }
 
 } // namespace QueuedOrder

@@ -100,4 +100,8 @@ struct KeptOrder
 // The entries of `waiterId`.
 [[nodiscard]] int countOf(const QList<QJsonObject> &entries, const std::optional<qint64> &waiterId);
 
+// A fresh client uuid (version 4, from the system's random source): the backend recognises an
+// order sent again by it.
+[[nodiscard]] QString newClientUuid();
+
 } // namespace QueuedOrder

@@ -4,6 +4,7 @@
 #include "json_text.h"
 #include "run_sync.h"
 #include "state/queued_order.h"
+#include "state_helper_doubles.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -72,14 +73,6 @@ QJsonObject queued(const QString &uuid, const QJsonObject &extra = {})
     for (auto it = extra.begin(); it != extra.end(); ++it)
         entry.insert(it.key(), it.value());
     return entry;
-}
-
-QStringList uuidsOf(const QList<QVariantMap> &calls)
-{
-    QStringList uuids;
-    for (const QVariantMap &call : calls)
-        uuids.append(call.value("client_uuid").toString());
-    return uuids;
 }
 
 } // namespace
@@ -186,8 +179,12 @@ private slots:
             m_h->api.fail("createOrder", ApiException("Article inconnu.", QString("invalid_item"), 422));
         m_h->api.release("createOrder");
         if (answers)
-            runSync(yieldUntil([this] {
+            runSync(yieldUntil([this, &meanwhile] {
                 const QList<QJsonObject> entries = queue();
+                // Settled: the entry has left the queue and the count says so (each step of the
+                // settling is a file operation on a worker thread: how long it takes is not fixed).
+                if (meanwhile.isEmpty())
+                    return entries.isEmpty() && state().pendingCount == 0;
                 return entries.isEmpty() || entries.first().contains("server_id");
             }));
         // The held call resumes on the next turn of the event loop; what it set off runs then.
@@ -220,7 +217,7 @@ private slots:
         const Entries items = jsonObjects(R"([{"item_id": 100}])");
         runSync(m_h->controller.sendOrder(items, "", "local"));
         runSync(m_h->controller.sendOrder(items, "", "local"));
-        const QStringList uuids = uuidsOf(m_h->api.callsTo("createOrder"));
+        const QStringList uuids = clientUuidsOf(m_h->api.callsTo("createOrder"));
         QCOMPARE(uuids.size(), 2);
         QVERIFY(uuids.at(0) != uuids.at(1));
     }
@@ -524,7 +521,7 @@ private slots:
             return QJsonValue(jsonObject(R"({"id": 1})"));
         });
         flush();
-        QCOMPARE(uuidsOf(m_h->api.callsTo("createOrder")), (QStringList{"a", "b", "c"}));
+        QCOMPARE(clientUuidsOf(m_h->api.callsTo("createOrder")), (QStringList{"a", "b", "c"}));
         QCOMPARE(queue(), Entries{queued("b", {{"error", "Article inconnu."}})});
         QCOMPARE(state().pendingCount, 1);
         // A refused entry is not offered again.
@@ -582,7 +579,7 @@ private slots:
         signIn();
         runSync(m_h->controller.refresh());
         QVERIFY(queue().isEmpty());
-        QCOMPARE(uuidsOf(m_h->api.callsTo("createOrder")), (QStringList{"a", "a", "b"}));
+        QCOMPARE(clientUuidsOf(m_h->api.callsTo("createOrder")), (QStringList{"a", "a", "b"}));
     }
 
     // Before the document names the staff member (the start-up, a sign-in), the flush knows
@@ -609,7 +606,7 @@ private slots:
         fresh.api.answer("createOrder", jsonObject(R"({"id": 80})"));
         fresh.api.fail("bootstrap", noAnswer()); // the flush before it is what is looked at
         runSync(fresh.controller._init());
-        QCOMPARE(uuidsOf(fresh.api.callsTo("createOrder")), sent);
+        QCOMPARE(clientUuidsOf(fresh.api.callsTo("createOrder")), sent);
     }
 
     void emptyQueueFlushChangesNothing()
@@ -631,14 +628,14 @@ private slots:
         // flush that did not wait would have sent "a" again by the time this read returns.
         const QJsonObject late = queued("late");
         runSync(m_h->offline.enqueueOrder(late));
-        QCOMPARE(uuidsOf(m_h->api.callsTo("createOrder")), QStringList{"a"});
+        QCOMPARE(clientUuidsOf(m_h->api.callsTo("createOrder")), QStringList{"a"});
 
         m_h->api.release("createOrder");
         runSync(std::move(first));
         runSync(std::move(second));
         // The second flush ran after the first and read the queue afresh: it sent the order
         // queued meanwhile, and nothing twice.
-        QCOMPARE(uuidsOf(m_h->api.callsTo("createOrder")), (QStringList{"a", "b", "late"}));
+        QCOMPARE(clientUuidsOf(m_h->api.callsTo("createOrder")), (QStringList{"a", "b", "late"}));
         QVERIFY(queue().isEmpty());
     }
 
@@ -680,7 +677,7 @@ private slots:
         QVERIFY(outcome.recorded);
         m_h->api.release("createOrder");
         runSync(std::move(flushing));
-        QCOMPARE(uuidsOf(m_h->api.callsTo("createOrder")), (QStringList{"a", "b"}));
+        QCOMPARE(clientUuidsOf(m_h->api.callsTo("createOrder")), (QStringList{"a", "b"}));
         QCOMPARE(m_h->api.callsTo("payOrder").size(), 1);
         QCOMPARE(m_h->api.lastArguments("payOrder").value("order_id"), QVariant(qint64(72)));
         QVERIFY(queue().isEmpty());
@@ -736,7 +733,7 @@ private slots:
             QCOMPARE(state().phase, AppPhase::Ready);
         }
 
-        QCOMPARE(uuidsOf(m_h->api.callsTo("createOrder")), QStringList{"a"});
+        QCOMPARE(clientUuidsOf(m_h->api.callsTo("createOrder")), QStringList{"a"});
         QStringList queuedUuids;
         for (const QJsonObject &entry : queue())
             queuedUuids.append(entry.value("client_uuid").toString());
@@ -891,7 +888,7 @@ private slots:
         m_h->api.answer("login", jsonObject(R"({"token": "again", "waiter": {"id": 5, "name": "Samir"}})"));
         m_h->api.answer("bootstrap", restaurant());
         runSync(m_h->controller.login(QString("1111")));
-        QCOMPARE(uuidsOf(m_h->api.callsTo("createOrder")), (QStringList{"a", "b"}));
+        QCOMPARE(clientUuidsOf(m_h->api.callsTo("createOrder")), (QStringList{"a", "b"}));
         QVERIFY(queue().isEmpty());
         // A later flush sends nothing again.
         flush();
@@ -940,7 +937,7 @@ private slots:
             const int discarded = runSync(m_h->controller.discardKeptOrders());
             QCOMPARE(discarded, role == "manager" ? 3 : 0);
         }
-        QCOMPARE(uuidsOf(m_h->api.callsTo("createOrder")), sent);
+        QCOMPARE(clientUuidsOf(m_h->api.callsTo("createOrder")), sent);
         QCOMPARE(queue().size(), left);
         if (role == "manager")
             QCOMPARE(queue().first().value("client_uuid").toString(), QStringLiteral("a")); // own: untouched
