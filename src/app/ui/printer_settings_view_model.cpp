@@ -76,6 +76,8 @@ void PrinterSettingsViewModel::load(const Loaded &loaded)
     m_hostText = loaded.settings.host;
     m_portText = QString::number(loaded.settings.port);
     m_widthText = QString::number(loaded.settings.width);
+    // The ways this terminal reaches printers do not change while the page is open.
+    m_reached = services() ? services()->printers().transport()->connections() : QStringList();
     m_loaded = true;
     emit changed();
 }
@@ -90,8 +92,7 @@ void PrinterSettingsViewModel::setConnection(const QString &connection)
 
 QStringList PrinterSettingsViewModel::offeredConnections() const
 {
-    QStringList offered = services() ? services()->printers().transport()->connections()
-                                     : QStringList{QStringLiteral("network")};
+    QStringList offered = m_reached.isEmpty() ? QStringList{QStringLiteral("network")} : m_reached;
     if (!offered.contains(m_settings.connection))
         offered.append(m_settings.connection);
     return offered;

@@ -131,6 +131,8 @@ private:
     QString m_receiptMode = QStringLiteral("local");
     QString m_preparationMode = QStringLiteral("local");
     QStringList m_windowsPrinters;
+    // The ways this terminal reaches printers, read once at loading.
+    QStringList m_reached;
     QList<QJsonObject> m_serverPrinters;
     std::optional<QString> m_serverHost;
     std::optional<int> m_serverPort;
