@@ -33,6 +33,21 @@ inline QQuickItem *findItem(QObject *root, const QString &name)
     return nullptr;
 }
 
+// An item of the window's pages, or of its popups (sheets and dialogs sit in the overlay).
+inline QQuickItem *findInWindow(QQuickWindow *window, const QString &name)
+{
+    if (QQuickItem *onPage = findItem(window->contentItem(), name))
+        return onPage;
+    return findItem(window->property("overlay").value<QQuickItem *>(), name);
+}
+
+// The text an item of the window shows, or a text naming the missing item.
+inline QString textIn(QQuickWindow *window, const QString &name)
+{
+    QQuickItem *item = findInWindow(window, name);
+    return item ? item->property("text").toString() : QStringLiteral("(missing %1)").arg(name);
+}
+
 // Types each character as one key press into the window's focused item.
 inline void typeText(QWindow *window, const char *text)
 {

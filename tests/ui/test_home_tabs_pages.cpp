@@ -18,7 +18,6 @@
 
 namespace {
 
-using pagedriver::findItem;
 
 const QString kOrders = QStringLiteral("orders");
 const QString kKiosk = QStringLiteral("kioskOrders");
@@ -48,13 +47,7 @@ class TestHomeTabsPages : public QObject
     ScriptedController *m_controller = nullptr;
     QQuickWindow *m_window = nullptr;
 
-    QQuickItem *find(const char *name) const
-    {
-        const QString objectName = QString::fromLatin1(name);
-        if (QQuickItem *onPage = findItem(m_window->contentItem(), objectName))
-            return onPage;
-        return findItem(m_window->property("overlay").value<QQuickItem *>(), objectName);
-    }
+    QQuickItem *find(const char *name) const { return pagedriver::findInWindow(m_window, QString::fromLatin1(name)); }
     QObject *popup(const char *name) const { return pagedriver::findPopup(m_window, QString::fromLatin1(name)); }
     bool opened(const char *name) const { return pagedriver::popupOpened(m_window, QString::fromLatin1(name)); }
     bool closed(const char *name) const { return pagedriver::popupClosed(m_window, QString::fromLatin1(name)); }
@@ -70,11 +63,7 @@ class TestHomeTabsPages : public QObject
         QQuickItem *item = find(name);
         return item && item->isVisible();
     }
-    QString text(const char *name) const
-    {
-        QQuickItem *item = find(name);
-        return item ? item->property("text").toString() : QStringLiteral("(missing %1)").arg(name);
-    }
+    QString text(const char *name) const { return pagedriver::textIn(m_window, QString::fromLatin1(name)); }
     int stackDepth() const { return find("homeStack")->property("depth").toInt(); }
     void showTab(const char *navigation)
     {

@@ -1,8 +1,9 @@
 import QtQuick
 import QtQuick.Controls
 
-// A white text field with a square outline border; the label floats above the field.
-Column {
+// A white text field with a square outline border; the label floats above the field. Focusing
+// the field (by Tab or from code) puts the caret in it.
+FocusScope {
     id: field
     property alias text: input.text
     property alias label: caption.text
@@ -21,46 +22,54 @@ Column {
     // The user changed the text (not a binding); the Enter or action key was pressed.
     signal textEdited()
     signal accepted()
-    spacing: 4
+    implicitWidth: fieldColumn.implicitWidth
+    implicitHeight: fieldColumn.implicitHeight
 
-    Label {
-        id: caption
+    Column {
+        id: fieldColumn
         width: field.width
-        horizontalAlignment: Text.AlignLeft
-        visible: text.length > 0
-        color: Theme.textMuted
-        font.pixelSize: 13
-    }
-    TextField {
-        id: input
-        width: field.width
-        leftPadding: 12
-        rightPadding: 12
-        topInset: 0
-        bottomInset: 0
-        color: Theme.textColor
-        EnterKey.type: field.enterKeyType
-        onTextEdited: field.textEdited()
-        onAccepted: field.accepted()
+        spacing: 4
+
         Label {
-            id: placeholder
-            anchors.fill: parent
-            leftPadding: input.leftPadding
-            rightPadding: input.rightPadding
-            font: input.font
+            id: caption
+            width: field.width
+            horizontalAlignment: Text.AlignLeft
+            visible: text.length > 0
             color: Theme.textMuted
-            opacity: 0.7
-            horizontalAlignment: input.horizontalAlignment
-            verticalAlignment: Text.AlignVCenter
-            visible: input.length === 0 && input.preeditText.length === 0
-            elide: Text.ElideRight
+            font.pixelSize: 13
         }
-        background: Rectangle {
-            implicitHeight: Theme.buttonHeight
-            color: "white"
-            radius: Theme.radius
-            border.width: 1
-            border.color: input.enabled ? (input.activeFocus ? Theme.primary : Theme.outlineVariant) : "black"
+        TextField {
+            id: input
+            width: field.width
+            leftPadding: 12
+            rightPadding: 12
+            topInset: 0
+            bottomInset: 0
+            focus: true
+            color: Theme.textColor
+            EnterKey.type: field.enterKeyType
+            onTextEdited: field.textEdited()
+            onAccepted: field.accepted()
+            Label {
+                id: placeholder
+                anchors.fill: parent
+                leftPadding: input.leftPadding
+                rightPadding: input.rightPadding
+                font: input.font
+                color: Theme.textMuted
+                opacity: 0.7
+                horizontalAlignment: input.horizontalAlignment
+                verticalAlignment: Text.AlignVCenter
+                visible: input.length === 0 && input.preeditText.length === 0
+                elide: Text.ElideRight
+            }
+            background: Rectangle {
+                implicitHeight: Theme.buttonHeight
+                color: "white"
+                radius: Theme.radius
+                border.width: 1
+                border.color: input.enabled ? (input.activeFocus ? Theme.primary : Theme.outlineVariant) : "black"
+            }
         }
     }
 }

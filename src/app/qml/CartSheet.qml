@@ -79,7 +79,6 @@ BottomSheet {
                 text: shell.strings["clearCart"] || ""
                 flat: true
                 font.capitalization: Font.MixedCase
-                Keys.onReturnPressed: clicked()
                 onClicked: sheet.cart.clear()
             }
         }
@@ -158,7 +157,6 @@ BottomSheet {
                         objectName: "cartLineMinus"
                         focusPolicy: Qt.TabFocus
                         contentItem: AppIcon { name: "removeCircle"; color: Theme.primary; size: 24 }
-                        Keys.onReturnPressed: clicked()
                         onClicked: sheet.cart.decrease(lineCard.index)
                     }
                     Label {
@@ -175,14 +173,12 @@ BottomSheet {
                         focusPolicy: Qt.TabFocus
                         enabled: lineCard.model.canIncrease
                         contentItem: AppIcon { name: "addCircle"; color: parent.enabled ? Theme.primary : Theme.disabledContent; size: 24 }
-                        Keys.onReturnPressed: clicked()
                         onClicked: sheet.cart.increase(lineCard.index)
                     }
                     ToolButton {
                         objectName: "cartLineDelete"
                         focusPolicy: Qt.TabFocus
                         contentItem: AppIcon { name: "delete"; color: Theme.error }
-                        Keys.onReturnPressed: clicked()
                         onClicked: sheet.cart.remove(lineCard.index)
                     }
                 }

@@ -38,4 +38,9 @@ ApplicationWindow {
             source: shell.pageName + ".qml"
         }
     }
+
+    FocusFrame {
+        parent: Overlay.overlay
+        window: window
+    }
 }

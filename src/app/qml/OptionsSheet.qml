@@ -52,6 +52,7 @@ BottomSheet {
                 // The text also places the check box at the row's end.
                 text: modelData.label
                 checked: modelData.checked
+                focusPolicy: Qt.StrongFocus
                 Layout.fillWidth: true
                 contentItem: Column {
                     Label {

@@ -289,7 +289,7 @@ FocusScope {
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
                 // The 8 between columns sits at each tile's end, in both reading directions.
-                delegate: Item {
+                delegate: FocusScope {
                     id: cell
                     required property var model
                     required property int index

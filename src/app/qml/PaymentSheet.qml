@@ -99,7 +99,6 @@ BottomSheet {
                     objectName: "method_" + modelData.key
                     text: modelData.label
                     checked: modelData.selected
-                    Keys.onReturnPressed: clicked()
                     onClicked: sheet.payment.selectMethod(modelData.key)
                 }
             }
@@ -137,7 +136,6 @@ BottomSheet {
                 bottomInset: 0
                 implicitHeight: Theme.buttonHeight
                 font.capitalization: Font.MixedCase
-                Keys.onReturnPressed: clicked()
                 onClicked: sheet.payment.exactAmount()
                 Layout.alignment: Qt.AlignBottom
             }
@@ -185,7 +183,6 @@ BottomSheet {
                 font: confirmButton.font
                 color: confirmButton.enabled ? Theme.textOnPrimary : Theme.disabledContent
             }
-            Keys.onReturnPressed: clicked()
             onClicked: sheet.payment.pay()
             Layout.fillWidth: true
             Layout.topMargin: Theme.smallSpacing

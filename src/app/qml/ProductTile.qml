@@ -15,8 +15,6 @@ AbstractButton {
 
     focusPolicy: Qt.StrongFocus
     Accessible.name: label
-    Keys.onReturnPressed: clicked()
-    Keys.onEnterPressed: clicked()
     padding: 0
 
     background: Rectangle {

@@ -11,8 +11,6 @@ AbstractButton {
 
     focusPolicy: Qt.StrongFocus
     Accessible.name: title
-    Keys.onReturnPressed: clicked()
-    Keys.onEnterPressed: clicked()
     implicitHeight: 64
     padding: 12
 

@@ -17,8 +17,6 @@ ItemDelegate {
     leftPadding: Theme.spacing
     rightPadding: Theme.spacing
     Accessible.name: title
-    Keys.onReturnPressed: clicked()
-    Keys.onEnterPressed: clicked()
     background: Rectangle {
         color: row.down || row.visualFocus ? Theme.primaryContainer : "transparent"
     }

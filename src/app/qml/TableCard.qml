@@ -13,8 +13,6 @@ AbstractButton {
 
     focusPolicy: Qt.StrongFocus
     Accessible.name: name
-    Keys.onReturnPressed: clicked()
-    Keys.onEnterPressed: clicked()
     padding: 12
 
     background: Rectangle {

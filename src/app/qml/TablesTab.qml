@@ -147,7 +147,7 @@ FocusScope {
 
         // Each cell holds its card and, at the card's end, the 8 between columns; the margin
         // follows the reading direction, so the cards span the grid's width in both.
-        delegate: Item {
+        delegate: FocusScope {
             id: cell
             required property var model
             required property int index
