@@ -16,6 +16,7 @@ packages=(
     fonts-noto-core
     g++-mingw-w64-x86-64 wine64
     xvfb xauth libgl1-mesa-dri
+    at-spi2-core python3-pyatspi
     curl
 )
 

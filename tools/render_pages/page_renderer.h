@@ -1,5 +1,7 @@
 #pragma once
 
+#include "accessibility_audit.h"
+
 #include <QQuickWindow>
 #include <QString>
 #include <QTest>
@@ -12,10 +14,20 @@ inline void settle(int ms = 300)
         QTest::qWait(15);
 }
 
-// Writes pictures of one window as <out-dir>/<name>_<locale>.png and finds its objects.
+// Writes pictures of one window as <out-dir>/<name>_<locale>.png and finds its objects. When
+// asked, it also lists the controls of each page drawn that a screen reader cannot name.
 class PageRenderer
 {
 public:
+    // Every page drawn from now on is checked; what was found is in unnamedControls().
+    static void checkAccessibility()
+    {
+        accessibilityaudit::activate();
+        s_checking = true;
+    }
+    // "<page>_<locale>: <control>" for each control found without a name.
+    static const QStringList &unnamedControls() { return s_unnamed; }
+
     PageRenderer(QQuickWindow &window, QString outDir) : m_window(window), m_outDir(std::move(outDir)) {}
 
     bool grab(const QString &name, const QString &locale)
@@ -27,6 +39,10 @@ public:
         }
         ++m_written;
         QTextStream(stdout) << path << "\n";
+        if (s_checking) {
+            for (const QString &control : accessibilityaudit::unnamedControls(m_window))
+                s_unnamed.append(QStringLiteral("%1_%2: %3").arg(name, locale, control));
+        }
         return true;
     }
     [[nodiscard]] int written() const { return m_written; }
@@ -44,4 +60,6 @@ private:
     QQuickWindow &m_window;
     QString m_outDir;
     int m_written = 0;
+    inline static bool s_checking = false;
+    inline static QStringList s_unnamed;
 };

@@ -3,7 +3,9 @@
 // the orders tab with an order's details and a kiosk order's table picker, the profile tab;
 // then the update banner in each of its states and the updates screen, over scripted update
 // services.
-// Usage: render_pages <out-dir>
+// Usage: render_pages [--check-accessibility] <out-dir>
+// With --check-accessibility it also lists every control of those pages that a screen reader
+// cannot name, and fails when there is one.
 #include "application.h"
 #include "core/app_config.h"
 #include "core/clock.h"
@@ -546,7 +548,10 @@ void showPrintFailures(MemorySecureStore &store, bool shown)
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    const QString outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("page-renders");
+    QStringList arguments = app.arguments().mid(1);
+    if (arguments.removeAll(QStringLiteral("--check-accessibility")) > 0)
+        PageRenderer::checkAccessibility();
+    const QString outDir = arguments.isEmpty() ? QStringLiteral("page-renders") : arguments.constFirst();
     QDir().mkpath(outDir);
 
     MemorySecureStore store;
@@ -647,5 +652,10 @@ int main(int argc, char *argv[])
     written += updatePictures;
 #endif
     QTextStream(stdout) << written << " pages written\n";
+    if (!PageRenderer::unnamedControls().isEmpty()) {
+        QTextStream(stderr) << "render_pages: controls without an accessible name:\n  "
+                            << PageRenderer::unnamedControls().join(QStringLiteral("\n  ")) << "\n";
+        return 2;
+    }
     return 0;
 }

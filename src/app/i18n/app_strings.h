@@ -197,6 +197,13 @@ public:
     TAVELO_APP_STRING(discardKeptOrders)
     TAVELO_APP_STRING(discard)
     TAVELO_APP_STRING(unknownStaff)
+    TAVELO_APP_STRING(back)
+    TAVELO_APP_STRING(close)
+    TAVELO_APP_STRING(clearSearch)
+    TAVELO_APP_STRING(increaseQuantity)
+    TAVELO_APP_STRING(decreaseQuantity)
+    TAVELO_APP_STRING(preview)
+    TAVELO_APP_STRING(search)
 #undef TAVELO_APP_STRING
     // The "language" text ("Langue"); language() already names the value's code.
     [[nodiscard]] QString languageLabel() const { return t(QStringLiteral("language")); }

@@ -22,6 +22,16 @@ FocusScope {
     // The user changed the text (not a binding); the Enter or action key was pressed.
     signal textEdited()
     signal accepted()
+    // What screen readers call it: the label, else the hint. Qt gives a password field no name,
+    // so there it is the field's description.
+    readonly property string accessibleName: label.length > 0 ? label : placeholderText
+    function describePassword() {
+        input.Accessible.description = input.echoMode === TextInput.Normal ? "" : accessibleName
+    }
+    // Once the field is made: the text field gives its description a value of its own then.
+    Component.onCompleted: describePassword()
+    onAccessibleNameChanged: describePassword()
+    onEchoModeChanged: describePassword()
     implicitWidth: fieldColumn.implicitWidth
     implicitHeight: fieldColumn.implicitHeight
 
@@ -46,6 +56,7 @@ FocusScope {
             topInset: 0
             bottomInset: 0
             focus: true
+            Accessible.name: field.accessibleName
             color: Theme.textColor
             EnterKey.type: field.enterKeyType
             onTextEdited: field.textEdited()

@@ -32,6 +32,9 @@ ToolBar {
             objectName: "titleBarBack"
             visible: bar.backVisible
             onClicked: bar.back()
+            ToolTip.visible: hovered
+            ToolTip.text: shell.strings["back"] || ""
+            Accessible.name: ToolTip.text
             contentItem: AppIcon { name: "back"; mirrorInRtl: true; size: 22 }
         }
         ColumnLayout {

@@ -51,6 +51,8 @@ Drawer {
         MouseArea {
             anchors.fill: parent
             enabled: sheet.resizable
+            // Dragged to resize the sheet: nothing for a screen reader, which closes it with Escape.
+            Accessible.ignored: true
             cursorShape: sheet.resizable ? Qt.SizeVerCursor : Qt.ArrowCursor
             property real startY: 0
             property real startFraction: 0

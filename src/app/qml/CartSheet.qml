@@ -103,6 +103,8 @@ BottomSheet {
                 required property var model
                 required property int index
                 objectName: "cartLine_" + index
+                Accessible.role: Accessible.ListItem
+                Accessible.name: lineCard.model.quantity + " × " + lineCard.model.label
                 readonly property bool selected: sheet.cart && sheet.cart.selectedRow === index
                 width: lineList.width
                 implicitHeight: lineRow.implicitHeight + 2 * Theme.smallSpacing
@@ -156,6 +158,7 @@ BottomSheet {
                     ToolButton {
                         objectName: "cartLineMinus"
                         focusPolicy: Qt.TabFocus
+                        Accessible.name: shell.strings["decreaseQuantity"] || ""
                         contentItem: AppIcon { name: "removeCircle"; color: Theme.primary; size: 24 }
                         onClicked: sheet.cart.decrease(lineCard.index)
                     }
@@ -171,6 +174,7 @@ BottomSheet {
                     ToolButton {
                         objectName: "cartLinePlus"
                         focusPolicy: Qt.TabFocus
+                        Accessible.name: shell.strings["increaseQuantity"] || ""
                         enabled: lineCard.model.canIncrease
                         contentItem: AppIcon { name: "addCircle"; color: parent.enabled ? Theme.primary : Theme.disabledContent; size: 24 }
                         onClicked: sheet.cart.increase(lineCard.index)
@@ -178,6 +182,7 @@ BottomSheet {
                     ToolButton {
                         objectName: "cartLineDelete"
                         focusPolicy: Qt.TabFocus
+                        Accessible.name: shell.strings["deleteLabel"] || ""
                         contentItem: AppIcon { name: "delete"; color: Theme.error }
                         onClicked: sheet.cart.remove(lineCard.index)
                     }
@@ -203,6 +208,7 @@ BottomSheet {
                 id: noteField
                 objectName: "cartNote"
                 placeholderText: shell.strings["note"] || ""
+                Accessible.name: placeholderText
                 text: sheet.cart ? sheet.cart.note : ""
                 wrapMode: TextEdit.Wrap
                 leftPadding: mirrored ? 12 : 40

@@ -28,6 +28,7 @@ ColumnLayout {
         objectName: box.objectName + "Input"
         textRole: "text"
         displayText: currentIndex < 0 ? "" : currentText
+        Accessible.name: box.label.length > 0 ? box.label : displayText
         topInset: 0
         bottomInset: 0
         implicitHeight: Theme.buttonHeight

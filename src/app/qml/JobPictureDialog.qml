@@ -51,6 +51,9 @@ Dialog {
             implicitHeight: 48
             Layout.topMargin: Theme.smallSpacing
             Layout.rightMargin: Theme.smallSpacing
+            ToolTip.visible: hovered
+            ToolTip.text: shell.strings["close"] || ""
+            Accessible.name: ToolTip.text
             contentItem: AppIcon { name: "close"; size: 22; color: Theme.textColor }
             onClicked: dialog.close()
         }

@@ -56,6 +56,7 @@ BottomSheet {
                 delegate: ItemDelegate {
                     required property var modelData
                     objectName: "pickTable_" + modelData.id
+                    Accessible.name: modelData.name
                     implicitHeight: 60
                     leftPadding: Theme.spacing
                     rightPadding: Theme.spacing

@@ -43,6 +43,7 @@ Page {
                 }
                 ToolTip.visible: hovered
                 ToolTip.text: shell.strings["language"] || ""
+                Accessible.name: ToolTip.text
                 onClicked: languageSheet.open()
             }
         }

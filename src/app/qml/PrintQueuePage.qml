@@ -35,6 +35,7 @@ Page {
             implicitHeight: 48
             ToolTip.visible: hovered
             ToolTip.text: queue.pauseToolTip
+            Accessible.name: ToolTip.text
             contentItem: AppIcon {
                 name: queue.paused ? "play" : "pause"
                 size: 22
@@ -49,6 +50,7 @@ Page {
             implicitHeight: 48
             ToolTip.visible: hovered
             ToolTip.text: shell.strings["refresh"] || ""
+            Accessible.name: ToolTip.text
             contentItem: AppIcon {
                 name: "refresh"
                 size: 22
@@ -173,7 +175,8 @@ Page {
                             implicitWidth: 44
                             implicitHeight: 44
                             ToolTip.visible: hovered
-                            ToolTip.text: "Aperçu"
+                            ToolTip.text: shell.strings["preview"] || ""
+                            Accessible.name: ToolTip.text
                             contentItem: AppIcon { name: "preview"; size: 22; color: Theme.textColor }
                             onClicked: pictureDialog.showJob(card.modelData.id)
                         }
@@ -184,6 +187,7 @@ Page {
                             implicitHeight: 44
                             ToolTip.visible: hovered
                             ToolTip.text: shell.strings["retry"] || ""
+                            Accessible.name: ToolTip.text
                             contentItem: AppIcon {
                                 name: "retry"
                                 size: 22
@@ -198,6 +202,7 @@ Page {
                             implicitHeight: 44
                             ToolTip.visible: hovered
                             ToolTip.text: shell.strings["deleteLabel"] || ""
+                            Accessible.name: ToolTip.text
                             contentItem: AppIcon {
                                 name: "delete"
                                 size: 22

@@ -13,6 +13,7 @@ ItemDelegate {
     property bool testEnabled: true
     signal testClicked()
     hoverEnabled: false
+    Accessible.name: title
     leftPadding: Theme.spacing
     rightPadding: Theme.smallSpacing
     background: Rectangle {
@@ -56,6 +57,7 @@ ItemDelegate {
             implicitHeight: 48
             ToolTip.visible: hovered
             ToolTip.text: "Tester"
+            Accessible.name: ToolTip.text
             contentItem: AppIcon {
                 name: "print"
                 size: 22

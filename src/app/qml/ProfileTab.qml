@@ -103,6 +103,7 @@ FocusScope {
                     Layout.fillWidth: true
                     Switch {
                         objectName: "productImagesSwitch"
+                        Accessible.name: shell.strings["showProductImages"] || ""
                         checked: profile.showProductImages
                         onToggled: {
                             profile.setShowProductImages(checked)

@@ -9,6 +9,7 @@ ToolButton {
     id: button
     property bool busy: false
     enabled: !busy
+    Accessible.name: shell.strings["search"] || ""
     // Beside a field with its label above: level with the field.
     Layout.alignment: Qt.AlignBottom
     implicitWidth: Theme.buttonHeight

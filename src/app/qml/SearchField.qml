@@ -17,6 +17,7 @@ TextField {
     implicitHeight: Theme.buttonHeight
     color: Theme.textColor
     selectByMouse: true
+    Accessible.name: placeholderText
     background: Rectangle {
         color: "white"
         radius: Theme.radius
@@ -36,6 +37,7 @@ TextField {
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         focusPolicy: Qt.TabFocus
+        Accessible.name: shell.strings["clearSearch"] || ""
         contentItem: AppIcon {
             name: "close"
             color: Theme.textMuted

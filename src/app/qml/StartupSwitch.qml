@@ -12,6 +12,7 @@ ItemDelegate {
     leftPadding: Theme.spacing
     rightPadding: Theme.spacing
     background: Item {}
+    Accessible.name: startup.title
 
     StartupSwitchViewModel {
         id: startup
@@ -47,6 +48,7 @@ ItemDelegate {
         }
         Switch {
             objectName: "startupSwitch"
+            Accessible.name: startup.title
             enabled: startup.switchEnabled
             checked: startup.checked
             onToggled: {

@@ -48,6 +48,9 @@ Popup {
             objectName: "updateBannerArea"
             anchors.fill: parent
             onClicked: banner.detailsRequested()
+            Accessible.role: Accessible.Button
+            Accessible.name: banner.model ? banner.model.bannerText : ""
+            Accessible.onPressAction: banner.detailsRequested()
         }
     }
 

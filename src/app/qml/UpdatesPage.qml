@@ -32,6 +32,7 @@ Page {
             onClicked: screen.load()
             ToolTip.visible: hovered
             ToolTip.text: page.labels["refresh"] || ""
+            Accessible.name: ToolTip.text
             contentItem: AppIcon { name: "refresh"; size: 22; color: parent.enabled ? Theme.textColor : Theme.disabledContent }
         }
     }
@@ -43,6 +44,8 @@ Page {
     MouseArea {
         anchors.fill: parent
         acceptedButtons: Qt.AllButtons
+        // Keeps clicks and the wheel from the page underneath: no control of its own.
+        Accessible.ignored: true
         onWheel: (wheel) => wheel.accepted = true
     }
 
@@ -232,6 +235,7 @@ Page {
                         highlighted: true
                         Layout.fillWidth: true
                         enabled: screen.pendingCard.buttonEnabled || false
+                        Accessible.name: screen.pendingCard.buttonText || ""
                         onClicked: screen.installPending()
                         contentItem: ButtonContent {
                             text: screen.pendingCard.buttonText || ""
@@ -321,6 +325,7 @@ Page {
                                 onClicked: screen.requestDelete(index)
                                 ToolTip.visible: hovered
                                 ToolTip.text: page.labels["delete"] || ""
+                                Accessible.name: ToolTip.text
                                 contentItem: AppIcon { name: "delete"; color: parent.enabled ? Theme.error : Theme.disabledContent }
                             }
                         }
@@ -329,6 +334,7 @@ Page {
                             highlighted: true
                             Layout.fillWidth: true
                             enabled: modelData.installEnabled
+                            Accessible.name: modelData.installText
                             onClicked: screen.installArtifact(index)
                             contentItem: ButtonContent {
                                 text: modelData.installText

@@ -136,7 +136,7 @@ void TestAppStrings::languageCodesInOrder()
 void TestAppStrings::keysInTableOrder()
 {
     const QStringList keys = AppStrings::keys();
-    QCOMPARE(keys.size(), 163);
+    QCOMPARE(keys.size(), 170);
     QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), keys.size());
     QCOMPARE(keys.first(), "appTitle");
     QCOMPARE(keys.at(1), "ticketNumbering");
@@ -145,7 +145,8 @@ void TestAppStrings::keysInTableOrder()
     QCOMPARE(keys.at(keys.indexOf("statusFailed") + 1), "paymentAlreadySent");
     QCOMPARE(keys.at(keys.indexOf("paymentAlreadySent") + 1), "noReceiptPrinter");
     QCOMPARE(keys.at(keys.indexOf("printFailuresTitle") + 1), "orderQueued");
-    QCOMPARE(keys.last(), "unknownStaff");
+    QCOMPARE(keys.at(keys.indexOf("unknownStaff") + 1), "back");
+    QCOMPARE(keys.last(), "search");
 }
 
 // Printing failures are recorded in French; the screens show them in their own language.
