@@ -3,13 +3,11 @@
 // pay, without one mouse or touch event reaching the window. Every step checks that the focus is
 // where the waiter expects it and that it shows.
 #include "guarded_test_main.h"
-#include "../unit/ui/order_screen_data.h"
 #include "page_driver.h"
 #include "shell_under_test.h"
+#include "signed_in_restaurant.h"
 #include "ui/order_view_model.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -47,19 +45,6 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 };
-
-QJsonObject keyboardBootstrap()
-{
-    QJsonObject document;
-    document.insert(QStringLiteral("waiter"), QJsonDocument::fromJson(R"({"id": 1, "name": "Salma",
-        "role": "manager", "can_accept_payment": true, "permissions": ["take_orders"]})").object());
-    document.insert(QStringLiteral("client"), QJsonDocument::fromJson(R"({"name": "Café Atlas", "currency": "MAD",
-        "payment_methods": [{"key": "cash", "name": "Espèces"}, {"key": "card", "name": "Carte"}]})").object());
-    document.insert(QStringLiteral("tables"), QJsonDocument::fromJson(orderdata::kTables).array());
-    document.insert(QStringLiteral("menus"), QJsonDocument::fromJson(orderdata::kMenus).array());
-    document.insert(QStringLiteral("settings"), QJsonObject{{"waiter_show_order_sent_confirmation", true}});
-    return document;
-}
 
 } // namespace
 
@@ -124,10 +109,7 @@ private slots:
         m_app = std::make_unique<ShellUnderTest>();
         m_api = &m_app->fixture.api;
         m_controller = &m_app->fixture.controller;
-        m_api->answer(QStringLiteral("login"),
-                      QJsonObject{{"token", "t-1"}, {"waiter", QJsonObject{{"id", 1}, {"name", "Salma"}}},
-                                  {"client", QJsonObject{{"name", "Café Atlas"}}}});
-        m_api->answer(QStringLiteral("bootstrap"), keyboardBootstrap());
+        signedin::answerSignIn(*m_api);
         m_api->answer(kKeyboardCreateOrder, QJsonObject{{"id", 41}, {"reference", "CMD-0041"}, {"total", 29.5},
                                                 {"table", QJsonObject{{"name", "Table 7"}}}});
         m_api->answer(kKeyboardPayOrder, QJsonObject{{"id", 41}, {"payment_status", "paid"}});

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tavelo
 
 // A white text field with a square outline border; the label floats above the field. Focusing
 // the field (by Tab or from code) puts the caret in it.
@@ -28,10 +29,15 @@ FocusScope {
     function describePassword() {
         input.Accessible.description = input.echoMode === TextInput.Normal ? "" : accessibleName
     }
-    // Once the field is made: the text field gives its description a value of its own then.
+    // Once the field is made, and when a screen reader starts: the text field gives its
+    // description a value of its own then.
     Component.onCompleted: describePassword()
     onAccessibleNameChanged: describePassword()
     onEchoModeChanged: describePassword()
+    Connections {
+        target: ScreenReader
+        function onActiveChanged() { field.describePassword() }
+    }
     implicitWidth: fieldColumn.implicitWidth
     implicitHeight: fieldColumn.implicitHeight
 
