@@ -97,7 +97,7 @@ QVariantMap OrdersViewModel::card(const WaiterOrder &order, int index) const
     if (order.isKiosk()) {
         kioskBadge = order.pickupNumber ? QStringLiteral("BORNE #%1").arg(*order.pickupNumber) : QStringLiteral("BORNE");
     }
-    QStringList detail{QStringLiteral("%1 %2").arg(order.itemsCount).arg(texts.articles())};
+    QStringList detail{texts.itemCount(order.itemsCount)};
     if (order.waiterName && !order.waiterName->isEmpty())
         detail.append(texts.waiter() + QStringLiteral(": ") + *order.waiterName);
     const QString time = timeText(order.createdAt, localZone());
@@ -158,7 +158,7 @@ QString OrdersViewModel::kioskMoreText() const
 {
     if (m_kioskOrders.size() <= kKioskCardsShown)
         return {};
-    return QStringLiteral("+ %1 autre(s) commande(s) borne").arg(m_kioskOrders.size() - kKioskCardsShown);
+    return strings().kioskMoreOrders(m_kioskOrders.size() - kKioskCardsShown);
 }
 
 int OrdersViewModel::unpaidCount() const

@@ -68,7 +68,8 @@ public:
     [[nodiscard]] int kioskCount() const { return int(m_kioskOrders.size()); }
     // The cards of the first kiosk orders.
     [[nodiscard]] QVariantList kioskCards() const;
-    // "+ N autre(s) commande(s) borne", empty when every kiosk order has its card.
+    // "+ 1 autre commande borne", "+ N autres commandes borne", empty when every kiosk order has
+    // its card.
     [[nodiscard]] QString kioskMoreText() const;
     [[nodiscard]] bool toCollectVisible() const { return unpaidCount() > 0; }
     // "N à encaisser".

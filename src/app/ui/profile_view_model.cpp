@@ -143,7 +143,7 @@ QCoro::Task<> ProfileViewModel::_leave(QString kind)
     m_leaving = false;
     emit leavingChanged();
     if (left > 0) {
-        emit queuedOrdersQuestion(kind, strings().ordersNotSent().arg(left));
+        emit queuedOrdersQuestion(kind, strings().ordersNotSent(left));
         co_return;
     }
     leaveNow(kind);
@@ -221,7 +221,7 @@ QVariantList ProfileViewModel::keptOrderRows() const
 
 QString ProfileViewModel::discardKeptQuestion() const
 {
-    return strings().discardKeptOrders().arg(m_kept.size());
+    return strings().discardKeptOrders(m_kept.size());
 }
 
 void ProfileViewModel::sendKeptOrders()

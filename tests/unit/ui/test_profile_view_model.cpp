@@ -190,15 +190,23 @@ private slots:
     void leavingWithOrdersQueued_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("sign-out") << "logout";
-        QTest::newRow("close of the session") << "closeSession";
+        QTest::addColumn<QStringList>("uuids");
+        QTest::addColumn<QString>("question");
+        const QStringList two{"a", "b"};
+        QTest::newRow("sign-out") << "logout" << two << QStringLiteral("2 commandes ne sont pas encore envoyées.");
+        QTest::newRow("close of the session") << "closeSession" << two
+                                              << QStringLiteral("2 commandes ne sont pas encore envoyées.");
+        QTest::newRow("sign-out, one order") << "logout" << QStringList{"a"}
+                                             << QStringLiteral("1 commande n’est pas encore envoyée.");
     }
     void leavingWithOrdersQueued()
     {
         QFETCH(QString, kind);
+        QFETCH(QStringList, uuids);
+        QFETCH(QString, question);
         signIn(R"({"id": 5, "role": "manager", "name": "Salma", "permissions": ["close_session"]})");
         m_controller->update({.online = false});
-        for (const char *uuid : {"a", "b"}) {
+        for (const QString &uuid : uuids) {
             runSync(m_fixture->offline.enqueueOrder(
                 QJsonObject{{"client_uuid", uuid}, {"waiter_id", 5}, {"local_id", -1}, {"reference", "S-1"}}));
         }
@@ -209,14 +217,14 @@ private slots:
             m_profile->closeSession();
         QTRY_COMPARE(asked.size(), 1);
         QCOMPARE(asked.first().at(0).toString(), kind);
-        QCOMPARE(asked.first().at(1).toString(), QStringLiteral("2 commandes ne sont pas encore envoyées."));
+        QCOMPARE(asked.first().at(1).toString(), question);
         QCOMPARE(m_controller->state().phase, AppPhase::Ready); // staying is not answering
         QVERIFY(m_fixture->api.callsTo("createOrder").isEmpty()); // offline: not tried
 
         m_fixture->api.answer("closeSession", QJsonObject());
         m_profile->leaveAnyway(kind);
         QTRY_COMPARE(m_controller->state().phase, AppPhase::Login);
-        QCOMPARE(runSync(m_fixture->offline.pendingCount()), 2);
+        QCOMPARE(runSync(m_fixture->offline.pendingCount()), int(uuids.size()));
     }
 
     // A manager sees the orders kept for the others: how many, whose, when, how much.
@@ -234,7 +242,7 @@ private slots:
         QCOMPARE(m_profile->keptOrderRows().first().toMap().value("text").toString(),
                  QString::fromUtf8("SAB-7 · Nadia · 11:00 · 12,50\u00a0MAD"));
         QCOMPARE(m_profile->discardKeptQuestion(),
-                 QStringLiteral("1 commandes seront supprimées sans être envoyées. Continuer ?"));
+                 QStringLiteral("1 commande sera supprimée sans être envoyée. Continuer ?"));
 
         m_profile->discardKeptOrders();
         QTRY_VERIFY(!m_profile->keptOrdersVisible());
