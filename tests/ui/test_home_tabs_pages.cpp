@@ -14,6 +14,7 @@
 #include <QtQuickTest/quicktest.h>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -76,6 +77,22 @@ class TestHomeTabsPages : public QObject
         return item ? item->property("text").toString() : QStringLiteral("(missing %1)").arg(name);
     }
     int stackDepth() const { return find("homeStack")->property("depth").toInt(); }
+    // The text of the item named `name` inside the item named `within`.
+    QString textIn(const char *within, const char *name) const
+    {
+        QQuickItem *item = findItem(find(within), QString::fromLatin1(name));
+        return item ? item->property("text").toString() : QStringLiteral("(missing %1)").arg(name);
+    }
+    // Whether an item under root shows exactly this text.
+    static bool showsText(QQuickItem *root, const QString &text)
+    {
+        if (!root)
+            return false;
+        if (root->isVisible() && root->property("text").toString() == text)
+            return true;
+        const QList<QQuickItem *> children = root->childItems();
+        return std::any_of(children.cbegin(), children.cend(), [&text](QQuickItem *child) { return showsText(child, text); });
+    }
     void showTab(const char *navigation)
     {
         m_controller->update({.phase = AppPhase::Ready});
@@ -149,6 +166,34 @@ private slots:
         QCOMPARE(m_api->lastArguments(kConfirm).value("order_id").toLongLong(), 51);
         QCOMPARE(m_api->lastArguments(kConfirm).value("table_id").toLongLong(), 4);
         QTRY_COMPARE(popup("snackBar")->property("text").toString(), QStringLiteral("Commande borne confirmée."));
+    }
+
+    // The kiosk box, the staff member's role and the start-with-Windows row read in the chosen
+    // language, as every other text of the tabs.
+    void tabsReadInTheLanguage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        for (const QString &code : AppStrings::languageCodes())
+            QTest::newRow(code.toUtf8()) << code;
+    }
+    void tabsReadInTheLanguage()
+    {
+        QFETCH(QString, locale);
+        const AppStrings strings = AppStrings::of(locale);
+        m_controller->update({.locale = locale});
+        showTab("nav_orders");
+        QTRY_VERIFY(shown("kioskCard_0"));
+        QCOMPARE(text("kioskHeader"), strings.kioskHeader().arg(1));
+        QCOMPARE(textIn("kioskCard_0", "kioskBadge"), strings.kioskBadgeNumber().arg(9));
+        QCOMPARE(textIn("kioskCard_0", "awaitingBadge"), strings.kioskToConfirm());
+        QVERIFY(findItem(find("kioskCard_0"), QStringLiteral("awaitingBadge"))->isVisible());
+
+        click("nav_profile");
+        QTRY_VERIFY(shown("profileTab"));
+        QCOMPARE(text("profileRole"), strings.roleManager());
+        QVERIFY(shown("startupEntry"));
+        QVERIFY2(showsText(find("startupEntry"), strings.startWithWindows()), qPrintable(strings.startWithWindows()));
+        QVERIFY(showsText(find("startupEntry"), strings.startWithWindowsHint()));
     }
 
     void profileEntriesOpenTheirPages_data()

@@ -59,8 +59,8 @@ public:
     [[nodiscard]] const QList<WaiterOrder> &orders() const { return m_orders; }
     [[nodiscard]] const QList<WaiterOrder> &kioskOrders() const { return m_kioskOrders; }
 
-    // One card per order: index, title, totalText, unpaid, kiosk, kioskBadge, awaitingConfirmation,
-    // paymentText, detailText, note.
+    // One card per order: index, title, totalText, unpaid, kiosk, kioskBadge ("BORNE #41"),
+    // awaitingConfirmation, awaitingText ("À CONFIRMER"), paymentText, detailText, note.
     [[nodiscard]] QVariantList orderCards() const;
     [[nodiscard]] bool kioskVisible() const { return !m_kioskOrders.isEmpty(); }
     // "Commandes borne · N à confirmer".

@@ -33,7 +33,18 @@ QString ProfileViewModel::name() const
 QString ProfileViewModel::role() const
 {
     const AppState &current = state();
-    return current.waiter ? current.waiter->role : QString();
+    return current.waiter ? roleName(current.waiter->role, strings()) : QString();
+}
+
+QString ProfileViewModel::roleName(const QString &role, const AppStrings &strings)
+{
+    if (role == QLatin1String("waiter"))
+        return strings.roleWaiter();
+    if (role == QLatin1String("manager"))
+        return strings.roleManager();
+    if (role == QLatin1String("cashier"))
+        return strings.roleCashier();
+    return role;
 }
 
 QString ProfileViewModel::restaurantName() const

@@ -148,7 +148,7 @@ void TestAppStrings::languageCodesInOrder()
 void TestAppStrings::keysInTableOrder()
 {
     const QStringList keys = AppStrings::keys();
-    QCOMPARE(keys.size(), 159);
+    QCOMPARE(keys.size(), 168);
     QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), keys.size());
     QCOMPARE(keys.first(), "appTitle");
     QCOMPARE(keys.at(1), "ticketNumbering");

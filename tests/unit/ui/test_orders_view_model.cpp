@@ -199,33 +199,58 @@ private slots:
     void kioskBoxTexts_data()
     {
         QTest::addColumn<QString>("language");
-        QTest::addColumn<int>("kioskOrders");
+        QTest::addColumn<int>("kioskOrders"); // the first has pickup number 41, the last is confirmed
+        QTest::addColumn<QString>("header");
         QTest::addColumn<QString>("more");
-        QTest::newRow("fr every order has its card") << "fr" << 3 << "";
-        QTest::newRow("fr one more") << "fr" << 4 << "+ 1 autre commande borne";
-        QTest::newRow("fr two more") << "fr" << 5 << "+ 2 autres commandes borne";
-        QTest::newRow("en one more") << "en" << 4 << "+ 1 more kiosk order";
-        QTest::newRow("en two more") << "en" << 5 << "+ 2 more kiosk orders";
-        QTest::newRow("es one more") << "es" << 4 << QStringLiteral("+ 1 pedido más del quiosco");
-        QTest::newRow("es two more") << "es" << 5 << QStringLiteral("+ 2 pedidos más del quiosco");
-        QTest::newRow("ar one more") << "ar" << 4 << QStringLiteral("+ طلب آخر من الكشك");
-        QTest::newRow("ar two more") << "ar" << 5 << QStringLiteral("+ طلبان آخران من الكشك");
-        QTest::newRow("ar three more") << "ar" << 6 << QStringLiteral("+ 3 طلبات أخرى من الكشك");
-        QTest::newRow("ar eleven more") << "ar" << 14 << QStringLiteral("+ 11 طلبًا آخر من الكشك");
+        QTest::addColumn<QStringList>("badges"); // numbered, without a number, awaiting a confirmation
+        const QStringList french{"BORNE #41", "BORNE", QStringLiteral("À CONFIRMER")};
+        const QStringList arabic{QStringLiteral("كشك #41"), QStringLiteral("كشك"), QStringLiteral("بانتظار التأكيد")};
+        const QStringList english{"KIOSK #41", "KIOSK", "TO CONFIRM"};
+        const QStringList spanish{"QUIOSCO #41", "QUIOSCO", "POR CONFIRMAR"};
+        QTest::newRow("fr every order has its card") << "fr" << 3 << QStringLiteral("Commandes borne · 2 à confirmer") << ""
+                                                     << french;
+        QTest::newRow("fr one more") << "fr" << 4 << QStringLiteral("Commandes borne · 3 à confirmer")
+                                     << "+ 1 autre commande borne" << french;
+        QTest::newRow("fr two more") << "fr" << 5 << QStringLiteral("Commandes borne · 4 à confirmer")
+                                     << "+ 2 autres commandes borne" << french;
+        QTest::newRow("en one more") << "en" << 4 << QStringLiteral("Kiosk orders · 3 to confirm") << "+ 1 more kiosk order"
+                                     << english;
+        QTest::newRow("en two more") << "en" << 5 << QStringLiteral("Kiosk orders · 4 to confirm") << "+ 2 more kiosk orders"
+                                     << english;
+        QTest::newRow("es one more") << "es" << 4 << QStringLiteral("Pedidos del quiosco · 3 por confirmar")
+                                     << QStringLiteral("+ 1 pedido más del quiosco") << spanish;
+        QTest::newRow("es two more") << "es" << 5 << QStringLiteral("Pedidos del quiosco · 4 por confirmar")
+                                     << QStringLiteral("+ 2 pedidos más del quiosco") << spanish;
+        QTest::newRow("ar one more") << "ar" << 4 << QStringLiteral("طلبات الكشك · 3 بانتظار التأكيد")
+                                     << QStringLiteral("+ طلب آخر من الكشك") << arabic;
+        QTest::newRow("ar two more") << "ar" << 5 << QStringLiteral("طلبات الكشك · 4 بانتظار التأكيد")
+                                     << QStringLiteral("+ طلبان آخران من الكشك") << arabic;
+        QTest::newRow("ar three more") << "ar" << 6 << QStringLiteral("طلبات الكشك · 5 بانتظار التأكيد")
+                                       << QStringLiteral("+ 3 طلبات أخرى من الكشك") << arabic;
+        QTest::newRow("ar eleven more") << "ar" << 14 << QStringLiteral("طلبات الكشك · 13 بانتظار التأكيد")
+                                        << QStringLiteral("+ 11 طلبًا آخر من الكشك") << arabic;
     }
     void kioskBoxTexts()
     {
         QFETCH(QString, language);
         QFETCH(int, kioskOrders);
+        QFETCH(QString, header);
         QFETCH(QString, more);
+        QFETCH(QStringList, badges);
         m_f->controller.update({.locale = language});
-        QJsonArray kiosk;
-        for (int id = 1; id <= kioskOrders; ++id)
+        QJsonArray kiosk{order(101, {{"channel", "kiosk"}, {"pickup_number", 41}})};
+        for (int id = 2; id < kioskOrders; ++id)
             kiosk.append(order(100 + id, {{"channel", "kiosk"}}));
+        kiosk.append(order(100 + kioskOrders, {{"channel", "kiosk"}, {"confirmed_at", "2024-05-01T08:00:00Z"}}));
         m_f->api.answer(kKiosk, kiosk);
         load();
         QCOMPARE(m_vm->kioskCount(), kioskOrders);
+        QCOMPARE(m_vm->kioskHeader(), header);
         QCOMPARE(m_vm->kioskMoreText(), more);
+        const QVariantList cards = m_vm->kioskCards();
+        QCOMPARE(cards.at(0).toMap().value("kioskBadge").toString(), badges.at(0));
+        QCOMPARE(cards.at(1).toMap().value("kioskBadge").toString(), badges.at(1));
+        QCOMPARE(cards.at(0).toMap().value("awaitingText").toString(), badges.at(2));
     }
 
     void toCollectCountsEveryOrderNotPaid()

@@ -4,9 +4,11 @@
 #include "ui/profile_view_model.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <array>
 #include <memory>
 
 class TestProfileViewModel : public QObject
@@ -46,13 +48,13 @@ private slots:
         QTest::addColumn<QString>("letter");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("role");
-        QTest::newRow("small k") << QByteArray(R"({"name": "karim", "role": "waiter"})") << "K" << "karim" << "waiter";
-        QTest::newRow("empty name") << QByteArray(R"({"name": "", "role": "cashier"})") << "?" << "" << "cashier";
+        QTest::newRow("small k") << QByteArray(R"({"name": "karim", "role": "waiter"})") << "K" << "karim" << "Serveur";
+        QTest::newRow("empty name") << QByteArray(R"({"name": "", "role": "cashier"})") << "?" << "" << "Caissier";
         QTest::newRow("arabic name") << QByteArray(R"({"name": "نادية", "role": "manager"})")
-                                     << QString::fromUtf8("ن") << QString::fromUtf8("نادية") << "manager";
+                                     << QString::fromUtf8("ن") << QString::fromUtf8("نادية") << QStringLiteral("Gérant");
         QTest::newRow("letter outside the first plane")
             << QByteArray(R"({"name": "𝒜lia", "role": "waiter"})") << QString::fromUtf8("𝒜")
-            << QString::fromUtf8("𝒜lia") << "waiter";
+            << QString::fromUtf8("𝒜lia") << "Serveur";
         QTest::newRow("nobody") << QByteArray() << "?" << "Serveur" << "";
     }
     void whoIsSignedIn()
@@ -176,6 +178,38 @@ private slots:
         m_controller->update({.locale = locale});
         QCOMPARE(m_profile->updatesTitle(), title);
         QCOMPARE(m_profile->updatesSubtitle(), subtitle);
+    }
+
+    // The role reads in the state's language; a role the screens do not know shows as it is.
+    void roleFollowsTheLanguage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("shown");
+        const QList<std::array<QString, 4>> names{
+            {"fr", QStringLiteral("Serveur"), QStringLiteral("Gérant"), QStringLiteral("Caissier")},
+            {"ar", QStringLiteral("نادل"), QStringLiteral("مدير"), QStringLiteral("أمين الصندوق")},
+            {"en", "Waiter", "Manager", "Cashier"},
+            {"es", "Camarero", "Gerente", "Cajero"}};
+        for (const auto &[locale, waiter, manager, cashier] : names) {
+            QTest::addRow("%s waiter", qPrintable(locale)) << locale << "waiter" << waiter;
+            QTest::addRow("%s manager", qPrintable(locale)) << locale << "manager" << manager;
+            QTest::addRow("%s cashier", qPrintable(locale)) << locale << "cashier" << cashier;
+            QTest::addRow("%s unknown role", qPrintable(locale)) << locale << "sommelier" << "sommelier";
+        }
+        QTest::newRow("a known role in other letters") << "en" << "Waiter" << "Waiter";
+        QTest::newRow("fr role in capitals") << "fr" << "MANAGER" << "MANAGER";
+    }
+    void roleFollowsTheLanguage()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, role);
+        QFETCH(QString, shown);
+        signIn(QJsonDocument(QJsonObject{{"name", "Nadia"}, {"role", role}}).toJson());
+        QSignalSpy announced(m_profile.get(), &ScreenViewModel::appStateChanged);
+        m_controller->update({.locale = locale});
+        QVERIFY(!announced.isEmpty());
+        QCOMPARE(m_profile->role(), shown);
     }
 
     void signOut()
