@@ -148,6 +148,50 @@ private slots:
                      QStringLiteral("Commande encaissée. Aucune imprimante de ticket de caisse configurée."));
     }
 
+    // "Montant insuffisant." comes into room the payment sheet keeps for it: the sheet does not
+    // grow upward under the pointer, nor do its buttons move; choosing the card takes it away.
+    void cashShortfallKeepsTheSheetStill_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("fr") << "fr";
+        QTest::newRow("ar") << "ar";
+    }
+    void cashShortfallKeepsTheSheetStill()
+    {
+        QFETCH(QString, locale);
+        m_controller->update({.locale = locale});
+        showTab("nav_orders");
+        QTRY_VERIFY(shown("orderCard_0"));
+        click("orderCard_0");
+        QTRY_VERIFY(opened("orderDetailsSheet"));
+        click("detailsPayButton");
+        QTRY_VERIFY(opened("detailsPaymentSheet"));
+        QQuickItem *received = find("receivedField")->property("input").value<QQuickItem *>();
+        QVERIFY(received);
+        received->forceActiveFocus();
+        QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
+        pagedriver::typeText(m_window, "5");
+        QTRY_COMPARE(find("receivedField")->property("text").toString(), QStringLiteral("5"));
+        QVERIFY(QQuickTest::qWaitForPolish(m_window));
+        const QObject *sheet = popup("detailsPaymentSheet");
+        const qreal height = sheet->property("height").toReal();
+        const QPointF confirmAt = find("confirmPaymentButton")->mapToScene(QPointF());
+        const QPointF totalAt = find("paymentTotal")->mapToScene(QPointF());
+
+        click("confirmPaymentButton");
+        QTRY_VERIFY(shown("paymentError"));
+        QCOMPARE(text("paymentError"), AppStrings::of(locale).insufficientAmount());
+        QVERIFY(QQuickTest::qWaitForPolish(m_window));
+        QCOMPARE(sheet->property("height").toReal(), height);
+        QCOMPARE(find("confirmPaymentButton")->mapToScene(QPointF()), confirmAt);
+        QCOMPARE(find("paymentTotal")->mapToScene(QPointF()), totalAt);
+        QVERIFY(!m_api->calls().contains(QStringLiteral("payOrder")));
+
+        click("method_card");
+        QTRY_VERIFY(!shown("paymentError"));
+        QVERIFY(!shown("receivedField"));
+    }
+
     void kioskOrderIsConfirmedWithAPickedTable()
     {
         showTab("nav_orders");
