@@ -14,6 +14,7 @@
 #include <QtQuickTest/quicktest.h>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -65,6 +66,22 @@ class TestHomeTabsPages : public QObject
     }
     QString text(const char *name) const { return pagedriver::textIn(m_window, QString::fromLatin1(name)); }
     int stackDepth() const { return find("homeStack")->property("depth").toInt(); }
+    // The text of the item named `name` inside the item named `within`.
+    QString textIn(const char *within, const char *name) const
+    {
+        QQuickItem *item = findItem(find(within), QString::fromLatin1(name));
+        return item ? item->property("text").toString() : QStringLiteral("(missing %1)").arg(name);
+    }
+    // Whether an item under root shows exactly this text.
+    static bool showsText(QQuickItem *root, const QString &text)
+    {
+        if (!root)
+            return false;
+        if (root->isVisible() && root->property("text").toString() == text)
+            return true;
+        const QList<QQuickItem *> children = root->childItems();
+        return std::any_of(children.cbegin(), children.cend(), [&text](QQuickItem *child) { return showsText(child, text); });
+    }
     void showTab(const char *navigation)
     {
         m_controller->update({.phase = AppPhase::Ready});
@@ -120,6 +137,50 @@ private slots:
                      QStringLiteral("Commande encaissée. Aucune imprimante de ticket de caisse configurée."));
     }
 
+    // "Montant insuffisant." comes into room the payment sheet keeps for it: the sheet does not
+    // grow upward under the pointer, nor do its buttons move; choosing the card takes it away.
+    void cashShortfallKeepsTheSheetStill_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("fr") << "fr";
+        QTest::newRow("ar") << "ar";
+    }
+    void cashShortfallKeepsTheSheetStill()
+    {
+        QFETCH(QString, locale);
+        m_controller->update({.locale = locale});
+        showTab("nav_orders");
+        QTRY_VERIFY(shown("orderCard_0"));
+        click("orderCard_0");
+        QTRY_VERIFY(opened("orderDetailsSheet"));
+        click("detailsPayButton");
+        QTRY_VERIFY(opened("detailsPaymentSheet"));
+        QQuickItem *received = find("receivedField")->property("input").value<QQuickItem *>();
+        QVERIFY(received);
+        received->forceActiveFocus();
+        QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
+        pagedriver::typeText(m_window, "5");
+        QTRY_COMPARE(find("receivedField")->property("text").toString(), QStringLiteral("5"));
+        QVERIFY(QQuickTest::qWaitForPolish(m_window));
+        const QObject *sheet = popup("detailsPaymentSheet");
+        const qreal height = sheet->property("height").toReal();
+        const QPointF confirmAt = find("confirmPaymentButton")->mapToScene(QPointF());
+        const QPointF totalAt = find("paymentTotal")->mapToScene(QPointF());
+
+        click("confirmPaymentButton");
+        QTRY_VERIFY(shown("paymentError"));
+        QCOMPARE(text("paymentError"), AppStrings::of(locale).insufficientAmount());
+        QVERIFY(QQuickTest::qWaitForPolish(m_window));
+        QCOMPARE(sheet->property("height").toReal(), height);
+        QCOMPARE(find("confirmPaymentButton")->mapToScene(QPointF()), confirmAt);
+        QCOMPARE(find("paymentTotal")->mapToScene(QPointF()), totalAt);
+        QVERIFY(!m_api->calls().contains(QStringLiteral("payOrder")));
+
+        click("method_card");
+        QTRY_VERIFY(!shown("paymentError"));
+        QVERIFY(!shown("receivedField"));
+    }
+
     void kioskOrderIsConfirmedWithAPickedTable()
     {
         showTab("nav_orders");
@@ -138,6 +199,34 @@ private slots:
         QCOMPARE(m_api->lastArguments(kConfirm).value("order_id").toLongLong(), 51);
         QCOMPARE(m_api->lastArguments(kConfirm).value("table_id").toLongLong(), 4);
         QTRY_COMPARE(popup("snackBar")->property("text").toString(), QStringLiteral("Commande borne confirmée."));
+    }
+
+    // The kiosk box, the staff member's role and the start-with-Windows row read in the chosen
+    // language, as every other text of the tabs.
+    void tabsReadInTheLanguage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        for (const QString &code : AppStrings::languageCodes())
+            QTest::newRow(code.toUtf8()) << code;
+    }
+    void tabsReadInTheLanguage()
+    {
+        QFETCH(QString, locale);
+        const AppStrings strings = AppStrings::of(locale);
+        m_controller->update({.locale = locale});
+        showTab("nav_orders");
+        QTRY_VERIFY(shown("kioskCard_0"));
+        QCOMPARE(text("kioskHeader"), strings.kioskHeader().arg(1));
+        QCOMPARE(textIn("kioskCard_0", "kioskBadge"), strings.kioskBadgeNumber().arg(9));
+        QCOMPARE(textIn("kioskCard_0", "awaitingBadge"), strings.kioskToConfirm());
+        QVERIFY(findItem(find("kioskCard_0"), QStringLiteral("awaitingBadge"))->isVisible());
+
+        click("nav_profile");
+        QTRY_VERIFY(shown("profileTab"));
+        QCOMPARE(text("profileRole"), strings.roleManager());
+        QVERIFY(shown("startupEntry"));
+        QVERIFY2(showsText(find("startupEntry"), strings.startWithWindows()), qPrintable(strings.startWithWindows()));
+        QVERIFY(showsText(find("startupEntry"), strings.startWithWindowsHint()));
     }
 
     void profileEntriesOpenTheirPages_data()

@@ -13,6 +13,7 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 #include <memory>
 
@@ -284,6 +285,40 @@ private slots:
         QTRY_COMPARE(order()->products()->rowCount(), 3);
         QVERIFY(find("categoryChip_20")->property("checked").toBool());
         QVERIFY(!find("categoryChip_all")->property("checked").toBool());
+    }
+
+    // The category chips keep the same spacing between them in both reading directions, the
+    // "all" chip ("Tout", "الكل") included.
+    void categoryChipsAreEvenlySpaced_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("left to right") << "fr";
+        QTest::newRow("right to left") << "ar";
+    }
+    void categoryChipsAreEvenlySpaced()
+    {
+        QFETCH(QString, locale);
+        showHome(locale);
+        openTable("tableCard_7");
+        QTRY_VERIFY(find("categoryChip_20"));
+        QVERIFY(QQuickTest::qWaitForPolish(m_window));
+        const bool rtl = locale == QLatin1String("ar");
+        QList<QRectF> chips; // in reading order: "all", then the categories
+        for (const char *name : {"categoryChip_all", "categoryChip_10", "categoryChip_20"}) {
+            QQuickItem *chip = find(name);
+            QVERIFY2(chip && chip->isVisible(), name);
+            chips.append(chip->mapRectToScene(QRectF(0, 0, chip->width(), chip->height())));
+        }
+        QCOMPARE(find("categoryChip_all")->property("text").toString(), AppStrings::of(locale).all());
+        QList<qreal> gaps;
+        for (int i = 1; i < chips.size(); ++i)
+            gaps.append(rtl ? chips.at(i - 1).left() - chips.at(i).right() : chips.at(i).left() - chips.at(i - 1).right());
+        QVERIFY2(gaps.first() > 0, qPrintable(QString::number(gaps.first())));
+        QCOMPARE(gaps.first(), gaps.last());
+        // The first chip starts at the row's start.
+        QQuickItem *row = find("categoryChips");
+        const QRectF rowRect = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+        QCOMPARE(rtl ? chips.first().right() : chips.first().left(), rtl ? rowRect.right() : rowRect.left());
     }
 
     void productWithoutPriceShowsItsMessage()

@@ -2,6 +2,7 @@
 
 #include <QStringView>
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 #include <utility>
@@ -269,6 +270,16 @@ constexpr Row kRows[] = {
      u"صور المنتجات",
      u"Product photos",
      u"Fotos de los productos"},
+    {u"startWithWindows",
+     u"Démarrer avec Windows",
+     u"التشغيل مع Windows",
+     u"Start with Windows",
+     u"Iniciar con Windows"},
+    {u"startWithWindowsHint",
+     u"Ouvre l’application à l’ouverture de session.",
+     u"يفتح التطبيق عند بدء الجلسة.",
+     u"Opens the application when the session starts.",
+     u"Abre la aplicación al iniciar la sesión."},
     {u"retry",
      u"Réessayer",
      u"إعادة المحاولة",
@@ -279,16 +290,26 @@ constexpr Row kRows[] = {
      u"تفاصيل الطلب",
      u"Order details",
      u"Detalle del pedido"},
-    {u"articles",
-     u"articles",
-     u"منتجات",
-     u"items",
-     u"artículos"},
     {u"waiter",
      u"Serveur",
      u"النادل",
      u"Waiter",
      u"Camarero"},
+    {u"roleWaiter",
+     u"Serveur",
+     u"نادل",
+     u"Waiter",
+     u"Camarero"},
+    {u"roleManager",
+     u"Gérant",
+     u"مدير",
+     u"Manager",
+     u"Gerente"},
+    {u"roleCashier",
+     u"Caissier",
+     u"أمين الصندوق",
+     u"Cashier",
+     u"Cajero"},
     {u"clearCart",
      u"Vider le panier",
      u"إفراغ السلة",
@@ -309,11 +330,6 @@ constexpr Row kRows[] = {
      u"تغيير الجهاز",
      u"Change device",
      u"Cambiar de dispositivo"},
-    {u"guests",
-     u"couverts",
-     u"أشخاص",
-     u"guests",
-     u"comensales"},
     {u"tableOrderHint",
      u"Commande sur place",
      u"طلب داخل المطعم",
@@ -609,6 +625,26 @@ constexpr Row kRows[] = {
      u"تم تأكيد طلب الكشك.",
      u"Kiosk order confirmed.",
      u"Pedido del quiosco confirmado."},
+    {u"kioskHeader",
+     u"Commandes borne · %1 à confirmer",
+     u"طلبات الكشك · %1 بانتظار التأكيد",
+     u"Kiosk orders · %1 to confirm",
+     u"Pedidos del quiosco · %1 por confirmar"},
+    {u"kioskBadge",
+     u"BORNE",
+     u"كشك",
+     u"KIOSK",
+     u"QUIOSCO"},
+    {u"kioskBadgeNumber",
+     u"BORNE #%1",
+     u"كشك #%1",
+     u"KIOSK #%1",
+     u"QUIOSCO #%1"},
+    {u"kioskToConfirm",
+     u"À CONFIRMER",
+     u"بانتظار التأكيد",
+     u"TO CONFIRM",
+     u"POR CONFIRMAR"},
     {u"printQueueLabel",
      u"File d’impression",
      u"قائمة انتظار الطباعة",
@@ -794,11 +830,6 @@ constexpr Row kRows[] = {
      u"هل تريد تسجيل الخروج من هذا الجهاز؟",
      u"Sign out of this terminal?",
      u"¿Cerrar sesión en este terminal?"},
-    {u"ordersNotSent",
-     u"%1 commandes ne sont pas encore envoyées.",
-     u"%1 طلبات لم تُرسل بعد.",
-     u"%1 orders have not been sent yet.",
-     u"%1 pedidos aún no se han enviado."},
     {u"stay",
      u"Rester",
      u"البقاء",
@@ -819,11 +850,6 @@ constexpr Row kRows[] = {
      u"الإرسال بجلستي",
      u"Send with my session",
      u"Enviar con mi sesión"},
-    {u"discardKeptOrders",
-     u"%1 commandes seront supprimées sans être envoyées. Continuer ?",
-     u"سيُحذف %1 طلبات دون إرسالها. هل تريد المتابعة؟",
-     u"%1 orders will be deleted without being sent. Continue?",
-     u"Se eliminarán %1 pedidos sin enviarlos. ¿Continuar?"},
     {u"discard",
      u"Supprimer",
      u"حذف",
@@ -872,18 +898,116 @@ constexpr Row kRows[] = {
      u"Buscar"},
 };
 
+// The forms of a counted text in one language; a form left out reads as `other`.
+struct PluralForms
+{
+    const char16_t *zero = nullptr;
+    const char16_t *one = nullptr;
+    const char16_t *two = nullptr;
+    const char16_t *few = nullptr;
+    const char16_t *many = nullptr;
+    const char16_t *other = nullptr;
+};
+
+struct PluralRow
+{
+    const char16_t *key;
+    PluralForms fr;
+    PluralForms ar;
+    PluralForms en;
+    PluralForms es;
+};
+
+// One row per counted text; %1 stands for the count. Arabic names one and two in words
+// ("طلب واحد", "طلبان") and fills every form; the others have one and other.
+constexpr PluralRow kPluralRows[] = {
+    {u"guestCount",
+     {.one = u"%1 couvert", .other = u"%1 couverts"},
+     {.zero = u"%1 شخص", .one = u"شخص واحد", .two = u"شخصان", .few = u"%1 أشخاص", .many = u"%1 شخصًا",
+      .other = u"%1 شخص"},
+     {.one = u"%1 cover", .other = u"%1 covers"},
+     {.one = u"%1 cubierto", .other = u"%1 cubiertos"}},
+    {u"itemCount",
+     {.one = u"%1 article", .other = u"%1 articles"},
+     {.zero = u"%1 منتج", .one = u"منتج واحد", .two = u"منتجان", .few = u"%1 منتجات", .many = u"%1 منتجًا",
+      .other = u"%1 منتج"},
+     {.one = u"%1 item", .other = u"%1 items"},
+     {.one = u"%1 artículo", .other = u"%1 artículos"}},
+    {u"occupiedCount",
+     {.one = u"%1 occupée", .other = u"%1 occupées"},
+     {.zero = u"%1 طاولة مشغولة", .one = u"طاولة واحدة مشغولة", .two = u"طاولتان مشغولتان",
+      .few = u"%1 طاولات مشغولة", .many = u"%1 طاولة مشغولة", .other = u"%1 طاولة مشغولة"},
+     {.one = u"%1 occupied", .other = u"%1 occupied"},
+     {.one = u"%1 ocupada", .other = u"%1 ocupadas"}},
+    {u"kioskMoreOrders",
+     {.one = u"+ %1 autre commande borne", .other = u"+ %1 autres commandes borne"},
+     {.zero = u"+ %1 طلب آخر من الكشك", .one = u"+ طلب آخر من الكشك", .two = u"+ طلبان آخران من الكشك",
+      .few = u"+ %1 طلبات أخرى من الكشك", .many = u"+ %1 طلبًا آخر من الكشك", .other = u"+ %1 طلب آخر من الكشك"},
+     {.one = u"+ %1 more kiosk order", .other = u"+ %1 more kiosk orders"},
+     {.one = u"+ %1 pedido más del quiosco", .other = u"+ %1 pedidos más del quiosco"}},
+    {u"ordersNotSent",
+     {.one = u"%1 commande n’est pas encore envoyée.", .other = u"%1 commandes ne sont pas encore envoyées."},
+     {.zero = u"%1 طلب لم يُرسل بعد.", .one = u"طلب واحد لم يُرسل بعد.", .two = u"طلبان لم يُرسلا بعد.",
+      .few = u"%1 طلبات لم تُرسل بعد.", .many = u"%1 طلبًا لم يُرسل بعد.", .other = u"%1 طلب لم يُرسل بعد."},
+     {.one = u"%1 order has not been sent yet.", .other = u"%1 orders have not been sent yet."},
+     {.one = u"%1 pedido aún no se ha enviado.", .other = u"%1 pedidos aún no se han enviado."}},
+    {u"discardKeptOrders",
+     {.one = u"%1 commande sera supprimée sans être envoyée. Continuer ?",
+      .other = u"%1 commandes seront supprimées sans être envoyées. Continuer ?"},
+     {.zero = u"سيُحذف %1 طلب دون إرساله. هل تريد المتابعة؟",
+      .one = u"سيُحذف طلب واحد دون إرساله. هل تريد المتابعة؟",
+      .two = u"سيُحذف طلبان دون إرسالهما. هل تريد المتابعة؟",
+      .few = u"ستُحذف %1 طلبات دون إرسالها. هل تريد المتابعة؟",
+      .many = u"سيُحذف %1 طلبًا دون إرسالها. هل تريد المتابعة؟",
+      .other = u"سيُحذف %1 طلب دون إرسالها. هل تريد المتابعة؟"},
+     {.one = u"%1 order will be deleted without being sent. Continue?",
+      .other = u"%1 orders will be deleted without being sent. Continue?"},
+     {.one = u"Se eliminará %1 pedido sin enviarlo. ¿Continuar?",
+      .other = u"Se eliminarán %1 pedidos sin enviarlos. ¿Continuar?"}},
+};
+
+using PluralCategory = AppStrings::PluralCategory;
+
+PluralCategory appStringsFrenchPlural(quint64 n)
+{
+    return n <= 1 ? PluralCategory::One : PluralCategory::Other;
+}
+
+PluralCategory appStringsEnglishPlural(quint64 n)
+{
+    return n == 1 ? PluralCategory::One : PluralCategory::Other;
+}
+
+PluralCategory appStringsArabicPlural(quint64 n)
+{
+    if (n == 0)
+        return PluralCategory::Zero;
+    if (n == 1)
+        return PluralCategory::One;
+    if (n == 2)
+        return PluralCategory::Two;
+    const quint64 lastTwo = n % 100;
+    if (lastTwo >= 3 && lastTwo <= 10)
+        return PluralCategory::Few;
+    if (lastTwo >= 11)
+        return PluralCategory::Many;
+    return PluralCategory::Other;
+}
+
 struct Language
 {
     const char16_t *code;
     const char16_t *name;
     const char16_t *Row::*column;
+    PluralForms PluralRow::*forms;
+    PluralCategory (*pluralOf)(quint64 count);
 };
 
 constexpr std::array<Language, 4> kLanguages = {{
-    {u"fr", u"Français", &Row::fr},
-    {u"ar", u"العربية", &Row::ar},
-    {u"en", u"English", &Row::en},
-    {u"es", u"Español", &Row::es},
+    {u"fr", u"Français", &Row::fr, &PluralRow::fr, appStringsFrenchPlural},
+    {u"ar", u"العربية", &Row::ar, &PluralRow::ar, appStringsArabicPlural},
+    {u"en", u"English", &Row::en, &PluralRow::en, appStringsEnglishPlural},
+    {u"es", u"Español", &Row::es, &PluralRow::es, appStringsEnglishPlural},
 }};
 
 // French comes first: the default and the fallback.
@@ -896,6 +1020,13 @@ std::size_t languageIndex(const QString &code)
             return i;
     }
     return kLanguages.size();
+}
+
+// The language of a code, French for an unknown one.
+std::size_t languageOrFrench(const QString &code)
+{
+    const std::size_t index = languageIndex(code);
+    return index == kLanguages.size() ? kFrench : index;
 }
 
 QHash<QString, QString> buildTexts(const char16_t *Row::*column)
@@ -929,9 +1060,7 @@ AppStrings::AppStrings(QString language, QHash<QString, QString> texts)
 
 AppStrings AppStrings::of(const QString &locale)
 {
-    std::size_t index = languageIndex(locale);
-    if (index == kLanguages.size())
-        index = kFrench;
+    const std::size_t index = languageOrFrench(locale);
     return AppStrings(QString::fromUtf16(kLanguages[index].code), textsOf(index));
 }
 
@@ -990,6 +1119,41 @@ QString AppStrings::fromFrench(const QString &frenchText) const
     }();
     const auto key = keyOfFrench.constFind(frenchText);
     return key == keyOfFrench.constEnd() ? frenchText : t(*key);
+}
+
+AppStrings::PluralCategory AppStrings::pluralCategory(const QString &language, qint64 count)
+{
+    const quint64 magnitude = count < 0 ? quint64(0) - quint64(count) : quint64(count);
+    return kLanguages[languageOrFrench(language)].pluralOf(magnitude);
+}
+
+QStringList AppStrings::pluralKeys()
+{
+    QStringList result;
+    result.reserve(qsizetype(std::size(kPluralRows)));
+    for (const PluralRow &row : kPluralRows)
+        result.append(QString::fromUtf16(row.key));
+    return result;
+}
+
+QString AppStrings::plural(const QString &key, qint64 count) const
+{
+    const auto row = std::find_if(std::begin(kPluralRows), std::end(kPluralRows),
+                                  [&key](const PluralRow &candidate) { return key == QStringView(candidate.key); });
+    if (row == std::end(kPluralRows))
+        return key;
+    const PluralForms &forms = (*row).*(kLanguages[languageOrFrench(m_language)].forms);
+    const char16_t *form = nullptr;
+    switch (pluralCategory(m_language, count)) {
+    case PluralCategory::Zero: form = forms.zero; break;
+    case PluralCategory::One: form = forms.one; break;
+    case PluralCategory::Two: form = forms.two; break;
+    case PluralCategory::Few: form = forms.few; break;
+    case PluralCategory::Many: form = forms.many; break;
+    case PluralCategory::Other: break;
+    }
+    QString text = QString::fromUtf16(form ? form : forms.other);
+    return text.replace(QLatin1String("%1"), QString::number(count));
 }
 
 QVariantMap AppStrings::toVariantMap() const

@@ -33,6 +33,19 @@ public:
     // Every key with its text, for QML bindings.
     [[nodiscard]] QVariantMap toVariantMap() const;
 
+    // The forms a counted text may take (the CLDR plural categories).
+    enum class PluralCategory { Zero, One, Two, Few, Many, Other };
+    // The form a count takes in a language: French 0 and 1 take "one", English and Spanish 1
+    // only; Arabic has all six (0; 1; 2; 3-10, 11-99 and the rest, by the last two digits).
+    // Unknown codes count as French; a negative count as its magnitude.
+    [[nodiscard]] static PluralCategory pluralCategory(const QString &language, qint64 count);
+    // Every counted-text key, in table order.
+    [[nodiscard]] static QStringList pluralKeys();
+    // The counted text of key in this language, in the form count takes, with its %1 replaced
+    // by count ("1 couvert", "2 couverts"); a form a language leaves out reads as its "other"
+    // form. An unknown key is returned as is.
+    [[nodiscard]] QString plural(const QString &key, qint64 count) const;
+
 #define TAVELO_APP_STRING(key) \
     [[nodiscard]] QString key() const { return t(QStringLiteral(#key)); }
     TAVELO_APP_STRING(appTitle)
@@ -84,15 +97,18 @@ public:
     TAVELO_APP_STRING(online)
     TAVELO_APP_STRING(logout)
     TAVELO_APP_STRING(showProductImages)
+    TAVELO_APP_STRING(startWithWindows)
+    TAVELO_APP_STRING(startWithWindowsHint)
     TAVELO_APP_STRING(retry)
     TAVELO_APP_STRING(orderDetails)
-    TAVELO_APP_STRING(articles)
     TAVELO_APP_STRING(waiter)
+    TAVELO_APP_STRING(roleWaiter)
+    TAVELO_APP_STRING(roleManager)
+    TAVELO_APP_STRING(roleCashier)
     TAVELO_APP_STRING(clearCart)
     TAVELO_APP_STRING(confirmLeave)
     TAVELO_APP_STRING(emptyCart)
     TAVELO_APP_STRING(changeServer)
-    TAVELO_APP_STRING(guests)
     TAVELO_APP_STRING(tableOrderHint)
     TAVELO_APP_STRING(takeAwayHint)
     TAVELO_APP_STRING(noTableHint)
@@ -152,6 +168,10 @@ public:
     TAVELO_APP_STRING(preparationTicketsQueued)
     TAVELO_APP_STRING(chooseTableNumber)
     TAVELO_APP_STRING(kioskOrderConfirmed)
+    TAVELO_APP_STRING(kioskHeader)
+    TAVELO_APP_STRING(kioskBadge)
+    TAVELO_APP_STRING(kioskBadgeNumber)
+    TAVELO_APP_STRING(kioskToConfirm)
     TAVELO_APP_STRING(printQueueLabel)
     TAVELO_APP_STRING(printQueueSubtitle)
     TAVELO_APP_STRING(clearPrintQueue)
@@ -189,12 +209,10 @@ public:
     TAVELO_APP_STRING(printFailuresTitle)
     TAVELO_APP_STRING(orderQueued)
     TAVELO_APP_STRING(confirmSignOut)
-    TAVELO_APP_STRING(ordersNotSent)
     TAVELO_APP_STRING(stay)
     TAVELO_APP_STRING(leaveAnyway)
     TAVELO_APP_STRING(keptOrders)
     TAVELO_APP_STRING(sendKeptOrders)
-    TAVELO_APP_STRING(discardKeptOrders)
     TAVELO_APP_STRING(discard)
     TAVELO_APP_STRING(unknownStaff)
     TAVELO_APP_STRING(back)
@@ -205,6 +223,15 @@ public:
     TAVELO_APP_STRING(preview)
     TAVELO_APP_STRING(search)
 #undef TAVELO_APP_STRING
+#define TAVELO_APP_PLURAL(key) \
+    [[nodiscard]] QString key(qint64 count) const { return plural(QStringLiteral(#key), count); }
+    TAVELO_APP_PLURAL(guestCount)
+    TAVELO_APP_PLURAL(itemCount)
+    TAVELO_APP_PLURAL(occupiedCount)
+    TAVELO_APP_PLURAL(kioskMoreOrders)
+    TAVELO_APP_PLURAL(ordersNotSent)
+    TAVELO_APP_PLURAL(discardKeptOrders)
+#undef TAVELO_APP_PLURAL
     // The "language" text ("Langue"); language() already names the value's code.
     [[nodiscard]] QString languageLabel() const { return t(QStringLiteral("language")); }
 

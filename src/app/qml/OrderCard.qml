@@ -3,8 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 
 // One order of the orders tab. `card` is a row of the orders view-model: title, totalText,
-// unpaid, kiosk, kioskBadge, awaitingConfirmation, paymentText, detailText, note. An order
-// still to be paid stands out in amber.
+// unpaid, kiosk, kioskBadge, awaitingConfirmation, awaitingText, paymentText, detailText, note.
+// An order still to be paid stands out in amber.
 ItemDelegate {
     id: control
     required property var card
@@ -61,7 +61,7 @@ ItemDelegate {
                 objectName: "awaitingBadge"
                 visible: control.card.awaitingConfirmation
                 iconName: "schedule"
-                text: "À CONFIRMER"
+                text: control.card.awaitingText
                 tint: Theme.statusAmber
             }
             OrderBadge {

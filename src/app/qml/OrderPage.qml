@@ -245,12 +245,15 @@ FocusScope {
                 Layout.fillWidth: true
                 boundsBehavior: Flickable.StopAtBounds
                 model: orderModel.categories
+                // The view puts no spacing after its header: the header carries it, at the end
+                // of the chip in the reading direction (mirroring moves the anchor).
                 header: Item {
                     width: allChip.width + Theme.smallSpacing
                     height: 40
                     CategoryChip {
                         id: allChip
                         objectName: "categoryChip_all"
+                        anchors.left: parent.left
                         text: shell.strings["all"] || ""
                         checked: orderModel.allCategoriesSelected
                         onClicked: orderModel.selectCategory(null)

@@ -157,14 +157,30 @@ BottomSheet {
                 color: sheet.payment && sheet.payment.changeNegative ? Theme.error : Theme.textColor
             }
         }
-        Label {
-            objectName: "paymentError"
-            visible: sheet.payment ? sheet.payment.errorVisible : false
-            text: sheet.payment ? sheet.payment.error : ""
-            color: Theme.error
-            wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignHCenter
+        // The message has its room whether it shows or not, at least that of "Montant
+        // insuffisant." in the sheet's language: its coming and going neither grows the sheet
+        // upward under the pointer nor moves the buttons. (An empty label is not a measure: it
+        // is a line of the Latin font, taller than an Arabic line.)
+        Item {
+            implicitHeight: Math.max(errorRoomLabel.implicitHeight, errorLabel.visible ? errorLabel.implicitHeight : 0)
             Layout.fillWidth: true
+            Label {
+                id: errorRoomLabel
+                visible: false
+                width: parent.width
+                text: shell.strings["insufficientAmount"] || ""
+                wrapMode: Text.Wrap
+            }
+            Label {
+                id: errorLabel
+                objectName: "paymentError"
+                width: parent.width
+                visible: sheet.payment ? sheet.payment.errorVisible : false
+                text: sheet.payment ? sheet.payment.error : ""
+                color: Theme.error
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+            }
         }
         Button {
             id: confirmButton

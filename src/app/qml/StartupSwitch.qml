@@ -3,8 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tavelo
 
-// The start-with-Windows row of the profile tab: a launch icon, the French title and subtitle,
-// and the switch, disabled until the entry's state is known.
+// The start-with-Windows row of the profile tab: a launch icon, the title and subtitle, and the
+// switch, disabled until the entry's state is known.
 ItemDelegate {
     id: row
     objectName: "startupSwitchRow"

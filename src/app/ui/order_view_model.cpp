@@ -110,7 +110,7 @@ QString OrderViewModel::placeHint() const
         return m_serviceMode == QLatin1String("takeaway") ? texts.takeAwayHint() : texts.noTableHint();
     QString hint = m_table->code;
     if (m_table->capacity)
-        hint += QStringLiteral(" · ") + QString::number(*m_table->capacity) + QLatin1Char(' ') + texts.guests();
+        hint += QStringLiteral(" · ") + texts.guestCount(*m_table->capacity);
     return hint;
 }
 

@@ -94,10 +94,9 @@ QVariantMap OrdersViewModel::card(const WaiterOrder &order, int index) const
     const AppStrings texts = strings();
     const bool unpaid = !isPaid(order);
     QString kioskBadge;
-    if (order.isKiosk()) {
-        kioskBadge = order.pickupNumber ? QStringLiteral("BORNE #%1").arg(*order.pickupNumber) : QStringLiteral("BORNE");
-    }
-    QStringList detail{QStringLiteral("%1 %2").arg(order.itemsCount).arg(texts.articles())};
+    if (order.isKiosk())
+        kioskBadge = order.pickupNumber ? texts.kioskBadgeNumber().arg(*order.pickupNumber) : texts.kioskBadge();
+    QStringList detail{texts.itemCount(order.itemsCount)};
     if (order.waiterName && !order.waiterName->isEmpty())
         detail.append(texts.waiter() + QStringLiteral(": ") + *order.waiterName);
     const QString time = timeText(order.createdAt, localZone());
@@ -117,6 +116,7 @@ QVariantMap OrdersViewModel::card(const WaiterOrder &order, int index) const
         {QStringLiteral("kiosk"), order.isKiosk()},
         {QStringLiteral("kioskBadge"), kioskBadge},
         {QStringLiteral("awaitingConfirmation"), order.isKiosk() && !order.confirmedAt},
+        {QStringLiteral("awaitingText"), texts.kioskToConfirm()},
         {QStringLiteral("paymentText"), unpaid ? texts.unpaid() : texts.paid()},
         {QStringLiteral("detailText"), detail.join(QStringLiteral(" · "))},
         {QStringLiteral("note"), note},
@@ -143,7 +143,7 @@ QString OrdersViewModel::kioskHeader() const
 {
     const auto waiting = std::count_if(m_kioskOrders.cbegin(), m_kioskOrders.cend(),
                                        [](const WaiterOrder &order) { return !order.confirmedAt; });
-    return QStringLiteral("Commandes borne · %1 à confirmer").arg(waiting);
+    return strings().kioskHeader().arg(waiting);
 }
 
 QVariantList OrdersViewModel::kioskCards() const
@@ -158,7 +158,7 @@ QString OrdersViewModel::kioskMoreText() const
 {
     if (m_kioskOrders.size() <= kKioskCardsShown)
         return {};
-    return QStringLiteral("+ %1 autre(s) commande(s) borne").arg(m_kioskOrders.size() - kKioskCardsShown);
+    return strings().kioskMoreOrders(m_kioskOrders.size() - kKioskCardsShown);
 }
 
 int OrdersViewModel::unpaidCount() const

@@ -59,8 +59,8 @@ public:
     [[nodiscard]] const QList<WaiterOrder> &orders() const { return m_orders; }
     [[nodiscard]] const QList<WaiterOrder> &kioskOrders() const { return m_kioskOrders; }
 
-    // One card per order: index, title, totalText, unpaid, kiosk, kioskBadge, awaitingConfirmation,
-    // paymentText, detailText, note.
+    // One card per order: index, title, totalText, unpaid, kiosk, kioskBadge ("BORNE #41"),
+    // awaitingConfirmation, awaitingText ("À CONFIRMER"), paymentText, detailText, note.
     [[nodiscard]] QVariantList orderCards() const;
     [[nodiscard]] bool kioskVisible() const { return !m_kioskOrders.isEmpty(); }
     // "Commandes borne · N à confirmer".
@@ -68,7 +68,8 @@ public:
     [[nodiscard]] int kioskCount() const { return int(m_kioskOrders.size()); }
     // The cards of the first kiosk orders.
     [[nodiscard]] QVariantList kioskCards() const;
-    // "+ N autre(s) commande(s) borne", empty when every kiosk order has its card.
+    // "+ 1 autre commande borne", "+ N autres commandes borne", empty when every kiosk order has
+    // its card.
     [[nodiscard]] QString kioskMoreText() const;
     [[nodiscard]] bool toCollectVisible() const { return unpaidCount() > 0; }
     // "N à encaisser".

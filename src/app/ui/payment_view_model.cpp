@@ -103,6 +103,9 @@ void PaymentViewModel::selectMethod(const QString &key)
     for (const PaymentMethodOption &option : m_methods) {
         if (option.key == key && m_method != key) {
             m_method = key;
+            // "Montant insuffisant." speaks of the cash received: another method has no shortfall.
+            if (m_errorAboutCash && !isCash())
+                setError(std::nullopt);
             emit methodChanged();
             emit payingChanged();
             return;
@@ -152,8 +155,9 @@ bool PaymentViewModel::changeNegative() const
     return cents(receivedValue()) < cents(total());
 }
 
-void PaymentViewModel::setError(std::optional<QString> error)
+void PaymentViewModel::setError(std::optional<QString> error, bool aboutCash)
 {
+    m_errorAboutCash = error && aboutCash;
     m_error = std::move(error);
     emit errorChanged();
 }
@@ -177,7 +181,7 @@ void PaymentViewModel::pay()
         return;
     }
     if (isCash() && changeNegative()) {
-        setError(strings().insufficientAmount());
+        setError(strings().insufficientAmount(), true);
         return;
     }
     setPaying(true);

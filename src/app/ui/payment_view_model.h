@@ -46,6 +46,7 @@ public:
     [[nodiscard]] bool noMethodsVisible() const { return m_methods.isEmpty(); }
     [[nodiscard]] QString method() const { return m_method.value_or(QString()); }
     [[nodiscard]] bool isCash() const { return m_method == QLatin1String("cash"); }
+    // Chooses a method the sheet offers; leaving cash takes away a shortfall of cash shown.
     Q_INVOKABLE void selectMethod(const QString &key);
     [[nodiscard]] QString received() const { return m_received; }
     // Keeps the digits, "." and "," only.
@@ -91,7 +92,8 @@ private:
     // The sheet's start, once both the order and the services are known.
     void initialise();
     QCoro::Task<> _pay();
-    void setError(std::optional<QString> error);
+    // `aboutCash`: the error is the cash received falling short, which only cash can have.
+    void setError(std::optional<QString> error, bool aboutCash = false);
     void setPaying(bool paying);
     [[nodiscard]] double total() const { return m_order ? m_order->total : 0.0; }
 
@@ -100,6 +102,7 @@ private:
     std::optional<QString> m_method;
     QString m_received;
     std::optional<QString> m_error;
+    bool m_errorAboutCash = false;
     bool m_paying = false;
     bool m_answered = false;
     bool m_initialised = false;

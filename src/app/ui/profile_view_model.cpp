@@ -33,7 +33,18 @@ QString ProfileViewModel::name() const
 QString ProfileViewModel::role() const
 {
     const AppState &current = state();
-    return current.waiter ? current.waiter->role : QString();
+    return current.waiter ? roleName(current.waiter->role, strings()) : QString();
+}
+
+QString ProfileViewModel::roleName(const QString &role, const AppStrings &strings)
+{
+    if (role == QLatin1String("waiter"))
+        return strings.roleWaiter();
+    if (role == QLatin1String("manager"))
+        return strings.roleManager();
+    if (role == QLatin1String("cashier"))
+        return strings.roleCashier();
+    return role;
 }
 
 QString ProfileViewModel::restaurantName() const
@@ -143,7 +154,7 @@ QCoro::Task<> ProfileViewModel::_leave(QString kind)
     m_leaving = false;
     emit leavingChanged();
     if (left > 0) {
-        emit queuedOrdersQuestion(kind, strings().ordersNotSent().arg(left));
+        emit queuedOrdersQuestion(kind, strings().ordersNotSent(left));
         co_return;
     }
     leaveNow(kind);
@@ -221,7 +232,7 @@ QVariantList ProfileViewModel::keptOrderRows() const
 
 QString ProfileViewModel::discardKeptQuestion() const
 {
-    return strings().discardKeptOrders().arg(m_kept.size());
+    return strings().discardKeptOrders(m_kept.size());
 }
 
 void ProfileViewModel::sendKeptOrders()

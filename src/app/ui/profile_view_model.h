@@ -40,7 +40,10 @@ public:
     [[nodiscard]] QString avatarLetter() const;
     // The profile's name, or the application's title without a profile.
     [[nodiscard]] QString name() const;
+    // The profile's role in the current language; empty without a profile.
     [[nodiscard]] QString role() const;
+    // A role as the screens name it ("waiter": "Serveur"); a role they do not know, as it is.
+    [[nodiscard]] static QString roleName(const QString &role, const AppStrings &strings);
     [[nodiscard]] QString restaurantName() const;
     // The current language code in capitals ("FR").
     [[nodiscard]] QString localeLabel() const { return language().toUpper(); }

@@ -6,8 +6,7 @@
 
 // The start-with-Windows switch of the profile tab: off and disabled until the first query of
 // the start entry has come back, then the entry's state; turning it writes or removes the entry
-// and shows the requested value when that worked, otherwise off. Its texts are French in every
-// language.
+// and shows the requested value when that worked, otherwise off.
 class StartupSwitchViewModel : public PageViewModel
 {
     Q_OBJECT
@@ -15,8 +14,8 @@ class StartupSwitchViewModel : public PageViewModel
     Q_PROPERTY(bool ready READ ready NOTIFY changed)
     Q_PROPERTY(bool checked READ checked NOTIFY changed)
     Q_PROPERTY(bool switchEnabled READ switchEnabled NOTIFY changed)
-    Q_PROPERTY(QString title READ title CONSTANT)
-    Q_PROPERTY(QString subtitle READ subtitle CONSTANT)
+    Q_PROPERTY(QString title READ title NOTIFY appStateChanged)
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY appStateChanged)
 
 public:
     explicit StartupSwitchViewModel(QObject *parent = nullptr);
@@ -25,8 +24,8 @@ public:
     [[nodiscard]] bool checked() const { return m_checked; }
     // Ready, and no change under way.
     [[nodiscard]] bool switchEnabled() const { return m_ready && !m_writing; }
-    [[nodiscard]] QString title() const { return QStringLiteral("Démarrer avec Windows"); }
-    [[nodiscard]] QString subtitle() const { return QStringLiteral("Ouvre l’application à l’ouverture de session."); }
+    [[nodiscard]] QString title() const { return strings().startWithWindows(); }
+    [[nodiscard]] QString subtitle() const { return strings().startWithWindowsHint(); }
 
     // The user turned the switch.
     Q_INVOKABLE void toggle(bool enabled);

@@ -74,7 +74,7 @@ QString TablesViewModel::occupiedCountText() const
         if (table.isOccupied())
             ++occupied;
     }
-    return QString::number(occupied) + QLatin1Char(' ') + strings().occupied().toLower();
+    return strings().occupiedCount(occupied);
 }
 
 bool TablesViewModel::noTableCardVisible() const
@@ -139,9 +139,9 @@ TableCardsModel::Card TablesViewModel::cardOf(const WaiterTable &table, const Ap
     for (const OpenOrderSummary &open : table.openOrders)
         items += open.itemsCount;
     if (!table.openOrders.isEmpty())
-        card.footer = QString::number(items) + QLatin1Char(' ') + strings.articles();
+        card.footer = strings.itemCount(items);
     else if (table.capacity)
-        card.footer = QString::number(*table.capacity) + QLatin1Char(' ') + strings.guests();
+        card.footer = strings.guestCount(*table.capacity);
     else
         card.footer = strings.free();
     return card;

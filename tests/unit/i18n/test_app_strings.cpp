@@ -2,7 +2,10 @@
 #include "i18n/app_strings.h"
 
 #include <QSet>
+#include <QStringList>
 #include <QTest>
+
+#include <limits>
 
 using Accessor = QString (AppStrings::*)() const;
 Q_DECLARE_METATYPE(Accessor)
@@ -32,7 +35,16 @@ private slots:
     void noSurroundingWhitespace();
     void typographicPunctuation_data();
     void typographicPunctuation();
+    void pluralCategories_data();
+    void pluralCategories();
+    void countedTexts_data();
+    void countedTexts();
+    void everyCountReadsInEveryLanguage_data();
+    void everyCountReadsInEveryLanguage();
 };
+
+using Plural = AppStrings::PluralCategory;
+Q_DECLARE_METATYPE(AppStrings::PluralCategory)
 
 void TestAppStrings::ofChoosesLanguage_data()
 {
@@ -136,7 +148,7 @@ void TestAppStrings::languageCodesInOrder()
 void TestAppStrings::keysInTableOrder()
 {
     const QStringList keys = AppStrings::keys();
-    QCOMPARE(keys.size(), 170);
+    QCOMPARE(keys.size(), 175);
     QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), keys.size());
     QCOMPARE(keys.first(), "appTitle");
     QCOMPARE(keys.at(1), "ticketNumbering");
@@ -180,9 +192,9 @@ void TestAppStrings::everyLanguageHoldsEveryKey_data()
     QTest::addColumn<QStringList>("sameAsKey");
     QTest::addColumn<QStringList>("sameAsFrench");
 
-    QTest::newRow("fr") << "fr" << QStringList{"articles"} << AppStrings::keys();
+    QTest::newRow("fr") << "fr" << QStringList() << AppStrings::keys();
     QTest::newRow("ar") << "ar" << QStringList() << QStringList{"loginWithPin"};
-    QTest::newRow("en") << "en" << QStringList{"guests"}
+    QTest::newRow("en") << "en" << QStringList()
                         << QStringList{"email", "loginWithPin", "loginWithEmail", "tables",
                                        "total", "options", "labelPrinterPort", "viaAgent"};
     QTest::newRow("es") << "es" << QStringList() << QStringList{"loginWithPin", "free", "total"};
@@ -263,11 +275,17 @@ void TestAppStrings::sampleTexts()
     QCOMPARE(strings.toVariantMap().value(key).toString(), text);
 }
 
-void TestAppStrings::noSurroundingWhitespace_data()
+// One row per language of the table, in a column "locale".
+static void addAppStringsLanguageRows()
 {
     QTest::addColumn<QString>("locale");
     for (const QString &code : AppStrings::languageCodes())
         QTest::newRow(code.toUtf8()) << code;
+}
+
+void TestAppStrings::noSurroundingWhitespace_data()
+{
+    addAppStringsLanguageRows();
 }
 
 void TestAppStrings::noSurroundingWhitespace()
@@ -297,6 +315,148 @@ void TestAppStrings::typographicPunctuation()
         const QString text = strings.t(key);
         QVERIFY2(!text.contains(u'\''), qPrintable(key));
         QVERIFY2(!text.contains(QLatin1String("...")), qPrintable(key));
+    }
+}
+
+void TestAppStrings::pluralCategories_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<Plural>("category");
+
+    struct Case
+    {
+        qint64 count;
+        Plural french;
+        Plural arabic;
+        Plural english; // Spanish alike
+    };
+    const Case cases[] = {
+        {0, Plural::One, Plural::Zero, Plural::Other},
+        {1, Plural::One, Plural::One, Plural::One},
+        {2, Plural::Other, Plural::Two, Plural::Other},
+        {3, Plural::Other, Plural::Few, Plural::Other},
+        {10, Plural::Other, Plural::Few, Plural::Other},
+        {11, Plural::Other, Plural::Many, Plural::Other},
+        {99, Plural::Other, Plural::Many, Plural::Other},
+        {100, Plural::Other, Plural::Other, Plural::Other},
+        {101, Plural::Other, Plural::Other, Plural::Other},
+        {102, Plural::Other, Plural::Other, Plural::Other},
+        {103, Plural::Other, Plural::Few, Plural::Other},
+        {111, Plural::Other, Plural::Many, Plural::Other},
+        {1000, Plural::Other, Plural::Other, Plural::Other},
+        {1011, Plural::Other, Plural::Many, Plural::Other},
+        {-1, Plural::One, Plural::One, Plural::One},
+        {-3, Plural::Other, Plural::Few, Plural::Other},
+    };
+    for (const Case &c : cases) {
+        QTest::addRow("fr %lld", c.count) << "fr" << c.count << c.french;
+        QTest::addRow("ar %lld", c.count) << "ar" << c.count << c.arabic;
+        QTest::addRow("en %lld", c.count) << "en" << c.count << c.english;
+        QTest::addRow("es %lld", c.count) << "es" << c.count << c.english;
+        QTest::addRow("unknown language %lld", c.count) << "de" << c.count << c.french;
+    }
+    QTest::newRow("ar largest count") << "ar" << std::numeric_limits<qint64>::max() << Plural::Few; // …807
+    QTest::newRow("fr smallest count") << "fr" << std::numeric_limits<qint64>::min() << Plural::Other;
+}
+
+void TestAppStrings::pluralCategories()
+{
+    QFETCH(QString, language);
+    QFETCH(qint64, count);
+    QFETCH(Plural, category);
+
+    QCOMPARE(AppStrings::pluralCategory(language, count), category);
+}
+
+void TestAppStrings::countedTexts_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("fr no cover") << "fr" << "guestCount" << qint64(0) << "0 couvert";
+    QTest::newRow("fr one cover") << "fr" << "guestCount" << qint64(1) << "1 couvert";
+    QTest::newRow("fr covers") << "fr" << "guestCount" << qint64(2) << "2 couverts";
+    QTest::newRow("fr one item") << "fr" << "itemCount" << qint64(1) << "1 article";
+    QTest::newRow("fr items") << "fr" << "itemCount" << qint64(3) << "3 articles";
+    QTest::newRow("fr one occupied") << "fr" << "occupiedCount" << qint64(1) << QStringLiteral("1 occupée");
+    QTest::newRow("fr occupied") << "fr" << "occupiedCount" << qint64(4) << QStringLiteral("4 occupées");
+    QTest::newRow("fr one more kiosk order") << "fr" << "kioskMoreOrders" << qint64(1) << "+ 1 autre commande borne";
+    QTest::newRow("fr more kiosk orders") << "fr" << "kioskMoreOrders" << qint64(2) << "+ 2 autres commandes borne";
+    QTest::newRow("fr one order not sent") << "fr" << "ordersNotSent" << qint64(1)
+                                           << QStringLiteral("1 commande n’est pas encore envoyée.");
+    QTest::newRow("fr orders to discard") << "fr" << "discardKeptOrders" << qint64(12)
+                                          << QStringLiteral("12 commandes seront supprimées sans être envoyées. Continuer ?");
+    QTest::newRow("en no cover") << "en" << "guestCount" << qint64(0) << "0 covers";
+    QTest::newRow("en one cover") << "en" << "guestCount" << qint64(1) << "1 cover";
+    QTest::newRow("en covers") << "en" << "guestCount" << qint64(2) << "2 covers";
+    QTest::newRow("en one item") << "en" << "itemCount" << qint64(1) << "1 item";
+    QTest::newRow("en one order to discard") << "en" << "discardKeptOrders" << qint64(1)
+                                             << "1 order will be deleted without being sent. Continue?";
+    QTest::newRow("es no cover") << "es" << "guestCount" << qint64(0) << "0 cubiertos";
+    QTest::newRow("es one cover") << "es" << "guestCount" << qint64(1) << "1 cubierto";
+    QTest::newRow("es covers") << "es" << "guestCount" << qint64(2) << "2 cubiertos";
+    QTest::newRow("es one occupied") << "es" << "occupiedCount" << qint64(1) << "1 ocupada";
+    QTest::newRow("es occupied") << "es" << "occupiedCount" << qint64(4) << "4 ocupadas";
+    QTest::newRow("es one order to discard") << "es" << "discardKeptOrders" << qint64(1)
+                                             << QStringLiteral("Se eliminará 1 pedido sin enviarlo. ¿Continuar?");
+    QTest::newRow("ar zero items") << "ar" << "itemCount" << qint64(0) << QStringLiteral("0 منتج");
+    QTest::newRow("ar one item") << "ar" << "itemCount" << qint64(1) << QStringLiteral("منتج واحد");
+    QTest::newRow("ar two items") << "ar" << "itemCount" << qint64(2) << QStringLiteral("منتجان");
+    QTest::newRow("ar few items") << "ar" << "itemCount" << qint64(3) << QStringLiteral("3 منتجات");
+    QTest::newRow("ar ten items") << "ar" << "itemCount" << qint64(10) << QStringLiteral("10 منتجات");
+    QTest::newRow("ar many items") << "ar" << "itemCount" << qint64(11) << QStringLiteral("11 منتجًا");
+    QTest::newRow("ar 99 items") << "ar" << "itemCount" << qint64(99) << QStringLiteral("99 منتجًا");
+    QTest::newRow("ar 100 items") << "ar" << "itemCount" << qint64(100) << QStringLiteral("100 منتج");
+    QTest::newRow("ar 103 items") << "ar" << "itemCount" << qint64(103) << QStringLiteral("103 منتجات");
+    QTest::newRow("ar two guests") << "ar" << "guestCount" << qint64(2) << QStringLiteral("شخصان");
+    QTest::newRow("ar few guests") << "ar" << "guestCount" << qint64(4) << QStringLiteral("4 أشخاص");
+    QTest::newRow("ar one order not sent") << "ar" << "ordersNotSent" << qint64(1)
+                                           << QStringLiteral("طلب واحد لم يُرسل بعد.");
+    QTest::newRow("ar many orders not sent") << "ar" << "ordersNotSent" << qint64(12)
+                                             << QStringLiteral("12 طلبًا لم يُرسل بعد.");
+    QTest::newRow("unknown key") << "fr" << "noSuchCount" << qint64(2) << "noSuchCount";
+    QTest::newRow("a plain text key is no counted text") << "en" << "orderSent" << qint64(2) << "orderSent";
+}
+
+void TestAppStrings::countedTexts()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, key);
+    QFETCH(qint64, count);
+    QFETCH(QString, text);
+
+    QCOMPARE(AppStrings::of(language).plural(key, count), text);
+}
+
+void TestAppStrings::everyCountReadsInEveryLanguage_data()
+{
+    addAppStringsLanguageRows();
+}
+
+// Every counted text, for the counts a screen shows, reads complete: the count in figures
+// (Arabic names one and two in words instead), no placeholder left, nothing around it.
+void TestAppStrings::everyCountReadsInEveryLanguage()
+{
+    QFETCH(QString, locale);
+
+    const AppStrings strings = AppStrings::of(locale);
+    const QStringList keys = AppStrings::pluralKeys();
+    QCOMPARE(keys.size(), 6);
+    QCOMPARE(keys.first(), "guestCount");
+    for (const QString &key : keys) {
+        QVERIFY2(!AppStrings::keys().contains(key), qPrintable(key));
+        for (qint64 count = 0; count <= 250; ++count) {
+            const QString text = strings.plural(key, count);
+            const QString where = key + QLatin1Char(' ') + QString::number(count);
+            const Plural category = AppStrings::pluralCategory(locale, count);
+            const bool inWords = locale == QLatin1String("ar") && (category == Plural::One || category == Plural::Two);
+            QVERIFY2(text.contains(QString::number(count)) != inWords, qPrintable(where));
+            QVERIFY2(!text.contains(QLatin1Char('%')), qPrintable(where));
+            QVERIFY2(text == text.trimmed() && !text.isEmpty(), qPrintable(where));
+        }
     }
 }
 

@@ -112,11 +112,13 @@ private slots:
         QTest::addColumn<QString>("serviceMode");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("hint");
-        QTest::newRow("table with capacity") << QVariant(4) << "" << "Table 4" << "T4 · 4 couverts";
-        QTest::newRow("table without capacity") << QVariant(7) << "" << "Table 7" << "T7";
-        QTest::newRow("take-away") << QVariant() << "takeaway" << "À emporter" << "Commande à emporter";
+        QTest::addColumn<int>("seats"); // table 4's capacity, when not negative
+        QTest::newRow("table with capacity") << QVariant(4) << "" << "Table 4" << "T4 · 4 couverts" << -1;
+        QTest::newRow("table seating one") << QVariant(4) << "" << "Table 4" << "T4 · 1 couvert" << 1;
+        QTest::newRow("table without capacity") << QVariant(7) << "" << "Table 7" << "T7" << -1;
+        QTest::newRow("take-away") << QVariant() << "takeaway" << "À emporter" << "Commande à emporter" << -1;
         QTest::newRow("dine-in without table") << QVariant() << "" << "Commande sur place"
-                                               << "Commande sur place sans numéro de table";
+                                               << "Commande sur place sans numéro de table" << -1;
     }
     void placeTexts()
     {
@@ -124,6 +126,15 @@ private slots:
         QFETCH(QString, serviceMode);
         QFETCH(QString, label);
         QFETCH(QString, hint);
+        QFETCH(int, seats);
+        if (seats >= 0) {
+            QList<WaiterTable> tables = m_controller->state().tables;
+            for (WaiterTable &table : tables) {
+                if (table.id == 4)
+                    table.capacity = seats;
+            }
+            m_controller->update({.tables = tables});
+        }
         open(tableId, serviceMode);
         QCOMPARE(m_order->placeLabel(), label);
         QCOMPARE(m_order->placeHint(), hint);

@@ -180,7 +180,7 @@ private slots:
         QCOMPARE(cards.at(0).toMap().value("kioskBadge").toString(), QStringLiteral("BORNE #41"));
         QCOMPARE(cards.at(0).toMap().value("awaitingConfirmation").toBool(), true);
         QCOMPARE(cards.at(1).toMap().value("awaitingConfirmation").toBool(), false);
-        QCOMPARE(m_vm->kioskMoreText(), QStringLiteral("+ 2 autre(s) commande(s) borne"));
+        QCOMPARE(m_vm->kioskMoreText(), QStringLiteral("+ 2 autres commandes borne"));
         QCOMPARE(orderFrom(m_vm->kioskOrderAt(4))->reference, QStringLiteral("CMD-105"));
 
         m_f->api.answer(kKiosk, QJsonArray{order(7, {{"channel", "kiosk"}})});
@@ -193,6 +193,64 @@ private slots:
         load();
         QVERIFY(!m_vm->kioskVisible());
         QCOMPARE(m_messages->count(), 0);
+    }
+
+    // The kiosk box in the state's language; its counts agree with their number.
+    void kioskBoxTexts_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("kioskOrders"); // the first has pickup number 41, the last is confirmed
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("more");
+        QTest::addColumn<QStringList>("badges"); // numbered, without a number, awaiting a confirmation
+        const QStringList french{"BORNE #41", "BORNE", QStringLiteral("À CONFIRMER")};
+        const QStringList arabic{QStringLiteral("كشك #41"), QStringLiteral("كشك"), QStringLiteral("بانتظار التأكيد")};
+        const QStringList english{"KIOSK #41", "KIOSK", "TO CONFIRM"};
+        const QStringList spanish{"QUIOSCO #41", "QUIOSCO", "POR CONFIRMAR"};
+        QTest::newRow("fr every order has its card") << "fr" << 3 << QStringLiteral("Commandes borne · 2 à confirmer") << ""
+                                                     << french;
+        QTest::newRow("fr one more") << "fr" << 4 << QStringLiteral("Commandes borne · 3 à confirmer")
+                                     << "+ 1 autre commande borne" << french;
+        QTest::newRow("fr two more") << "fr" << 5 << QStringLiteral("Commandes borne · 4 à confirmer")
+                                     << "+ 2 autres commandes borne" << french;
+        QTest::newRow("en one more") << "en" << 4 << QStringLiteral("Kiosk orders · 3 to confirm") << "+ 1 more kiosk order"
+                                     << english;
+        QTest::newRow("en two more") << "en" << 5 << QStringLiteral("Kiosk orders · 4 to confirm") << "+ 2 more kiosk orders"
+                                     << english;
+        QTest::newRow("es one more") << "es" << 4 << QStringLiteral("Pedidos del quiosco · 3 por confirmar")
+                                     << QStringLiteral("+ 1 pedido más del quiosco") << spanish;
+        QTest::newRow("es two more") << "es" << 5 << QStringLiteral("Pedidos del quiosco · 4 por confirmar")
+                                     << QStringLiteral("+ 2 pedidos más del quiosco") << spanish;
+        QTest::newRow("ar one more") << "ar" << 4 << QStringLiteral("طلبات الكشك · 3 بانتظار التأكيد")
+                                     << QStringLiteral("+ طلب آخر من الكشك") << arabic;
+        QTest::newRow("ar two more") << "ar" << 5 << QStringLiteral("طلبات الكشك · 4 بانتظار التأكيد")
+                                     << QStringLiteral("+ طلبان آخران من الكشك") << arabic;
+        QTest::newRow("ar three more") << "ar" << 6 << QStringLiteral("طلبات الكشك · 5 بانتظار التأكيد")
+                                       << QStringLiteral("+ 3 طلبات أخرى من الكشك") << arabic;
+        QTest::newRow("ar eleven more") << "ar" << 14 << QStringLiteral("طلبات الكشك · 13 بانتظار التأكيد")
+                                        << QStringLiteral("+ 11 طلبًا آخر من الكشك") << arabic;
+    }
+    void kioskBoxTexts()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, kioskOrders);
+        QFETCH(QString, header);
+        QFETCH(QString, more);
+        QFETCH(QStringList, badges);
+        m_f->controller.update({.locale = language});
+        QJsonArray kiosk{order(101, {{"channel", "kiosk"}, {"pickup_number", 41}})};
+        for (int id = 2; id < kioskOrders; ++id)
+            kiosk.append(order(100 + id, {{"channel", "kiosk"}}));
+        kiosk.append(order(100 + kioskOrders, {{"channel", "kiosk"}, {"confirmed_at", "2024-05-01T08:00:00Z"}}));
+        m_f->api.answer(kKiosk, kiosk);
+        load();
+        QCOMPARE(m_vm->kioskCount(), kioskOrders);
+        QCOMPARE(m_vm->kioskHeader(), header);
+        QCOMPARE(m_vm->kioskMoreText(), more);
+        const QVariantList cards = m_vm->kioskCards();
+        QCOMPARE(cards.at(0).toMap().value("kioskBadge").toString(), badges.at(0));
+        QCOMPARE(cards.at(1).toMap().value("kioskBadge").toString(), badges.at(1));
+        QCOMPARE(cards.at(0).toMap().value("awaitingText").toString(), badges.at(2));
     }
 
     void toCollectCountsEveryOrderNotPaid()
@@ -227,18 +285,20 @@ private slots:
                                                            {"created_at", "2024-05-01T12:05:00Z"}}
                                             << "UTC" << "T4 · CMD-1" << "3 articles · Serveur: W · 12:05";
         QTest::newRow("UTC+2") << QJsonObject{{"created_at", "2024-05-01T08:05:00Z"}} << "UTC+02:00"
-                               << QString::fromUtf8("À emporter · CMD-1") << "1 articles · 10:05";
+                               << QString::fromUtf8("À emporter · CMD-1") << "1 article · 10:05";
         QTest::newRow("place label first") << QJsonObject{{"place_label", "Sur place"}, {"table", QJsonObject{{"name", "T4"}}}}
-                                           << "UTC" << "Sur place · CMD-1" << "1 articles";
+                                           << "UTC" << "Sur place · CMD-1" << "1 article";
         QTest::newRow("unreadable time") << QJsonObject{{"created_at", "hier midi"}} << "UTC"
-                                         << QString::fromUtf8("À emporter · CMD-1") << "1 articles";
+                                         << QString::fromUtf8("À emporter · CMD-1") << "1 article";
+        QTest::newRow("no item") << QJsonObject{{"items_count", 0}} << "UTC" << QString::fromUtf8("À emporter · CMD-1")
+                                 << "0 article";
         // Right to left: each part is isolated, so a Latin name and the time keep their place.
         const AppStrings arabic = AppStrings::of("ar");
         QTest::newRow("arabic") << QJsonObject{{"locale", "ar"}, {"waiter", QJsonObject{{"id", 2}, {"name", "W"}}},
                                                {"created_at", "2024-05-01T12:05:00Z"}}
                                 << "UTC" << arabic.takeAway() + QStringLiteral(" · CMD-1")
                                 << QStringLiteral("\u2068%1\u2069 · \u2068%2\u2069 · \u206812:05\u2069")
-                                       .arg("1 " + arabic.articles(), arabic.waiter() + ": W");
+                                       .arg(QStringLiteral("منتج واحد"), arabic.waiter() + ": W");
     }
     void card()
     {

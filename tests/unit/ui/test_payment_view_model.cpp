@@ -103,6 +103,9 @@ private slots:
         openFor(paymentOrder(12, 25));
         m_payment->pay();
         QCOMPARE(m_payment->error(), AppStrings::of("fr").permissionsMissing());
+        // Not about the cash: another method leaves it shown.
+        m_payment->selectMethod(QStringLiteral("card"));
+        QCOMPARE(m_payment->error(), AppStrings::of("fr").permissionsMissing());
         QTest::qWait(20);
         QCOMPARE(payments(), 0);
     }
@@ -210,6 +213,36 @@ private slots:
         } else {
             QTRY_COMPARE(payments(), 1);
         }
+    }
+
+    // "Montant insuffisant." speaks of the cash received: it goes when another method is
+    // chosen, and cash chosen again does not bring it back before the next attempt.
+    void shortfallGoesWithTheCash_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::newRow("card") << "card";
+        QTest::newRow("restaurant ticket") << "ticket_restaurant";
+    }
+    void shortfallGoesWithTheCash()
+    {
+        QFETCH(QString, method);
+        openFor(paymentOrder(12, 25));
+        m_payment->setReceived(QStringLiteral("10"));
+        m_payment->pay();
+        QCOMPARE(m_payment->error(), QStringLiteral("Montant insuffisant."));
+        QSignalSpy errorChanges(m_payment.get(), &PaymentViewModel::errorChanged);
+        m_payment->selectMethod(method);
+        QCOMPARE(m_payment->method(), method);
+        QVERIFY(!m_payment->errorVisible());
+        QCOMPARE(m_payment->error(), QString());
+        QCOMPARE(errorChanges.count(), 1);
+        m_payment->selectMethod(QStringLiteral("cash"));
+        QVERIFY(!m_payment->errorVisible());
+        // Still short: the next attempt says so again, and nothing is paid.
+        m_payment->pay();
+        QCOMPARE(m_payment->error(), QStringLiteral("Montant insuffisant."));
+        QTest::qWait(0);
+        QCOMPARE(payments(), 0);
     }
 
     void exactAmountFillsTheTotal()

@@ -4,9 +4,11 @@
 #include "ui/profile_view_model.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <array>
 #include <memory>
 
 class TestProfileViewModel : public QObject
@@ -46,13 +48,13 @@ private slots:
         QTest::addColumn<QString>("letter");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("role");
-        QTest::newRow("small k") << QByteArray(R"({"name": "karim", "role": "waiter"})") << "K" << "karim" << "waiter";
-        QTest::newRow("empty name") << QByteArray(R"({"name": "", "role": "cashier"})") << "?" << "" << "cashier";
+        QTest::newRow("small k") << QByteArray(R"({"name": "karim", "role": "waiter"})") << "K" << "karim" << "Serveur";
+        QTest::newRow("empty name") << QByteArray(R"({"name": "", "role": "cashier"})") << "?" << "" << "Caissier";
         QTest::newRow("arabic name") << QByteArray(R"({"name": "نادية", "role": "manager"})")
-                                     << QString::fromUtf8("ن") << QString::fromUtf8("نادية") << "manager";
+                                     << QString::fromUtf8("ن") << QString::fromUtf8("نادية") << QStringLiteral("Gérant");
         QTest::newRow("letter outside the first plane")
             << QByteArray(R"({"name": "𝒜lia", "role": "waiter"})") << QString::fromUtf8("𝒜")
-            << QString::fromUtf8("𝒜lia") << "waiter";
+            << QString::fromUtf8("𝒜lia") << "Serveur";
         QTest::newRow("nobody") << QByteArray() << "?" << "Serveur" << "";
     }
     void whoIsSignedIn()
@@ -178,6 +180,38 @@ private slots:
         QCOMPARE(m_profile->updatesSubtitle(), subtitle);
     }
 
+    // The role reads in the state's language; a role the screens do not know shows as it is.
+    void roleFollowsTheLanguage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("shown");
+        const QList<std::array<QString, 4>> names{
+            {"fr", QStringLiteral("Serveur"), QStringLiteral("Gérant"), QStringLiteral("Caissier")},
+            {"ar", QStringLiteral("نادل"), QStringLiteral("مدير"), QStringLiteral("أمين الصندوق")},
+            {"en", "Waiter", "Manager", "Cashier"},
+            {"es", "Camarero", "Gerente", "Cajero"}};
+        for (const auto &[locale, waiter, manager, cashier] : names) {
+            QTest::addRow("%s waiter", qPrintable(locale)) << locale << "waiter" << waiter;
+            QTest::addRow("%s manager", qPrintable(locale)) << locale << "manager" << manager;
+            QTest::addRow("%s cashier", qPrintable(locale)) << locale << "cashier" << cashier;
+            QTest::addRow("%s unknown role", qPrintable(locale)) << locale << "sommelier" << "sommelier";
+        }
+        QTest::newRow("a known role in other letters") << "en" << "Waiter" << "Waiter";
+        QTest::newRow("fr role in capitals") << "fr" << "MANAGER" << "MANAGER";
+    }
+    void roleFollowsTheLanguage()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, role);
+        QFETCH(QString, shown);
+        signIn(QJsonDocument(QJsonObject{{"name", "Nadia"}, {"role", role}}).toJson());
+        QSignalSpy announced(m_profile.get(), &ScreenViewModel::appStateChanged);
+        m_controller->update({.locale = locale});
+        QVERIFY(!announced.isEmpty());
+        QCOMPARE(m_profile->role(), shown);
+    }
+
     void signOut()
     {
         signIn(R"({"role": "waiter", "name": "Youssef"})");
@@ -190,15 +224,23 @@ private slots:
     void leavingWithOrdersQueued_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("sign-out") << "logout";
-        QTest::newRow("close of the session") << "closeSession";
+        QTest::addColumn<QStringList>("uuids");
+        QTest::addColumn<QString>("question");
+        const QStringList two{"a", "b"};
+        QTest::newRow("sign-out") << "logout" << two << QStringLiteral("2 commandes ne sont pas encore envoyées.");
+        QTest::newRow("close of the session") << "closeSession" << two
+                                              << QStringLiteral("2 commandes ne sont pas encore envoyées.");
+        QTest::newRow("sign-out, one order") << "logout" << QStringList{"a"}
+                                             << QStringLiteral("1 commande n’est pas encore envoyée.");
     }
     void leavingWithOrdersQueued()
     {
         QFETCH(QString, kind);
+        QFETCH(QStringList, uuids);
+        QFETCH(QString, question);
         signIn(R"({"id": 5, "role": "manager", "name": "Salma", "permissions": ["close_session"]})");
         m_controller->update({.online = false});
-        for (const char *uuid : {"a", "b"}) {
+        for (const QString &uuid : uuids) {
             runSync(m_fixture->offline.enqueueOrder(
                 QJsonObject{{"client_uuid", uuid}, {"waiter_id", 5}, {"local_id", -1}, {"reference", "S-1"}}));
         }
@@ -209,14 +251,14 @@ private slots:
             m_profile->closeSession();
         QTRY_COMPARE(asked.size(), 1);
         QCOMPARE(asked.first().at(0).toString(), kind);
-        QCOMPARE(asked.first().at(1).toString(), QStringLiteral("2 commandes ne sont pas encore envoyées."));
+        QCOMPARE(asked.first().at(1).toString(), question);
         QCOMPARE(m_controller->state().phase, AppPhase::Ready); // staying is not answering
         QVERIFY(m_fixture->api.callsTo("createOrder").isEmpty()); // offline: not tried
 
         m_fixture->api.answer("closeSession", QJsonObject());
         m_profile->leaveAnyway(kind);
         QTRY_COMPARE(m_controller->state().phase, AppPhase::Login);
-        QCOMPARE(runSync(m_fixture->offline.pendingCount()), 2);
+        QCOMPARE(runSync(m_fixture->offline.pendingCount()), int(uuids.size()));
     }
 
     // A manager sees the orders kept for the others: how many, whose, when, how much.
@@ -234,7 +276,7 @@ private slots:
         QCOMPARE(m_profile->keptOrderRows().first().toMap().value("text").toString(),
                  QString::fromUtf8("SAB-7 · Nadia · 11:00 · 12,50\u00a0MAD"));
         QCOMPARE(m_profile->discardKeptQuestion(),
-                 QStringLiteral("1 commandes seront supprimées sans être envoyées. Continuer ?"));
+                 QStringLiteral("1 commande sera supprimée sans être envoyée. Continuer ?"));
 
         m_profile->discardKeptOrders();
         QTRY_VERIFY(!m_profile->keptOrdersVisible());

@@ -6,6 +6,7 @@
 #include "ui/startup_switch_view_model.h"
 #include "ui/version_label_view_model.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -61,8 +62,31 @@ private slots:
         QTRY_VERIFY(toggle.ready());
         QCOMPARE(toggle.checked(), enabled);
         QVERIFY(toggle.switchEnabled());
-        QCOMPARE(toggle.title(), QStringLiteral("Démarrer avec Windows"));
-        QCOMPARE(toggle.subtitle(), QStringLiteral("Ouvre l’application à l’ouverture de session."));
+    }
+
+    // The row's texts are those of the state's language, and a change of language is announced.
+    void textsFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("fr") << "fr" << QStringLiteral("Démarrer avec Windows")
+                            << QStringLiteral("Ouvre l’application à l’ouverture de session.");
+        QTest::newRow("ar") << "ar" << QStringLiteral("التشغيل مع Windows") << QStringLiteral("يفتح التطبيق عند بدء الجلسة.");
+        QTest::newRow("en") << "en" << "Start with Windows" << "Opens the application when the session starts.";
+        QTest::newRow("es") << "es" << "Iniciar con Windows" << QStringLiteral("Abre la aplicación al iniciar la sesión.");
+    }
+    void textsFollowTheLanguage()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, title);
+        QFETCH(QString, subtitle);
+        StartupSwitchViewModel &toggle = open();
+        QSignalSpy announced(&toggle, &ScreenViewModel::appStateChanged);
+        m_f->controller.update({.locale = locale});
+        QVERIFY(!announced.isEmpty());
+        QCOMPARE(toggle.title(), title);
+        QCOMPARE(toggle.subtitle(), subtitle);
     }
 
     void turningShowsWhatTheEntryBecame_data()

@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -85,7 +86,7 @@ private slots:
         QCOMPARE(m_tables->noTablesVisible(), shown.isEmpty());
         // The chips count every table, whatever the search.
         QCOMPARE(m_tables->tableCountText(), QStringLiteral("6"));
-        QCOMPARE(m_tables->occupiedCountText(), QStringLiteral("2 occupée"));
+        QCOMPARE(m_tables->occupiedCountText(), QStringLiteral("2 occupées"));
         QCOMPARE(m_tables->clearSearchVisible(), !search.isEmpty());
     }
 
@@ -115,13 +116,49 @@ private slots:
         QCOMPARE(cards->data(at, TableCardsModel::StatusRole).toString(), status);
     }
 
-    void cardsFollowTheLanguage()
+    // The counts on the cards and the chip agree with their number, in the state's language.
+    void countsAgreeWithTheirNumber_data()
     {
-        m_controller->update({.locale = QString("en")});
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("items");
+        QTest::addColumn<QString>("guests");
+        QTest::addColumn<QString>("occupied");
+        QTest::newRow("fr 0") << "fr" << 0 << "0 article" << "0 couvert" << QStringLiteral("0 occupée");
+        QTest::newRow("fr 1") << "fr" << 1 << "1 article" << "1 couvert" << QStringLiteral("1 occupée");
+        QTest::newRow("fr 2") << "fr" << 2 << "2 articles" << "2 couverts" << QStringLiteral("2 occupées");
+        QTest::newRow("en 1") << "en" << 1 << "1 item" << "1 cover" << "1 occupied";
+        QTest::newRow("en 4") << "en" << 4 << "4 items" << "4 covers" << "4 occupied";
+        QTest::newRow("es 1") << "es" << 1 << QStringLiteral("1 artículo") << "1 cubierto" << "1 ocupada";
+        QTest::newRow("es 3") << "es" << 3 << QStringLiteral("3 artículos") << "3 cubiertos" << "3 ocupadas";
+        QTest::newRow("ar 1") << "ar" << 1 << QStringLiteral("منتج واحد") << QStringLiteral("شخص واحد")
+                              << QStringLiteral("طاولة واحدة مشغولة");
+        QTest::newRow("ar 2") << "ar" << 2 << QStringLiteral("منتجان") << QStringLiteral("شخصان")
+                              << QStringLiteral("طاولتان مشغولتان");
+        QTest::newRow("ar 4") << "ar" << 4 << QStringLiteral("4 منتجات") << QStringLiteral("4 أشخاص")
+                              << QStringLiteral("4 طاولات مشغولة");
+        QTest::newRow("ar 11") << "ar" << 11 << QStringLiteral("11 منتجًا") << QStringLiteral("11 شخصًا")
+                               << QStringLiteral("11 طاولة مشغولة");
+    }
+    void countsAgreeWithTheirNumber()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, count);
+        QFETCH(QString, items);
+        QFETCH(QString, guests);
+        QFETCH(QString, occupied);
+        // A table seating `count`, one with `count` items ordered, and `count` occupied tables.
+        QList<WaiterTable> floor{
+            WaiterTable::fromJson(QJsonObject{{"id", 1}, {"code", "A"}, {"name", "A"}, {"capacity", count}}),
+            WaiterTable::fromJson(QJsonObject{{"id", 2}, {"code", "B"}, {"name", "B"},
+                                              {"open_orders", QJsonArray{QJsonObject{{"id", 30}, {"items_count", count}}}}})};
+        for (int id = 10; id < 10 + count; ++id)
+            floor.append(WaiterTable::fromJson(QJsonObject{{"id", id}, {"code", "O"}, {"name", "O"}, {"status", "occupied"}}));
+        m_controller->update({.tables = floor, .locale = language});
         TableCardsModel *cards = m_tables->cards();
-        QCOMPARE(cards->data(cards->index(0), TableCardsModel::FooterRole).toString(), QStringLiteral("4 guests"));
-        QCOMPARE(cards->data(cards->index(1), TableCardsModel::FooterRole).toString(), QStringLiteral("5 items"));
-        QCOMPARE(m_tables->occupiedCountText(), QStringLiteral("2 occupied"));
+        QCOMPARE(cards->data(cards->index(0), TableCardsModel::FooterRole).toString(), guests);
+        QCOMPARE(cards->data(cards->index(1), TableCardsModel::FooterRole).toString(), items);
+        QCOMPARE(m_tables->occupiedCountText(), occupied);
     }
 
     void cardsFollowTheFloorPlan()
