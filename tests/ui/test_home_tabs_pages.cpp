@@ -19,6 +19,8 @@
 
 namespace {
 
+using pagedriver::findItem;
+
 
 const QString kOrders = QStringLiteral("orders");
 const QString kKiosk = QStringLiteral("kioskOrders");

@@ -361,7 +361,10 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(bool, pictures);
-        const QJsonArray items{QJsonObject{{"id", 1}, {"name", name}, {"price", 12}}};
+        QJsonObject item{{"id", 1}, {"name", name}, {"price", 12}};
+        if (pictures) // a picture that never loads (nothing listens there): the placeholder
+            item.insert(QStringLiteral("image_url"), QStringLiteral("http://127.0.0.1:9/tile.png"));
+        const QJsonArray items{item};
         const QJsonObject menu{{"id", 9}, {"categories", QJsonArray{QJsonObject{{"id", 90}, {"name", name}, {"items", items}}}}};
         m_controller->update({.menus = QList<WaiterMenu>{WaiterMenu::fromJson(menu)}, .showProductImages = pictures});
         showHome();

@@ -73,15 +73,29 @@ QString typeOf(const QQuickItem &item)
     return generated > 0 ? type.left(generated) : type;
 }
 
-void walk(QQuickItem &item, QStringList &unnamed)
+template <typename Check>
+void walk(QQuickItem &item, QStringList &found, const Check &check)
 {
     if (!shownToTheUser(item))
         return;
-    if ((focusable(item) || clickable(item)) && !ignoredByScreenReaders(item) && accessibleName(item).isEmpty())
-        unnamed.append(QStringLiteral("%1 (%2)").arg(pathOf(item), typeOf(item)));
+    check(item, found);
     for (QQuickItem *child : item.childItems())
-        walk(*child, unnamed);
+        walk(*child, found, check);
 }
+
+template <typename Check>
+QStringList walkWindow(QQuickWindow &window, const Check &check)
+{
+    QStringList found;
+    // The pages, then the sheets and dialogs above them.
+    walk(*window.contentItem(), found, check);
+    if (auto *overlay = window.property("overlay").value<QQuickItem *>())
+        walk(*overlay, found, check);
+    found.removeDuplicates();
+    return found;
+}
+
+constexpr qreal kSmallestTapTarget = 44;
 
 } // namespace
 
@@ -92,13 +106,20 @@ void activate()
 
 QStringList unnamedControls(QQuickWindow &window)
 {
-    QStringList unnamed;
-    // The pages, then the sheets and dialogs above them.
-    walk(*window.contentItem(), unnamed);
-    if (auto *overlay = window.property("overlay").value<QQuickItem *>())
-        walk(*overlay, unnamed);
-    unnamed.removeDuplicates();
-    return unnamed;
+    return walkWindow(window, [](QQuickItem &item, QStringList &found) {
+        if ((focusable(item) || clickable(item)) && !ignoredByScreenReaders(item) && accessibleName(item).isEmpty())
+            found.append(QStringLiteral("%1 (%2)").arg(pathOf(item), typeOf(item)));
+    });
+}
+
+QStringList smallTapTargets(QQuickWindow &window)
+{
+    return walkWindow(window, [](QQuickItem &item, QStringList &found) {
+        if (!clickable(item) || ignoredByScreenReaders(item))
+            return;
+        if (item.width() < kSmallestTapTarget || item.height() < kSmallestTapTarget)
+            found.append(QStringLiteral("%1 (%2) %3×%4").arg(pathOf(item), typeOf(item)).arg(item.width()).arg(item.height()));
+    });
 }
 
 } // namespace accessibilityaudit

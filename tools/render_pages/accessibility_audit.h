@@ -13,4 +13,8 @@ void activate();
 
 [[nodiscard]] QStringList unnamedControls(QQuickWindow &window);
 
+// Every control a finger taps that is smaller than 44 × 44 device-independent pixels, as
+// "<object path> (<type>) W×H".
+[[nodiscard]] QStringList smallTapTargets(QQuickWindow &window);
+
 } // namespace accessibilityaudit

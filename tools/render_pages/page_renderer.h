@@ -27,6 +27,8 @@ public:
     }
     // "<page>_<locale>: <control>" for each control found without a name.
     static const QStringList &unnamedControls() { return s_unnamed; }
+    // "<page>_<locale>: <control> W×H" for each control a finger taps smaller than 44 × 44.
+    static const QStringList &smallTapTargets() { return s_small; }
 
     PageRenderer(QQuickWindow &window, QString outDir) : m_window(window), m_outDir(std::move(outDir)) {}
 
@@ -42,6 +44,8 @@ public:
         if (s_checking) {
             for (const QString &control : accessibilityaudit::unnamedControls(m_window))
                 s_unnamed.append(QStringLiteral("%1_%2: %3").arg(name, locale, control));
+            for (const QString &control : accessibilityaudit::smallTapTargets(m_window))
+                s_small.append(QStringLiteral("%1_%2: %3").arg(name, locale, control));
         }
         return true;
     }
@@ -62,4 +66,5 @@ private:
     int m_written = 0;
     inline static bool s_checking = false;
     inline static QStringList s_unnamed;
+    inline static QStringList s_small;
 };

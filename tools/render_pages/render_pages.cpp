@@ -5,7 +5,7 @@
 // services.
 // Usage: render_pages [--check-accessibility] <out-dir>
 // With --check-accessibility it also lists every control of those pages that a screen reader
-// cannot name, and fails when there is one.
+// cannot name or that is smaller than a fingertip (44 × 44), and fails when there is one.
 #include "application.h"
 #include "core/app_config.h"
 #include "core/clock.h"
@@ -327,7 +327,7 @@ bool renderOrdersAndProfile(PageRenderer &renderer, OfflineStore &offline, const
     auto *profile = renderer.find<ProfileViewModel>("profileViewModel");
     if (!profile)
         return false;
-    emit profile->queuedOrdersQuestion(QStringLiteral("logout"), AppStrings::of(locale).ordersNotSent().arg(2));
+    emit profile->queuedOrdersQuestion(QStringLiteral("logout"), AppStrings::of(locale).ordersNotSent(2));
     settle(600);
     if (!renderer.grab(QStringLiteral("profile_orders_not_sent"), locale))
         return false;
@@ -652,10 +652,18 @@ int main(int argc, char *argv[])
     written += updatePictures;
 #endif
     QTextStream(stdout) << written << " pages written\n";
+    bool fit = true;
     if (!PageRenderer::unnamedControls().isEmpty()) {
         QTextStream(stderr) << "render_pages: controls without an accessible name:\n  "
                             << PageRenderer::unnamedControls().join(QStringLiteral("\n  ")) << "\n";
-        return 2;
+        fit = false;
     }
+    if (!PageRenderer::smallTapTargets().isEmpty()) {
+        QTextStream(stderr) << "render_pages: tap targets smaller than 44 × 44:\n  "
+                            << PageRenderer::smallTapTargets().join(QStringLiteral("\n  ")) << "\n";
+        fit = false;
+    }
+    if (!fit)
+        return 2;
     return 0;
 }

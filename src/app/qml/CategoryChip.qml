@@ -6,9 +6,10 @@ Button {
     id: chip
     checkable: false
     flat: true
-    topInset: 0
-    bottomInset: 0
-    implicitHeight: 36
+    // Drawn 36 high, tapped over 44.
+    topInset: 4
+    bottomInset: 4
+    implicitHeight: 44
     leftPadding: 14
     rightPadding: 14
     font.capitalization: Font.MixedCase

@@ -241,7 +241,7 @@ FocusScope {
                 orientation: ListView.Horizontal
                 spacing: Theme.smallSpacing
                 clip: true
-                implicitHeight: 40
+                implicitHeight: 44
                 Layout.fillWidth: true
                 boundsBehavior: Flickable.StopAtBounds
                 model: orderModel.categories
@@ -309,7 +309,7 @@ FocusScope {
                         label: cell.model.label
                         price: cell.model.price
                         imageUrl: cell.model.imageUrl
-                        showImage: orderModel.showImages
+                        showImage: orderModel.picturesShown
                         onClicked: orderModel.addProduct(cell.index)
                     }
                 }

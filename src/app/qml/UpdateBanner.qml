@@ -28,6 +28,8 @@ Popup {
     leftPadding: 12
     rightPadding: 12
     width: Math.min(360, implicitWidth)
+    // A fingertip's height at least: it is tapped for its details.
+    height: Math.max(44, implicitHeight)
 
     background: Item {
         // A darker copy under the panel stands for its elevation.

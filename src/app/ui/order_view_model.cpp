@@ -32,6 +32,18 @@ QString pictureAddress(const std::optional<QString> &imageUrl)
     return url.toString();
 }
 
+// A product of the menu has a picture to load.
+bool menuHasPictures(const WaiterMenu &menu)
+{
+    for (const WaiterCategory &category : menu.categories) {
+        for (const WaiterItem &item : category.items) {
+            if (!pictureAddress(item.imageUrl).isEmpty())
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 int ProductTilesModel::rowCount(const QModelIndex &parent) const
@@ -68,7 +80,10 @@ void ProductTilesModel::show(const ProductCatalog *catalog, QList<ProductCatalog
     endResetModel();
 }
 
-OrderViewModel::OrderViewModel(QObject *parent) : ScreenViewModel(parent) {}
+OrderViewModel::OrderViewModel(QObject *parent) : ScreenViewModel(parent)
+{
+    connect(this, &ScreenViewModel::appStateChanged, this, &OrderViewModel::picturesShownChanged);
+}
 
 void OrderViewModel::start(const QVariant &tableId, const QString &serviceMode)
 {
@@ -166,21 +181,25 @@ void OrderViewModel::setSearch(const QString &search)
     refreshProducts();
 }
 
-int OrderViewModel::columnsFor(qreal width)
+int OrderViewModel::columnsForWidth(qreal width, bool pictures)
 {
-    return width >= 600 ? 3 : 2;
+    const int least = width >= 600 ? 3 : 2;
+    const qreal narrowest = pictures ? kMinPictureTileWidth : kMinTextTileWidth;
+    // The grid's 12 of padding each side, 8 between tiles.
+    const int fitting = int((width - 24 + 8) / (narrowest + 8));
+    return std::max(least, fitting);
 }
 
 qreal OrderViewModel::tileHeight(qreal width) const
 {
-    return tileHeightFor(width, showImages());
+    return tileHeightFor(width, picturesShown());
 }
 
-qreal OrderViewModel::tileHeightFor(qreal width, bool images)
+qreal OrderViewModel::tileHeightFor(qreal width, bool pictures)
 {
-    if (!images)
+    if (!pictures)
         return 46;
-    const int columns = columnsFor(width);
+    const int columns = columnsForWidth(width, pictures);
     return ((width - 24 - (columns - 1) * 8) / columns) * 0.85 + 82;
 }
 
@@ -510,7 +529,9 @@ void OrderViewModel::refreshMenu()
         m_catalog.setMenu(current.menus.at(index), current.locale);
     else
         m_catalog.setMenu(WaiterMenu{}, current.locale);
+    m_menuHasPictures = index >= 0 && menuHasPictures(current.menus.at(index));
     emit menuChanged();
+    emit picturesShownChanged();
     refreshProducts();
     // The search index is built once the screen is up (or at the first search, if sooner), so
     // that opening a large menu is not delayed by it.

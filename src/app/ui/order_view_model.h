@@ -61,6 +61,7 @@ class OrderViewModel : public ScreenViewModel
     Q_PROPERTY(ProductTilesModel *products READ products CONSTANT)
     Q_PROPERTY(bool noProductsVisible READ noProductsVisible NOTIFY productsChanged)
     Q_PROPERTY(bool showImages READ showImages NOTIFY appStateChanged)
+    Q_PROPERTY(bool picturesShown READ picturesShown NOTIFY picturesShownChanged)
     Q_PROPERTY(int itemCount READ itemCount NOTIFY cartChanged)
     Q_PROPERTY(QString totalText READ totalText NOTIFY cartChanged)
     Q_PROPERTY(bool cartEnabled READ cartEnabled NOTIFY cartChanged)
@@ -109,12 +110,19 @@ public:
     [[nodiscard]] ProductTilesModel *products() { return &m_products; }
     [[nodiscard]] bool noProductsVisible() const { return m_products.rowCount() == 0; }
     [[nodiscard]] bool showImages() const { return state().showProductImages; }
-    // 3 columns from 600 wide, else 2.
-    Q_INVOKABLE static int columnsFor(qreal width);
-    // With images: the tile's width × 0.85 + 82 (the grid has 12 of padding each side);
+    // Tiles with pictures: the waiter shows product pictures and the menu has at least one
+    // (a menu without any would show every tile as an empty placeholder).
+    [[nodiscard]] bool picturesShown() const { return showImages() && m_menuHasPictures; }
+    // As many tiles as fit at their narrowest (kMinPictureTileWidth with pictures,
+    // kMinTextTileWidth without), and never fewer than 3 from 600 wide, or 2 below.
+    Q_INVOKABLE int columnsFor(qreal width) const { return columnsForWidth(width, picturesShown()); }
+    [[nodiscard]] static int columnsForWidth(qreal width, bool pictures);
+    // With pictures: the tile's width × 0.85 + 82 (the grid has 12 of padding each side);
     // without: 46.
     Q_INVOKABLE qreal tileHeight(qreal width) const;
-    [[nodiscard]] static qreal tileHeightFor(qreal width, bool images);
+    [[nodiscard]] static qreal tileHeightFor(qreal width, bool pictures);
+    static constexpr qreal kMinPictureTileWidth = 200;
+    static constexpr qreal kMinTextTileWidth = 220;
 
     // Tapping a tile: refused without a price, through the options sheet when the product
     // has options the menu knows, otherwise straight into the cart.
@@ -169,6 +177,7 @@ public:
 
 signals:
     void menuChanged();
+    void picturesShownChanged();
     void searchChanged();
     void productsChanged();
     void cartChanged();
@@ -201,6 +210,7 @@ private:
     std::optional<qint64> m_selectedMenuId;
     std::optional<qint64> m_categoryId;
     int m_menuIndex = -1;
+    bool m_menuHasPictures = false;
     QList<WaiterMenu> m_menus; // the state's list the catalogue was built from
     QString m_menusLanguage;
     ProductCatalog m_catalog;

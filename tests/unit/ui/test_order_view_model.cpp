@@ -353,22 +353,37 @@ private slots:
     {
         QTest::addColumn<qreal>("width");
         QTest::addColumn<bool>("images");
+        QTest::addColumn<bool>("menuPictures");
         QTest::addColumn<int>("columns");
         QTest::addColumn<qreal>("tileHeight");
-        QTest::newRow("599 wide, 2 columns") << 599.0 << true << 2 << ((599.0 - 24 - 8) / 2) * 0.85 + 82;
-        QTest::newRow("600 wide, 3 columns") << 600.0 << true << 3 << ((600.0 - 24 - 16) / 3) * 0.85 + 82;
-        QTest::newRow("without images") << 1200.0 << false << 3 << 46.0;
-        QTest::newRow("narrow without images") << 300.0 << false << 2 << 46.0;
+        const auto pictureTile = [](qreal width, int columns) {
+            return ((width - 24 - (columns - 1) * 8) / columns) * 0.85 + 82;
+        };
+        QTest::newRow("599 wide, 2 columns") << 599.0 << true << true << 2 << pictureTile(599, 2);
+        QTest::newRow("600 wide, 3 columns") << 600.0 << true << true << 3 << pictureTile(600, 3);
+        // Wider, as many tiles of at least 200 as fit: a desktop window shows many products.
+        QTest::newRow("1024 wide, 4 columns") << 1024.0 << true << true << 4 << pictureTile(1024, 4);
+        QTest::newRow("1400 wide, 6 columns") << 1400.0 << true << true << 6 << pictureTile(1400, 6);
+        QTest::newRow("1920 wide, 9 columns") << 1920.0 << true << true << 9 << pictureTile(1920, 9);
+        // A menu without any picture: compact tiles, as with pictures turned off.
+        QTest::newRow("menu without pictures") << 1400.0 << true << false << 6 << 46.0;
+        QTest::newRow("without images") << 1200.0 << false << true << 5 << 46.0;
+        QTest::newRow("narrow without images") << 300.0 << false << true << 2 << 46.0;
     }
     void grid()
     {
         QFETCH(qreal, width);
         QFETCH(bool, images);
+        QFETCH(bool, menuPictures);
         QFETCH(int, columns);
         QFETCH(qreal, tileHeight);
-        m_controller->update({.showProductImages = images});
+        QList<WaiterMenu> menus = orderdata::menus();
+        if (menuPictures)
+            menus[0].categories[0].items[0].imageUrl = QStringLiteral("http://127.0.0.1:9/cafe.png");
+        m_controller->update({.menus = menus, .showProductImages = images});
         open();
-        QCOMPARE(OrderViewModel::columnsFor(width), columns);
+        QCOMPARE(m_order->picturesShown(), images && menuPictures);
+        QCOMPARE(m_order->columnsFor(width), columns);
         QCOMPARE(m_order->tileHeight(width), tileHeight);
     }
 
