@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Reads the terminal's sign-in and home pages through the accessibility bus, as a screen
 reader does, in French and in Arabic: the PIN field (a password field, focused, read by its
-name, holding the digits typed), "Se connecter", the tabs and a table card.
+name, holding the digits typed), "Se connecter", the tabs, a table card, and the status bar
+that tells when the terminal goes offline with orders waiting.
 
 Usage: screen_reader_check.py TERMINAL_PROGRAM
 Runs under scripts/with_accessibility_bus.sh. Exits 0 when every page reads as expected, 1 with
@@ -112,6 +113,12 @@ def check_language(program, language):
                 f"the tab \"{tab}\"")
         wait_for(application, named(pyatspi.ROLE_PUSH_BUTTON, expected["table"]),
                  f"the table card \"{expected['table']}\"")
+        wait_for(application, named(pyatspi.ROLE_STATUS_BAR, expected["online"]),
+                 f"the status bar \"{expected['online']}\"")
+        terminal.stdin.write("offline\n")
+        terminal.stdin.flush()
+        wait_for(application, named(pyatspi.ROLE_STATUS_BAR, expected["offline"]),
+                 f"the status bar \"{expected['offline']}\"")
     finally:
         terminal.stdin.close()
         try:

@@ -3,7 +3,7 @@
 // accessibility bus). Prints one JSON line with the texts the reader should hear, then runs
 // until its standard input closes (at most two minutes). A line "type TEXT" on its standard
 // input types TEXT on the keyboard into the focused control, as the user does; "enter"
-// presses Enter.
+// presses Enter; "offline" takes the backend away with two orders waiting.
 // Usage: screen_reader_terminal <language code>
 #include "i18n/app_strings.h"
 #include "shell_under_test.h"
@@ -35,13 +35,15 @@ int main(int argc, char *argv[])
     const QJsonObject expected{{"pin", strings.pin()},
                                {"signIn", strings.signIn()},
                                {"tabs", QJsonArray{strings.tables(), strings.orders(), strings.profile()}},
-                               {"table", QStringLiteral("Table 7")}};
+                               {"table", QStringLiteral("Table 7")},
+                               {"online", strings.online()},
+                               {"offline", QStringLiteral("%1 • 2").arg(strings.offline())}};
     std::printf("%s\n", QJsonDocument(expected).toJson(QJsonDocument::Compact).constData());
     std::fflush(stdout);
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QByteArray line;
-    QObject::connect(&input, &QSocketNotifier::activated, &application, [&application, &input, &line, window] {
+    QObject::connect(&input, &QSocketNotifier::activated, &application, [&application, &input, &line, &terminal, window] {
         char byte = 0;
         if (::read(STDIN_FILENO, &byte, 1) <= 0) {
             input.setEnabled(false);
@@ -57,6 +59,8 @@ int main(int argc, char *argv[])
                 QTest::keyClick(window, key);
         } else if (line == "enter") {
             QTest::keyClick(window, Qt::Key_Return);
+        } else if (line == "offline") {
+            terminal.fixture.controller.update({.online = false, .pendingCount = 2});
         }
         line.clear();
     });

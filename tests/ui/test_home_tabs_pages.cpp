@@ -7,6 +7,7 @@
 #include "shell_under_test.h"
 #include "ui/home_view_model.h"
 
+#include <QAccessible>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QQuickItem>
@@ -296,6 +297,20 @@ private slots:
         click("closeSessionAccept");
         QTRY_COMPARE(m_controller->state().phase, AppPhase::Login);
         QVERIFY(m_api->calls().contains(QStringLiteral("closeSession")));
+    }
+
+    // A screen reader hears the status row as a status bar whose name is its text, and is told
+    // each new name as it changes (online, offline, orders waiting).
+    void statusRowReadsAsAStatusBar()
+    {
+        m_controller->update({.phase = AppPhase::Ready});
+        QTRY_COMPARE(text("statusText"), QStringLiteral("En ligne"));
+        QAccessibleInterface *status = QAccessible::queryAccessibleInterface(find("statusRow"));
+        QVERIFY(status);
+        QCOMPARE(status->role(), QAccessible::StatusBar);
+        QCOMPARE(status->text(QAccessible::Name), QStringLiteral("En ligne"));
+        m_controller->update({.online = false, .pendingCount = 2});
+        QTRY_COMPARE(status->text(QAccessible::Name), QStringLiteral("Hors ligne • 2"));
     }
 
     void productPicturesSwitch()

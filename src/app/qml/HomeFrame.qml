@@ -61,7 +61,11 @@ FocusScope {
                         Layout.fillWidth: true
                     }
                     RowLayout {
+                        objectName: "statusRow"
                         spacing: 6
+                        // Read out by screen readers as it changes (online, offline, orders waiting).
+                        Accessible.role: Accessible.StatusBar
+                        Accessible.name: frame.home.statusText
                         Rectangle {
                             objectName: "statusDot"
                             width: 8

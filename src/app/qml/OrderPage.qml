@@ -159,6 +159,9 @@ FocusScope {
                 anchors.leftMargin: Theme.spacing
                 anchors.rightMargin: Theme.spacing
                 spacing: Theme.smallSpacing
+                // Read out by screen readers as it changes (offline, orders waiting).
+                Accessible.role: Accessible.StatusBar
+                Accessible.name: orderModel.statusText
                 AppIcon {
                     name: "cloudOff"
                     color: Theme.warning

@@ -13,6 +13,9 @@ Rectangle {
     signal queueRequested()
 
     visible: model.shown
+    // Read out by screen readers when it comes and as it changes: the title, then each printer.
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: model.shown ? [model.title].concat(model.rows.map(row => row.line)).join(". ") : ""
     color: model.failures ? Theme.errorContainer : Theme.warningContainer
     implicitHeight: visible ? content.implicitHeight + Theme.smallSpacing * 2 : 0
 
