@@ -3,7 +3,9 @@
 // the orders tab with an order's details and a kiosk order's table picker, the profile tab;
 // then the update banner in each of its states and the updates screen, over scripted update
 // services.
-// Usage: render_pages [--check-accessibility] <out-dir>
+// Usage: render_pages [--check-accessibility] [--size WIDTHxHEIGHT] <out-dir>
+// --size draws the pages in a window of that size (device-independent pixels) instead of the
+// shell's own 1400 x 900; QT_SCALE_FACTOR draws them at another scaling.
 // With --check-accessibility it also lists every control of those pages that a screen reader
 // cannot name or that is smaller than a fingertip (44 × 44), and fails when there is one.
 #include "application.h"
@@ -551,6 +553,13 @@ int main(int argc, char *argv[])
     QStringList arguments = app.arguments().mid(1);
     if (arguments.removeAll(QStringLiteral("--check-accessibility")) > 0)
         PageRenderer::checkAccessibility();
+    QSize windowSize;
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--size")); at >= 0 && at + 1 < arguments.size()) {
+        const QStringList parts = arguments.at(at + 1).split(QLatin1Char('x'));
+        if (parts.size() == 2)
+            windowSize = QSize(parts.at(0).toInt(), parts.at(1).toInt());
+        arguments.remove(at, 2);
+    }
     const QString outDir = arguments.isEmpty() ? QStringLiteral("page-renders") : arguments.constFirst();
     QDir().mkpath(outDir);
 
@@ -574,6 +583,8 @@ int main(int argc, char *argv[])
         QTextStream(stderr) << "render_pages: the main view could not be created\n";
         return 1;
     }
+    if (windowSize.isValid() && !windowSize.isEmpty())
+        window->resize(windowSize);
     window->show();
     PageRenderer renderer(*window, outDir);
 
