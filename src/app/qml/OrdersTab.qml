@@ -9,6 +9,12 @@ import Tavelo
 FocusScope {
     id: tab
     required property OrdersViewModel orders
+    // A short window shows fewer kiosk cards, so the orders below the box stay in sight.
+    Binding {
+        target: tab.orders
+        property: "kioskCardsShown"
+        value: tab.orders.kioskCardsFitting(tab.height)
+    }
     // `confirmationRefresh`: opened from the kiosk box, whose confirmation reloads the lists.
     signal orderDetailsRequested(var order, bool confirmationRefresh)
 

@@ -149,16 +149,34 @@ QString OrdersViewModel::kioskHeader() const
 QVariantList OrdersViewModel::kioskCards() const
 {
     QVariantList cards;
-    for (int i = 0; i < m_kioskOrders.size() && i < kKioskCardsShown; ++i)
+    for (int i = 0; i < m_kioskOrders.size() && i < m_kioskCardsShown; ++i)
         cards.append(card(m_kioskOrders.at(i), i));
     return cards;
 }
 
 QString OrdersViewModel::kioskMoreText() const
 {
-    if (m_kioskOrders.size() <= kKioskCardsShown)
+    if (m_kioskOrders.size() <= m_kioskCardsShown)
         return {};
-    return strings().kioskMoreOrders(m_kioskOrders.size() - kKioskCardsShown);
+    return strings().kioskMoreOrders(m_kioskOrders.size() - m_kioskCardsShown);
+}
+
+void OrdersViewModel::setKioskCardsShown(int shown)
+{
+    shown = std::clamp(shown, 1, kKioskCardsShown);
+    if (shown == m_kioskCardsShown)
+        return;
+    m_kioskCardsShown = shown;
+    emit changed();
+}
+
+int OrdersViewModel::kioskCardsFitting(qreal tabHeight)
+{
+    // The box's header and margins, then about 85 a card.
+    constexpr qreal kBoxFrame = 60;
+    constexpr qreal kCardHeight = 85;
+    const int fitting = int((tabHeight / 2 - kBoxFrame) / kCardHeight);
+    return std::clamp(fitting, 1, kKioskCardsShown);
 }
 
 int OrdersViewModel::unpaidCount() const

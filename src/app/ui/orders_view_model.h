@@ -34,13 +34,19 @@ class OrdersViewModel : public ScreenViewModel
     Q_PROPERTY(int kioskCount READ kioskCount NOTIFY changed)
     Q_PROPERTY(QVariantList kioskCards READ kioskCards NOTIFY changed)
     Q_PROPERTY(QString kioskMoreText READ kioskMoreText NOTIFY changed)
+    Q_PROPERTY(int kioskCardsShown READ kioskCardsShown WRITE setKioskCardsShown NOTIFY changed)
     Q_PROPERTY(bool toCollectVisible READ toCollectVisible NOTIFY changed)
     Q_PROPERTY(QString toCollectText READ toCollectText NOTIFY changed)
     Q_PROPERTY(QString toCollectTotal READ toCollectTotal NOTIFY changed)
 
 public:
-    // Kiosk cards shown in the kiosk box; the others are counted below them.
+    // Kiosk cards shown in the kiosk box at most; the others are counted below them. A short
+    // window shows fewer (at least one), so the orders below the box stay in sight.
     static constexpr int kKioskCardsShown = 3;
+    [[nodiscard]] int kioskCardsShown() const { return m_kioskCardsShown; }
+    void setKioskCardsShown(int shown);
+    // The kiosk cards that leave at least half of a tab of that height to the other orders.
+    Q_INVOKABLE static int kioskCardsFitting(qreal tabHeight);
 
     explicit OrdersViewModel(QObject *parent = nullptr);
 
@@ -112,6 +118,7 @@ protected:
     void stateChanged() override;
 
 private:
+    int m_kioskCardsShown = kKioskCardsShown;
     void loadOrders(bool silent);
     [[nodiscard]] QVariantMap card(const WaiterOrder &order, int index) const;
     [[nodiscard]] int unpaidCount() const;

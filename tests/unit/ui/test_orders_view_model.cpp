@@ -182,6 +182,14 @@ private slots:
         QCOMPARE(cards.at(1).toMap().value("awaitingConfirmation").toBool(), false);
         QCOMPARE(m_vm->kioskMoreText(), QStringLiteral("+ 2 autres commandes borne"));
         QCOMPARE(orderFrom(m_vm->kioskOrderAt(4))->reference, QStringLiteral("CMD-105"));
+        // A short window: fewer cards, the others counted below them.
+        m_vm->setKioskCardsShown(OrdersViewModel::kioskCardsFitting(560));
+        QCOMPARE(m_vm->kioskCards().size(), 2);
+        m_vm->setKioskCardsShown(OrdersViewModel::kioskCardsFitting(400));
+        QCOMPARE(m_vm->kioskCards().size(), 1);
+        QCOMPARE(m_vm->kioskMoreText(), QStringLiteral("+ 4 autres commandes borne"));
+        m_vm->setKioskCardsShown(OrdersViewModel::kioskCardsFitting(900));
+        QCOMPARE(m_vm->kioskCards().size(), 3);
 
         m_f->api.answer(kKiosk, QJsonArray{order(7, {{"channel", "kiosk"}})});
         load();
