@@ -34,6 +34,10 @@ AbstractButton {
     Component {
         id: pictureContent
         Item {
+            FontMetrics {
+                id: fontMetrics
+                font.bold: true
+            }
             ColumnLayout {
                 anchors.fill: parent
                 anchors.margins: 1
@@ -102,39 +106,37 @@ AbstractButton {
         }
     }
 
+    // A wide window shows a hundred of these at once: two texts on anchors, no layout.
     Component {
         id: rowContent
         Item {
-            RowLayout {
-                anchors.fill: parent
-                anchors.leftMargin: 10
+            Text {
+                id: rowPrice
+                objectName: "productRowPrice"
+                anchors.right: parent.right
                 anchors.rightMargin: 10
-                spacing: Theme.smallSpacing
-                Text {
-                    objectName: "productRowLabel"
-                    text: tile.label
-                    color: Theme.textColor
-                    font.bold: true
-                    font.pixelSize: 14
-                    wrapMode: Text.Wrap
-                    maximumLineCount: 2
-                    elide: Text.ElideRight
-                    horizontalAlignment: Text.AlignLeft
-                    Layout.fillWidth: true
-                }
-                Text {
-                    objectName: "productRowPrice"
-                    text: tile.price
-                    color: Theme.primary
-                    font.bold: true
-                    font.pixelSize: 14
-                }
+                anchors.verticalCenter: parent.verticalCenter
+                text: tile.price
+                color: Theme.primary
+                font.bold: true
+                font.pixelSize: 14
+            }
+            Text {
+                objectName: "productRowLabel"
+                anchors.left: parent.left
+                anchors.leftMargin: 10
+                anchors.right: rowPrice.left
+                anchors.rightMargin: Theme.smallSpacing
+                anchors.verticalCenter: parent.verticalCenter
+                text: tile.label
+                color: Theme.textColor
+                font.bold: true
+                font.pixelSize: 14
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignLeft
             }
         }
-    }
-
-    FontMetrics {
-        id: fontMetrics
-        font.bold: true
     }
 }
