@@ -100,11 +100,14 @@ def check_language(program, language):
         if text.characterCount != 4:
             raise AssertionError(f"the PIN field holds {text.characterCount} characters after four digits")
 
-        wait_for(application, named(pyatspi.ROLE_PUSH_BUTTON, expected["signIn"]),
-                 f"the button \"{expected['signIn']}\"")
-        # Signed in as the user does, with Enter in the PIN field.
-        terminal.stdin.write("enter\n")
-        terminal.stdin.flush()
+        sign_in = wait_for(application, named(pyatspi.ROLE_PUSH_BUTTON, expected["signIn"]),
+                           f"the button \"{expected['signIn']}\"")
+        # The screen reader's own activation of the button signs in.
+        actions = sign_in.queryAction()
+        press = [i for i in range(actions.nActions) if actions.getName(i) == "Press"]
+        if not press:
+            raise AssertionError("the sign-in button offers no Press action")
+        actions.doAction(press[0])
 
         # The home page: the three tabs and a table card.
         for tab in expected["tabs"]:

@@ -29,6 +29,7 @@ ToolBar {
         anchors.rightMargin: Theme.spacing
         spacing: Theme.spacing
         ToolButton {
+            Accessible.onPressAction: clicked()
             objectName: "titleBarBack"
             visible: bar.backVisible
             onClicked: bar.back()

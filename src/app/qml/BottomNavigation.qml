@@ -26,6 +26,7 @@ Rectangle {
                 { "key": "profile", "icon": "person" }
             ]
             delegate: AbstractButton {
+                Accessible.onPressAction: clicked()
                 id: destination
                 required property var modelData
                 required property int index

@@ -75,6 +75,7 @@ BottomSheet {
                 Layout.fillWidth: true
             }
             Button {
+                Accessible.onPressAction: clicked()
                 objectName: "clearCartButton"
                 text: shell.strings["clearCart"] || ""
                 flat: true
@@ -156,6 +157,7 @@ BottomSheet {
                         }
                     }
                     ToolButton {
+                        Accessible.onPressAction: clicked()
                         objectName: "cartLineMinus"
                         focusPolicy: Qt.TabFocus
                         Accessible.name: shell.strings["decreaseQuantity"] || ""
@@ -172,6 +174,7 @@ BottomSheet {
                         Layout.minimumWidth: 28
                     }
                     ToolButton {
+                        Accessible.onPressAction: clicked()
                         objectName: "cartLinePlus"
                         focusPolicy: Qt.TabFocus
                         Accessible.name: shell.strings["increaseQuantity"] || ""
@@ -180,6 +183,7 @@ BottomSheet {
                         onClicked: sheet.cart.increase(lineCard.index)
                     }
                     ToolButton {
+                        Accessible.onPressAction: clicked()
                         objectName: "cartLineDelete"
                         focusPolicy: Qt.TabFocus
                         Accessible.name: shell.strings["deleteLabel"] || ""
@@ -274,6 +278,7 @@ BottomSheet {
                 }
             }
             Button {
+                Accessible.onPressAction: clicked()
                 id: sendButton
                 objectName: "sendButton"
                 text: shell.strings["send"] || ""

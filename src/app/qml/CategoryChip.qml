@@ -3,6 +3,7 @@ import QtQuick.Controls
 
 // A category filter: square, outlined, filled while selected, without a check mark.
 Button {
+    Accessible.onPressAction: clicked()
     id: chip
     checkable: false
     flat: true

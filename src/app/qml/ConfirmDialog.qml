@@ -42,6 +42,7 @@ Dialog {
         alignment: Qt.AlignRight
         background: null
         Button {
+            Accessible.onPressAction: clicked()
             id: cancelButton
             objectName: dialog.namePrefix + "Cancel"
             text: dialog.cancelText
@@ -51,6 +52,7 @@ Dialog {
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
         Button {
+            Accessible.onPressAction: clicked()
             id: acceptButton
             objectName: dialog.namePrefix + "Accept"
             highlighted: !dialog.cancelIsDefault

@@ -82,6 +82,7 @@ FocusScope {
                     }
                 }
                 ToolButton {
+                    Accessible.onPressAction: clicked()
                     id: refreshButton
                     objectName: "refreshButton"
                     enabled: frame.home.refreshEnabled
@@ -134,6 +135,7 @@ FocusScope {
                     Layout.fillWidth: true
                 }
                 Button {
+                    Accessible.onPressAction: clicked()
                     objectName: "retryButton"
                     text: shell.strings["retry"] || ""
                     flat: true

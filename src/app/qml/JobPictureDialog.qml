@@ -46,6 +46,7 @@ Dialog {
             Layout.fillWidth: true
         }
         ToolButton {
+            Accessible.onPressAction: clicked()
             objectName: "jobPictureClose"
             implicitWidth: 48
             implicitHeight: 48

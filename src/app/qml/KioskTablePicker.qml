@@ -54,6 +54,7 @@ BottomSheet {
             Repeater {
                 model: picker.tables
                 delegate: ItemDelegate {
+                    Accessible.onPressAction: clicked()
                     required property var modelData
                     objectName: "pickTable_" + modelData.id
                     Accessible.name: modelData.name

@@ -257,6 +257,7 @@ Page {
                         color: Theme.textMuted
                     }
                     Button {
+                        Accessible.onPressAction: clicked()
                         objectName: "scanCancel"
                         text: shell.strings["cancel"] || ""
                         flat: true
@@ -397,6 +398,7 @@ Page {
                 Layout.preferredWidth: 1
             }
             Button {
+                Accessible.onPressAction: clicked()
                 id: saveButton
                 objectName: "saveButton"
                 text: shell.strings["save"] || ""
@@ -439,6 +441,7 @@ Page {
             Repeater {
                 model: settings.search.discoveredRows
                 delegate: ItemDelegate {
+                    Accessible.onPressAction: clicked()
                     required property var modelData
                     required property int index
                     objectName: "discoveredRow_" + index
@@ -465,6 +468,7 @@ Page {
             alignment: Qt.AlignRight
             background: null
             Button {
+                Accessible.onPressAction: clicked()
                 objectName: "discoveredCancel"
                 text: shell.strings["cancel"] || ""
                 flat: true

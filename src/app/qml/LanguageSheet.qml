@@ -39,6 +39,7 @@ Drawer {
         Repeater {
             model: sheet.languages
             delegate: ItemDelegate {
+                Accessible.onPressAction: clicked()
                 required property var modelData
                 objectName: "languageRow_" + modelData.code
                 Layout.fillWidth: true

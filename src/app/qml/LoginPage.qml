@@ -33,6 +33,7 @@ Page {
                 Layout.fillWidth: true
             }
             ToolButton {
+                Accessible.onPressAction: clicked()
                 objectName: "languageButton"
                 implicitWidth: 48
                 implicitHeight: 48
@@ -170,6 +171,7 @@ Page {
             Layout.fillWidth: true
         }
         Button {
+            Accessible.onPressAction: clicked()
             id: signInButton
             objectName: "signInButton"
             text: shell.strings["signIn"] || ""
@@ -190,6 +192,7 @@ Page {
             Layout.fillWidth: true
         }
         Button {
+            Accessible.onPressAction: clicked()
             id: changeTerminalButton
             objectName: "changeTerminalButton"
             text: shell.strings["changeServer"] || ""
@@ -234,6 +237,7 @@ Page {
             alignment: Qt.AlignRight
             background: null
             Button {
+                Accessible.onPressAction: clicked()
                 objectName: "changeTerminalCancel"
                 text: shell.strings["cancel"] || ""
                 flat: true
@@ -241,6 +245,7 @@ Page {
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
             Button {
+                Accessible.onPressAction: clicked()
                 objectName: "changeTerminalConfirm"
                 text: shell.strings["changeServer"] || ""
                 highlighted: true

@@ -75,6 +75,7 @@ BottomSheet {
             }
         }
         Button {
+            Accessible.onPressAction: clicked()
             id: addButton
             objectName: "optionsAdd"
             text: shell.strings["add"] || ""

@@ -6,6 +6,7 @@ import QtQuick.Layouts
 // unpaid, kiosk, kioskBadge, awaitingConfirmation, awaitingText, paymentText, detailText, note.
 // An order still to be paid stands out in amber.
 ItemDelegate {
+    Accessible.onPressAction: clicked()
     id: control
     required property var card
 

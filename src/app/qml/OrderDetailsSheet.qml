@@ -133,6 +133,7 @@ BottomSheet {
                         Layout.fillWidth: true
                     }
                     Button {
+                        Accessible.onPressAction: clicked()
                         id: confirmButton
                         objectName: "confirmKioskButton"
                         visible: sheet.details ? !sheet.details.confirmed : false
@@ -248,6 +249,7 @@ BottomSheet {
                 }
             }
             Button {
+                Accessible.onPressAction: clicked()
                 id: payButton
                 objectName: "detailsPayButton"
                 visible: sheet.details ? sheet.details.payVisible : false

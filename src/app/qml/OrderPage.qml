@@ -68,6 +68,7 @@ FocusScope {
                 anchors.rightMargin: Theme.smallSpacing
                 spacing: Theme.smallSpacing
                 ToolButton {
+                    Accessible.onPressAction: clicked()
                     objectName: "backButton"
                     Accessible.name: shell.strings["cancel"] || ""
                     contentItem: AppIcon {
@@ -103,6 +104,7 @@ FocusScope {
                     }
                 }
                 ToolButton {
+                    Accessible.onPressAction: clicked()
                     id: cartIconButton
                     objectName: "cartIconButton"
                     visible: orderModel.hasMenu
@@ -367,6 +369,7 @@ FocusScope {
                     }
                 }
                 Button {
+                    Accessible.onPressAction: clicked()
                     id: cartButton
                     objectName: "cartButton"
                     text: orderModel.cartButtonText
@@ -476,6 +479,7 @@ FocusScope {
                 spacing: Theme.smallSpacing
                 padding: Theme.spacing
                 Button {
+                    Accessible.onPressAction: clicked()
                     objectName: "sentLater"
                     text: shell.strings["payLater"] || ""
                     flat: true
@@ -483,6 +487,7 @@ FocusScope {
                     onClicked: { sentPopup.choice = "close"; sentPopup.close() }
                 }
                 Button {
+                    Accessible.onPressAction: clicked()
                     id: sentPrint
                     objectName: "sentPrintLabels"
                     visible: orderModel.sentPrintLabelsVisible
@@ -498,6 +503,7 @@ FocusScope {
                     onClicked: { sentPopup.choice = "print"; sentPopup.close() }
                 }
                 Button {
+                    Accessible.onPressAction: clicked()
                     id: sentPay
                     objectName: "sentCheckout"
                     visible: orderModel.sentCheckoutVisible

@@ -3,6 +3,7 @@ import QtQuick.Controls
 
 // An outlined button, at least 50 px high, with square corners and an optional icon.
 Button {
+    Accessible.onPressAction: clicked()
     id: control
     property string iconName
     flat: true

@@ -129,6 +129,7 @@ BottomSheet {
                 Layout.fillWidth: true
             }
             Button {
+                Accessible.onPressAction: clicked()
                 objectName: "exactAmountButton"
                 text: shell.strings["exactAmount"] || ""
                 flat: true
@@ -183,6 +184,7 @@ BottomSheet {
             }
         }
         Button {
+            Accessible.onPressAction: clicked()
             id: confirmButton
             objectName: "confirmPaymentButton"
             text: shell.strings["confirmPayment"] || ""

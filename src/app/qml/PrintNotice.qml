@@ -61,6 +61,7 @@ Rectangle {
             }
         }
         Button {
+            Accessible.onPressAction: clicked()
             objectName: "printNoticeRetry"
             visible: notice.model.failures
             enabled: !notice.model.retrying
@@ -71,6 +72,7 @@ Rectangle {
             onClicked: notice.model.retry()
         }
         Button {
+            Accessible.onPressAction: clicked()
             objectName: "printNoticeQueue"
             visible: notice.model.queueLinkVisible
             text: shell.strings["printQueueLabel"] || ""

@@ -29,6 +29,7 @@ Page {
         onBack: page.closeRequested()
 
         ToolButton {
+            Accessible.onPressAction: clicked()
             objectName: "pauseButton"
             enabled: !queue.busy && queue.loaded
             implicitWidth: 48
@@ -44,6 +45,7 @@ Page {
             onClicked: queue.togglePause()
         }
         ToolButton {
+            Accessible.onPressAction: clicked()
             objectName: "reloadButton"
             enabled: !queue.busy
             implicitWidth: 48
@@ -171,6 +173,7 @@ Page {
                             }
                         }
                         ToolButton {
+                            Accessible.onPressAction: clicked()
                             objectName: "jobPicture_" + card.index
                             implicitWidth: 44
                             implicitHeight: 44
@@ -181,6 +184,7 @@ Page {
                             onClicked: pictureDialog.showJob(card.modelData.id)
                         }
                         ToolButton {
+                            Accessible.onPressAction: clicked()
                             objectName: "jobRetry_" + card.index
                             enabled: !queue.busy
                             implicitWidth: 44
@@ -196,6 +200,7 @@ Page {
                             onClicked: queue.retry(card.modelData.id)
                         }
                         ToolButton {
+                            Accessible.onPressAction: clicked()
                             objectName: "jobDelete_" + card.index
                             enabled: !queue.busy
                             implicitWidth: 44
@@ -243,6 +248,7 @@ Page {
                 Layout.preferredWidth: 1
             }
             Button {
+                Accessible.onPressAction: clicked()
                 id: relaunchButton
                 objectName: "relaunchButton"
                 text: shell.strings["relaunch"] || ""

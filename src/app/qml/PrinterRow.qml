@@ -5,6 +5,7 @@ import QtQuick.Layouts
 // One imported printer: its name over its address, and a test button (a printer icon) when it
 // has one.
 ItemDelegate {
+    Accessible.onPressAction: clicked()
     id: row
     property string title
     property string subtitle
@@ -50,6 +51,7 @@ ItemDelegate {
             }
         }
         ToolButton {
+            Accessible.onPressAction: clicked()
             objectName: row.testName
             visible: row.testName.length > 0
             enabled: row.testEnabled

@@ -7,6 +7,7 @@ import QtQuick.Layouts
 // A grid shows dozens of tiles: their texts are plain texts, at the 14 pixels the style gives
 // a label.
 AbstractButton {
+    Accessible.onPressAction: clicked()
     id: tile
     property string label
     property string price

@@ -203,6 +203,7 @@ FocusScope {
                     Layout.fillWidth: true
                     Item { Layout.fillWidth: true }
                     Button {
+                        Accessible.onPressAction: clicked()
                         objectName: "discardKeptOrdersButton"
                         text: shell.strings["discard"] || ""
                         flat: true
@@ -211,6 +212,7 @@ FocusScope {
                         onClicked: discardKeptDialog.open()
                     }
                     Button {
+                        Accessible.onPressAction: clicked()
                         objectName: "sendKeptOrdersButton"
                         text: shell.strings["sendKeptOrders"] || ""
                         highlighted: true

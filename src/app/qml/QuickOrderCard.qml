@@ -4,6 +4,7 @@ import QtQuick.Layouts
 
 // An order without a table: an icon, a title, a subtitle and a chevron.
 AbstractButton {
+    Accessible.onPressAction: clicked()
     id: card
     property string iconName
     property string title

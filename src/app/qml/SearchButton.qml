@@ -6,6 +6,7 @@ import QtQuick.Layouts
 // A search button beside a field; disabled and replaced by a small progress indicator while
 // its search runs.
 ToolButton {
+    Accessible.onPressAction: clicked()
     id: button
     property bool busy: false
     enabled: !busy

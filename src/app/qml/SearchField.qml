@@ -32,6 +32,7 @@ TextField {
         anchors.verticalCenter: parent.verticalCenter
     }
     ToolButton {
+        Accessible.onPressAction: clicked()
         objectName: field.objectName + "Clear"
         visible: field.clearVisible
         anchors.right: parent.right

@@ -4,6 +4,7 @@ import QtQuick.Controls
 // One choice of a segmented selector: square, outlined, filled while it is the chosen one.
 // Put segments in a ButtonGroup, side by side with a spacing of -1 so borders overlap.
 Button {
+    Accessible.onPressAction: clicked()
     id: control
     property string iconName
     checkable: true

@@ -5,6 +5,7 @@ import QtQuick.Layouts
 // One entry of a settings card: a leading icon, a title with an optional subtitle, and an
 // optional text at its end.
 ItemDelegate {
+    Accessible.onPressAction: clicked()
     id: row
     property string iconName
     property string title

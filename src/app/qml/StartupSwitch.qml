@@ -6,6 +6,7 @@ import Tavelo
 // The start-with-Windows row of the profile tab: a launch icon, the title and subtitle, and the
 // switch, disabled until the entry's state is known.
 ItemDelegate {
+    Accessible.onPressAction: clicked()
     id: row
     objectName: "startupSwitchRow"
     hoverEnabled: false

@@ -5,6 +5,7 @@ import QtQuick.Layouts
 // A table of the floor plan: status dot, name, reservation or code, and items or capacity.
 // A grid shows dozens of cards: their texts are plain texts, not labels of the style.
 AbstractButton {
+    Accessible.onPressAction: clicked()
     id: card
     property string name
     property string detail

@@ -93,6 +93,7 @@ Popup {
             Material.accent: "white"
         }
         Button {
+            Accessible.onPressAction: clicked()
             objectName: "updateBannerInstall"
             visible: banner.model && banner.model.trailing === "install"
             flat: true
@@ -102,6 +103,7 @@ Popup {
             onClicked: banner.model.install()
         }
         Button {
+            Accessible.onPressAction: clicked()
             objectName: "updateBannerRetry"
             visible: banner.model && banner.model.trailing === "retry"
             flat: true

@@ -59,12 +59,14 @@ Dialog {
             anchors.verticalCenter: parent.verticalCenter
             spacing: Theme.smallSpacing
             Button {
+                Accessible.onPressAction: clicked()
                 objectName: "updateDetailsClose"
                 flat: true
                 text: dialog.model ? dialog.model.labels["close"] : ""
                 onClicked: dialog.close()
             }
             Button {
+                Accessible.onPressAction: clicked()
                 objectName: "updateDetailsAction"
                 visible: dialog.model && dialog.model.detailsAction !== ""
                 highlighted: true

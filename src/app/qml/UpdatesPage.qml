@@ -27,6 +27,7 @@ Page {
         scrolledUnder: !body.atYBeginning
         onBack: page.back()
         ToolButton {
+            Accessible.onPressAction: clicked()
             objectName: "updatesRefresh"
             enabled: screen.refreshEnabled
             onClicked: screen.load()
@@ -194,6 +195,7 @@ Page {
                         }
                     }
                     Button {
+                        Accessible.onPressAction: clicked()
                         objectName: "updatesAvailableButton"
                         highlighted: true
                         Layout.fillWidth: true
@@ -231,6 +233,7 @@ Page {
                         Layout.fillWidth: true
                     }
                     Button {
+                        Accessible.onPressAction: clicked()
                         objectName: "updatesPendingButton"
                         highlighted: true
                         Layout.fillWidth: true
@@ -320,6 +323,7 @@ Page {
                                 }
                             }
                             ToolButton {
+                                Accessible.onPressAction: clicked()
                                 objectName: "updatesArtifactDelete" + index
                                 enabled: modelData.deleteEnabled
                                 onClicked: screen.requestDelete(index)
@@ -330,6 +334,7 @@ Page {
                             }
                         }
                         Button {
+                            Accessible.onPressAction: clicked()
                             objectName: "updatesArtifactInstall" + index
                             highlighted: true
                             Layout.fillWidth: true
@@ -452,12 +457,14 @@ Page {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: Theme.smallSpacing
                 Button {
+                    Accessible.onPressAction: clicked()
                     objectName: "updatesDeleteCancel"
                     flat: true
                     text: page.labels["cancel"] || ""
                     onClicked: screen.cancelDelete()
                 }
                 Button {
+                    Accessible.onPressAction: clicked()
                     objectName: "updatesDeleteConfirm"
                     highlighted: true
                     text: page.labels["delete"] || ""
