@@ -222,6 +222,13 @@ public:
     TAVELO_APP_STRING(decreaseQuantity)
     TAVELO_APP_STRING(preview)
     TAVELO_APP_STRING(search)
+    TAVELO_APP_STRING(kioskOrderTitle)
+    TAVELO_APP_STRING(kioskPickup)
+    TAVELO_APP_STRING(kioskOrderConfirmedStatus)
+    TAVELO_APP_STRING(kioskAwaitingConfirmation)
+    TAVELO_APP_STRING(kioskChooseTableAndConfirm)
+    TAVELO_APP_STRING(kioskConfirmOrder)
+    TAVELO_APP_STRING(tableNumber)
 #undef TAVELO_APP_STRING
 #define TAVELO_APP_PLURAL(key) \
     [[nodiscard]] QString key(qint64 count) const { return plural(QStringLiteral(#key), count); }

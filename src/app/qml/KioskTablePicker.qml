@@ -32,7 +32,7 @@ BottomSheet {
             spacing: 4
 
             Label {
-                text: "Numéro de table"
+                text: shell.strings["tableNumber"] || ""
                 font.pixelSize: 22
                 font.weight: Font.ExtraBold
                 color: Theme.textColor

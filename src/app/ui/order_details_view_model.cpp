@@ -69,11 +69,12 @@ QString OrderDetailsViewModel::kioskTitle() const
 {
     if (!kiosk())
         return {};
-    QString title = QStringLiteral("Commande borne");
+    const AppStrings texts = strings();
+    QString title = texts.kioskOrderTitle();
     if (m_order->kioskTerminalName && !m_order->kioskTerminalName->isEmpty())
         title += QStringLiteral(" · ") + *m_order->kioskTerminalName;
     if (m_order->pickupNumber)
-        title += QStringLiteral(" · Retrait #%1").arg(*m_order->pickupNumber);
+        title += QStringLiteral(" · ") + texts.kioskPickup().arg(*m_order->pickupNumber);
     return title;
 }
 
@@ -81,7 +82,7 @@ QString OrderDetailsViewModel::kioskStatusText() const
 {
     if (!kiosk())
         return {};
-    return confirmed() ? QStringLiteral("Commande confirmée") : QStringLiteral("En attente de confirmation");
+    return confirmed() ? strings().kioskOrderConfirmedStatus() : strings().kioskAwaitingConfirmation();
 }
 
 QString OrderDetailsViewModel::confirmText() const
@@ -90,8 +91,7 @@ QString OrderDetailsViewModel::confirmText() const
         return {};
     const bool onTheSpot = m_order->placeLabel == QLatin1String(kOnTheSpot);
     const bool withoutTable = !m_order->tableName || m_order->tableName->isEmpty();
-    return onTheSpot && withoutTable ? QStringLiteral("Choisir la table et confirmer")
-                                     : QStringLiteral("Confirmer la commande");
+    return onTheSpot && withoutTable ? strings().kioskChooseTableAndConfirm() : strings().kioskConfirmOrder();
 }
 
 QVariantList OrderDetailsViewModel::lines() const

@@ -148,7 +148,7 @@ void TestAppStrings::languageCodesInOrder()
 void TestAppStrings::keysInTableOrder()
 {
     const QStringList keys = AppStrings::keys();
-    QCOMPARE(keys.size(), 175);
+    QCOMPARE(keys.size(), 182);
     QCOMPARE(QSet<QString>(keys.cbegin(), keys.cend()).size(), keys.size());
     QCOMPARE(keys.first(), "appTitle");
     QCOMPARE(keys.at(1), "ticketNumbering");
@@ -158,7 +158,8 @@ void TestAppStrings::keysInTableOrder()
     QCOMPARE(keys.at(keys.indexOf("paymentAlreadySent") + 1), "noReceiptPrinter");
     QCOMPARE(keys.at(keys.indexOf("printFailuresTitle") + 1), "orderQueued");
     QCOMPARE(keys.at(keys.indexOf("unknownStaff") + 1), "back");
-    QCOMPARE(keys.last(), "search");
+    QCOMPARE(keys.at(keys.indexOf("search") + 1), "kioskOrderTitle");
+    QCOMPARE(keys.last(), "tableNumber");
 }
 
 // Printing failures are recorded in French; the screens show them in their own language.

@@ -78,6 +78,33 @@ private slots:
         m_f.reset();
     }
 
+    // The kiosk block reads in the terminal's language (kioskConfirmation checks the French).
+    void kioskTextsFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("English") << "en" << "Kiosk order · Borne 1 · Pickup #12" << "Awaiting confirmation"
+                                 << "Choose the table and confirm";
+        QTest::newRow("Spanish") << "es" << "Pedido del quiosco · Borne 1 · Recogida #12" << "Pendiente de confirmación"
+                                 << "Elegir la mesa y confirmar";
+        QTest::newRow("Arabic") << "ar" << "طلب من الكشك · Borne 1 · الاستلام #12" << "بانتظار التأكيد"
+                                << "اختيار الطاولة والتأكيد";
+    }
+    void kioskTextsFollowTheLanguage()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, title);
+        QFETCH(QString, status);
+        QFETCH(QString, button);
+        m_f->controller.update({.locale = locale});
+        show(kioskOrder(QJsonObject{{"place_label", "Sur place"}}), true);
+        QCOMPARE(m_vm->kioskTitle(), title);
+        QCOMPARE(m_vm->kioskStatusText(), status);
+        QCOMPARE(m_vm->confirmText(), button);
+    }
+
     void kioskConfirmation_data()
     {
         QTest::addColumn<QJsonObject>("place");
