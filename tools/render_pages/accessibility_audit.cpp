@@ -87,9 +87,12 @@ template <typename Check>
 QStringList walkWindow(QQuickWindow &window, const Check &check)
 {
     QStringList found;
-    // The pages, then the sheets and dialogs above them.
-    walk(*window.contentItem(), found, check);
-    if (auto *overlay = window.property("overlay").value<QQuickItem *>())
+    // The pages, then the sheets and dialogs above them (walked with the pages when the overlay
+    // hangs under the window's root item, as it does in an ApplicationWindow).
+    QQuickItem *root = window.contentItem();
+    walk(*root, found, check);
+    auto *overlay = window.property("overlay").value<QQuickItem *>();
+    if (overlay && !root->isAncestorOf(overlay))
         walk(*overlay, found, check);
     found.removeDuplicates();
     return found;
@@ -98,11 +101,6 @@ QStringList walkWindow(QQuickWindow &window, const Check &check)
 constexpr qreal kSmallestTapTarget = 44;
 
 } // namespace
-
-void activate()
-{
-    QAccessible::setActive(true);
-}
 
 QStringList unnamedControls(QQuickWindow &window)
 {

@@ -4,12 +4,9 @@
 #include <QStringList>
 
 // What a screen reader cannot name: every control of a window that a user can reach (Tab, a
-// click, a tap) and whose accessible name is empty, as "<object path> (<type>)".
+// click, a tap) and whose accessible name is empty, as "<object path> (<type>)". Qt publishes
+// names only while a screen reader's bus is on: run under scripts/with_accessibility_bus.sh.
 namespace accessibilityaudit {
-
-// Turns the accessibility of the application on, as a screen reader does when it starts, so the
-// controls publish their roles and names. Call once, before the first window is made.
-void activate();
 
 [[nodiscard]] QStringList unnamedControls(QQuickWindow &window);
 

@@ -22,7 +22,6 @@ public:
     // Every page drawn from now on is checked; what was found is in unnamedControls().
     static void checkAccessibility()
     {
-        accessibilityaudit::activate();
         s_checking = true;
     }
     // "<page>_<locale>: <control>" for each control found without a name.
