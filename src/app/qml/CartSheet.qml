@@ -215,8 +215,8 @@ BottomSheet {
                 Accessible.name: placeholderText
                 text: sheet.cart ? sheet.cart.note : ""
                 wrapMode: TextEdit.Wrap
-                leftPadding: mirrored ? 12 : 40
-                rightPadding: mirrored ? 40 : 12
+                leftPadding: sheet.mirrored ? 12 : 40
+                rightPadding: sheet.mirrored ? 40 : 12
                 selectByMouse: true
                 color: Theme.textColor
                 background: Rectangle {

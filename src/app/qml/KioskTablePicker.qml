@@ -54,6 +54,7 @@ BottomSheet {
             Repeater {
                 model: picker.tables
                 delegate: ItemDelegate {
+                    id: tableRow
                     Accessible.onPressAction: clicked()
                     required property var modelData
                     objectName: "pickTable_" + modelData.id
@@ -63,7 +64,7 @@ BottomSheet {
                     rightPadding: Theme.spacing
                     Layout.fillWidth: true
                     background: Rectangle {
-                        color: parent.down ? Theme.primaryContainer : "transparent"
+                        color: tableRow.down ? Theme.primaryContainer : "transparent"
                     }
                     contentItem: RowLayout {
                         spacing: Theme.spacing
@@ -75,14 +76,14 @@ BottomSheet {
                             spacing: 0
                             Layout.fillWidth: true
                             Label {
-                                text: modelData.name
+                                text: tableRow.modelData.name
                                 font.pixelSize: Theme.bodySize
                                 color: Theme.textColor
                                 horizontalAlignment: Text.AlignLeft
                                 Layout.fillWidth: true
                             }
                             Label {
-                                text: modelData.code
+                                text: tableRow.modelData.code
                                 visible: text.length > 0
                                 color: Theme.textMuted
                                 font.pixelSize: 12
@@ -93,7 +94,7 @@ BottomSheet {
                     }
                     onClicked: {
                         picker.close()
-                        picker.chosen(modelData.id)
+                        picker.chosen(tableRow.modelData.id)
                     }
                 }
             }

@@ -441,6 +441,7 @@ Page {
             Repeater {
                 model: settings.search.discoveredRows
                 delegate: ItemDelegate {
+                    id: discoveredRow
                     Accessible.onPressAction: clicked()
                     required property var modelData
                     required property int index
@@ -450,7 +451,7 @@ Page {
                     contentItem: Label {
                         // "192.168.1.60 :9100" reads left to right in every language (a left-to-right
                         // mark first: Qt 6.4 lays out a line made only of an isolate right to left).
-                        text: String.fromCodePoint(0x200E) + modelData.text
+                        text: String.fromCodePoint(0x200E) + discoveredRow.modelData.text
                         color: Theme.textColor
                         font.pixelSize: Theme.bodySize
                         horizontalAlignment: Text.AlignLeft

@@ -39,6 +39,7 @@ Drawer {
         Repeater {
             model: sheet.languages
             delegate: ItemDelegate {
+                id: languageRow
                 Accessible.onPressAction: clicked()
                 required property var modelData
                 objectName: "languageRow_" + modelData.code
@@ -47,35 +48,35 @@ Drawer {
                 leftPadding: Theme.spacing * 1.5
                 rightPadding: Theme.spacing * 1.5
                 background: Rectangle {
-                    color: parent.down ? Theme.primaryContainer : "transparent"
+                    color: languageRow.down ? Theme.primaryContainer : "transparent"
                 }
                 contentItem: RowLayout {
                     spacing: Theme.spacing
                     Label {
                         visible: sheet.showCodes
-                        text: modelData.label || ""
+                        text: languageRow.modelData.label || ""
                         font.bold: true
                         color: Theme.primary
                         horizontalAlignment: Text.AlignLeft
                         Layout.preferredWidth: 40
                     }
                     Label {
-                        text: modelData.name
+                        text: languageRow.modelData.name
                         font.pixelSize: Theme.bodySize
                         color: Theme.textColor
                         horizontalAlignment: Text.AlignLeft
                         Layout.fillWidth: true
                     }
                     AppIcon {
-                        objectName: "languageCheck_" + modelData.code
+                        objectName: "languageCheck_" + languageRow.modelData.code
                         name: "check"
                         color: Theme.primary
-                        visible: modelData.selected
+                        visible: languageRow.modelData.selected
                     }
                 }
                 onClicked: {
                     sheet.close()
-                    sheet.chosen(modelData.code)
+                    sheet.chosen(languageRow.modelData.code)
                 }
             }
         }

@@ -161,6 +161,7 @@ BottomSheet {
             Repeater {
                 model: sheet.details ? sheet.details.lines : []
                 delegate: RowLayout {
+                    id: detailsLine
                     required property var modelData
                     required property int index
                     objectName: "detailsLine_" + index
@@ -175,7 +176,7 @@ BottomSheet {
                         Layout.alignment: Qt.AlignTop
                         Label {
                             anchors.centerIn: parent
-                            text: modelData.quantity
+                            text: detailsLine.modelData.quantity
                             font.bold: true
                             color: Theme.textOnPrimaryContainer
                         }
@@ -184,7 +185,7 @@ BottomSheet {
                         spacing: 2
                         Layout.fillWidth: true
                         Label {
-                            text: modelData.name
+                            text: detailsLine.modelData.name
                             color: Theme.textColor
                             wrapMode: Text.Wrap
                             horizontalAlignment: Text.AlignLeft
@@ -192,7 +193,7 @@ BottomSheet {
                         }
                         Label {
                             visible: text.length > 0
-                            text: modelData.options
+                            text: detailsLine.modelData.options
                             color: Theme.textMuted
                             font.pixelSize: 12
                             wrapMode: Text.Wrap
@@ -201,7 +202,7 @@ BottomSheet {
                         }
                     }
                     Label {
-                        text: modelData.totalText
+                        text: detailsLine.modelData.totalText
                         color: Theme.textColor
                         Layout.alignment: Qt.AlignTop
                     }

@@ -10,8 +10,8 @@ TextField {
     // The icon sits at the start and the clear button at the end, in both directions.
     readonly property real startPadding: 44
     readonly property real endPadding: clearVisible ? 44 : 12
-    leftPadding: mirrored ? endPadding : startPadding
-    rightPadding: mirrored ? startPadding : endPadding
+    leftPadding: field.LayoutMirroring.enabled ? field.endPadding : field.startPadding
+    rightPadding: field.LayoutMirroring.enabled ? field.startPadding : field.endPadding
     topInset: 0
     bottomInset: 0
     implicitHeight: Theme.buttonHeight

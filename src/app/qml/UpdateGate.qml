@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Tavelo
 
 // Wraps every page: the page itself, the updates screen when it is open (updates.openScreen()),

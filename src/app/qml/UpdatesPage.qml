@@ -289,6 +289,7 @@ Page {
             Repeater {
                 model: screen.artifactCards
                 AppCard {
+                    id: artifactCard
                     objectName: "updatesArtifact" + index
                     required property var modelData
                     required property int index
@@ -302,7 +303,7 @@ Page {
                                 spacing: 2
                                 Layout.fillWidth: true
                                 Label {
-                                    text: modelData.title
+                                    text: artifactCard.modelData.title
                                     font.bold: true
                                     wrapMode: Text.Wrap
                                     maximumLineCount: 2
@@ -312,7 +313,7 @@ Page {
                                 }
                                 Label {
                                     visible: text.length > 0
-                                    text: modelData.subtitle
+                                    text: artifactCard.modelData.subtitle
                                     font.pixelSize: 13
                                     color: Theme.textMuted
                                     wrapMode: Text.Wrap
@@ -324,8 +325,8 @@ Page {
                             }
                             ToolButton {
                                 Accessible.onPressAction: clicked()
-                                objectName: "updatesArtifactDelete" + index
-                                enabled: modelData.deleteEnabled
+                                objectName: "updatesArtifactDelete" + artifactCard.index
+                                enabled: artifactCard.modelData.deleteEnabled
                                 onClicked: screen.requestDelete(index)
                                 ToolTip.visible: hovered
                                 ToolTip.text: page.labels["delete"] || ""
@@ -335,14 +336,14 @@ Page {
                         }
                         Button {
                             Accessible.onPressAction: clicked()
-                            objectName: "updatesArtifactInstall" + index
+                            objectName: "updatesArtifactInstall" + artifactCard.index
                             highlighted: true
                             Layout.fillWidth: true
-                            enabled: modelData.installEnabled
-                            Accessible.name: modelData.installText
+                            enabled: artifactCard.modelData.installEnabled
+                            Accessible.name: artifactCard.modelData.installText
                             onClicked: screen.installArtifact(index)
                             contentItem: ButtonContent {
-                                text: modelData.installText
+                                text: artifactCard.modelData.installText
                                 iconName: "install"
                                 color: parent.enabled ? Theme.textOnPrimary : Theme.disabledContent
                             }
@@ -371,6 +372,7 @@ Page {
             Repeater {
                 model: screen.releaseCards
                 AppCard {
+                    id: releaseCard
                     objectName: "updatesRelease" + index
                     required property var modelData
                     required property int index
@@ -382,19 +384,19 @@ Page {
                             spacing: Theme.smallSpacing
                             Layout.fillWidth: true
                             AppIcon {
-                                name: modelData.installed ? "checkCircle" : "update"
-                                color: modelData.installed ? Theme.success : Theme.primary
+                                name: releaseCard.modelData.installed ? "checkCircle" : "update"
+                                color: releaseCard.modelData.installed ? Theme.success : Theme.primary
                             }
                             Label {
-                                text: modelData.title
+                                text: releaseCard.modelData.title
                                 font.bold: true
                                 elide: Text.ElideRight
                                 horizontalAlignment: Text.AlignLeft
                                 Layout.fillWidth: true
                             }
                             Label {
-                                objectName: "updatesReleaseInstalled" + index
-                                visible: modelData.installed
+                                objectName: "updatesReleaseInstalled" + releaseCard.index
+                                visible: releaseCard.modelData.installed
                                 text: page.labels["installed"] || ""
                                 font.pixelSize: 12
                                 color: Theme.success
@@ -404,23 +406,23 @@ Page {
                         }
                         Label {
                             visible: text.length > 0
-                            text: modelData.notes
+                            text: releaseCard.modelData.notes
                             wrapMode: Text.Wrap
                             horizontalAlignment: Text.AlignLeft
                             Layout.fillWidth: true
                         }
                         Label {
                             visible: text.length > 0
-                            text: modelData.subtitle
+                            text: releaseCard.modelData.subtitle
                             color: Theme.textMuted
                             horizontalAlignment: Text.AlignLeft
                             Layout.fillWidth: true
                         }
                         OutlinedButton {
-                            objectName: "updatesReleaseInstall" + index
-                            visible: modelData.buttonVisible
-                            enabled: modelData.buttonEnabled
-                            text: modelData.buttonText
+                            objectName: "updatesReleaseInstall" + releaseCard.index
+                            visible: releaseCard.modelData.buttonVisible
+                            enabled: releaseCard.modelData.buttonEnabled
+                            text: releaseCard.modelData.buttonText
                             iconName: "install"
                             Layout.fillWidth: true
                             onClicked: screen.installRelease(index)
