@@ -39,10 +39,9 @@ namespace {
 
 constexpr qint64 kTable = 3; // a table of the demo restaurant's day menu
 
-QList<QJsonObject> orderItems()
+QList<OrderRequestLine> orderItems()
 {
-    return {QJsonObject{{"item_id", 102}, {"quantity", 2}, {"options", QJsonArray{1, 2}}},
-            QJsonObject{{"item_id", 101}, {"quantity", 1}, {"options", QJsonArray()}}};
+    return {{.itemId = 102, .quantity = 2, .optionIds = {1, 2}}, {.itemId = 101, .quantity = 1}};
 }
 
 double msSince(const QElapsedTimer &timer)
@@ -64,7 +63,7 @@ QCoro::Task<> signIn(WaiterApi &api, MemorySecureStore &store)
 
 QCoro::Task<> queueOrders(ExposedController &controller, int count)
 {
-    const QList<QJsonObject> items = orderItems();
+    const QList<OrderRequestLine> items = orderItems();
     const QString note = QStringLiteral("Sans sel, bien cuit");
     const QString printMode = QStringLiteral("local");
     const std::optional<QString> serviceMode = QStringLiteral("dine_in");

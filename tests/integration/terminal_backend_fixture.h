@@ -201,7 +201,7 @@ public:
         return synchronised.count() > 0 || synchronised.wait(kWaitMs);
     }
 
-    WaiterOrder send(const QList<QJsonObject> &items, std::optional<qint64> tableId,
+    WaiterOrder send(const QList<OrderRequestLine> &items, std::optional<qint64> tableId,
                      std::optional<QString> serviceMode = std::nullopt, const QString &note = QString())
     {
         return runSync(m_controller->sendOrder(items, note, QStringLiteral("local"), serviceMode, tableId), kWaitMs);
@@ -242,9 +242,9 @@ inline std::unique_ptr<ReferenceBackend> startBackend()
 }
 
 // One order line as the order screen submits it.
-inline QJsonObject item(qint64 itemId, int quantity, const QJsonArray &options = {})
+inline OrderRequestLine item(qint64 itemId, int quantity, const QList<qint64> &options = {})
 {
-    return QJsonObject{{"item_id", itemId}, {"quantity", quantity}, {"options", options}};
+    return OrderRequestLine{.itemId = itemId, .quantity = quantity, .optionIds = options};
 }
 
 // Orders of the demo menus with what they cost (a table id of 0 means no table). The

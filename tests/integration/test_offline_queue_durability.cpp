@@ -44,7 +44,7 @@ constexpr int kRoundTimeoutMs = 20000;
 // has returned, and every third order runs two overlapping flushes against the backend.
 QCoro::Task<> queueAndSend(ExposedController &controller, int count)
 {
-    const QList<QJsonObject> items{QJsonObject{{"item_id", 1}, {"quantity", 2}}};
+    const QList<OrderRequestLine> items{{.itemId = 1, .quantity = 2}};
     const QString note = QStringLiteral("Sans sel");
     const QString printMode = QStringLiteral("local");
     const std::optional<QString> serviceMode = QStringLiteral("takeaway");

@@ -2,6 +2,7 @@
 // terminal's own client, WaiterApi; the admin endpoints through a plain QNetworkAccessManager.
 
 #include "guarded_test_main.h"
+#include "json_text.h"
 #include "core/api_exception.h"
 #include "core/memory_secure_store.h"
 #include "core/session_store.h"
@@ -109,9 +110,9 @@ QJsonArray itemsOf(const QByteArray &json)
     return QJsonDocument::fromJson(json).array();
 }
 
-QJsonArray singleItem(qint64 itemId)
+QList<OrderRequestLine> singleItem(qint64 itemId)
 {
-    return QJsonArray{QJsonObject{{QStringLiteral("item_id"), itemId}, {QStringLiteral("quantity"), 1}, {QStringLiteral("options"), QJsonArray()}}};
+    return {OrderRequestLine{.itemId = itemId, .quantity = 1}};
 }
 
 QSet<qint64> idsOf(const QJsonArray &orders)
@@ -319,7 +320,7 @@ private:
     [[nodiscard]] std::unique_ptr<Terminal> pairedTerminal(WaiterApi::Timeouts timeouts = kRoomyTimeouts);
     [[nodiscard]] std::unique_ptr<Terminal> signedIn(const QString &pin, WaiterApi::Timeouts timeouts = kRoomyTimeouts);
     [[nodiscard]] WaiterOrder createOrder(Terminal &terminal, const QString &clientUuid, std::optional<qint64> tableId,
-                                          const QJsonArray &items);
+                                          const QList<OrderRequestLine> &items);
     [[nodiscard]] QJsonObject adminOrders() { return admin("GET", QStringLiteral("/admin/orders")).json(); }
 
     std::unique_ptr<ReferenceBackend> m_backend;
@@ -392,7 +393,7 @@ std::unique_ptr<Terminal> TestReferenceBackend::signedIn(const QString &pin, Wai
 }
 
 WaiterOrder TestReferenceBackend::createOrder(Terminal &terminal, const QString &clientUuid, std::optional<qint64> tableId,
-                                              const QJsonArray &items)
+                                              const QList<OrderRequestLine> &items)
 {
     const QJsonObject answer = runSync(terminal.api().createOrder(clientUuid, items, QString(), QString(),
                                                                   QDateTime::currentDateTimeUtc(), QStringLiteral("local"),
@@ -668,7 +669,7 @@ void TestReferenceBackend::profilesFollowTheRoles()
 
 void TestReferenceBackend::createdOrderIsPricedFromTheMenu_data()
 {
-    QTest::addColumn<QJsonArray>("items");
+    QTest::addColumn<QList<OrderRequestLine>>("items");
     QTest::addColumn<double>("total");
     QTest::addColumn<int>("itemsCount");
     QTest::addColumn<double>("firstUnitPrice");
@@ -676,28 +677,28 @@ void TestReferenceBackend::createdOrderIsPricedFromTheMenu_data()
     QTest::addColumn<qint64>("tableId"); // a free table of the items' menu
     QTest::addColumn<QString>("tableName");
 
-    QTest::newRow("one item") << itemsOf(R"([{"item_id":101,"quantity":1,"options":[]}])") << 12.0 << 1 << 12.0
+    QTest::newRow("one item") << requestLines(R"([{"item_id":101,"quantity":1,"options":[]}])") << 12.0 << 1 << 12.0
                               << QStringList() << qint64(1) << "Table 1";
     QTest::newRow("options add their deltas to each unit")
-        << itemsOf(R"([{"item_id":102,"quantity":2,"options":[1,2]}])") << 48.0 << 2 << 24.0
+        << requestLines(R"([{"item_id":102,"quantity":2,"options":[1,2]}])") << 48.0 << 2 << 24.0
         << QStringList{"Double", "Lait d’amande"} << qint64(1) << "Table 1";
-    QTest::newRow("several lines") << itemsOf(R"([{"item_id":121,"quantity":2,"options":[5]},{"item_id":112,"quantity":3,"options":[]}])")
+    QTest::newRow("several lines") << requestLines(R"([{"item_id":121,"quantity":2,"options":[5]},{"item_id":112,"quantity":3,"options":[]}])")
                                    << 174.0 << 5 << 75.0 << QStringList{"Frites"} << qint64(1) << "Table 1";
-    QTest::newRow("item without price costs its options") << itemsOf(R"([{"item_id":124,"quantity":3,"options":[5]}])")
+    QTest::newRow("item without price costs its options") << requestLines(R"([{"item_id":124,"quantity":3,"options":[5]}])")
                                                           << 30.0 << 3 << 10.0 << QStringList{"Frites"} << qint64(1)
                                                           << "Table 1";
-    QTest::newRow("options of the second menu") << itemsOf(R"([{"item_id":201,"quantity":1,"options":[21,22]}])") << 61.0 << 1
+    QTest::newRow("options of the second menu") << requestLines(R"([{"item_id":201,"quantity":1,"options":[21,22]}])") << 61.0 << 1
                                                 << 61.0 << QStringList{"Œuf supplémentaire", "Jus d’orange"} << qint64(13)
                                                 << "Terrasse 3";
-    QTest::newRow("a free option") << itemsOf(R"([{"item_id":103,"quantity":4,"options":[3]}])") << 40.0 << 4 << 10.0
+    QTest::newRow("a free option") << requestLines(R"([{"item_id":103,"quantity":4,"options":[3]}])") << 40.0 << 4 << 10.0
                                    << QStringList{"Sans sucre"} << qint64(1) << "Table 1";
-    QTest::newRow("quantity and options absent") << itemsOf(R"([{"item_id":211}])") << 7.0 << 1 << 7.0 << QStringList()
+    QTest::newRow("one line of the second menu, no option") << requestLines(R"([{"item_id":211}])") << 7.0 << 1 << 7.0 << QStringList()
                                                  << qint64(13) << "Terrasse 3";
 }
 
 void TestReferenceBackend::createdOrderIsPricedFromTheMenu()
 {
-    QFETCH(QJsonArray, items);
+    QFETCH(QList<OrderRequestLine>, items);
     QFETCH(double, total);
     QFETCH(int, itemsCount);
     QFETCH(double, firstUnitPrice);
@@ -717,7 +718,7 @@ void TestReferenceBackend::createdOrderIsPricedFromTheMenu()
     QCOMPARE(order.itemsCount, itemsCount);
     QCOMPARE(order.items.size(), items.size());
     const OrderLine &first = order.items.first();
-    QCOMPARE(first.menuItemId, items.first().toObject().value(QLatin1String("item_id")).toInteger());
+    QCOMPARE(first.menuItemId, items.first().itemId);
     QVERIFY(!first.name.isEmpty());
     QCOMPARE(first.unitPrice, firstUnitPrice);
     QCOMPARE(first.lineTotal, firstUnitPrice * first.quantity);
@@ -756,7 +757,7 @@ void TestReferenceBackend::invalidOrdersAreRefused_data()
     QTest::newRow("fractional quantity") << itemsOf(R"([{"item_id":101,"quantity":1.5,"options":[]}])") << qint64(1)
                                          << "invalid_quantity";
     QTest::newRow("second line wrong") << itemsOf(R"([{"item_id":101},{"item_id":998}])") << qint64(1) << "unknown_item";
-    QTest::newRow("unknown table") << singleItem(101) << qint64(99) << "unknown_table";
+    QTest::newRow("unknown table") << toJsonArray(singleItem(101)) << qint64(99) << "unknown_table";
 }
 
 void TestReferenceBackend::invalidOrdersAreRefused()
@@ -765,14 +766,16 @@ void TestReferenceBackend::invalidOrdersAreRefused()
     QFETCH(qint64, tableId);
     QFETCH(QString, code);
 
+    // Lines the terminal never sends (an item id as text, a fractional quantity) go as raw bodies.
     std::unique_ptr<Terminal> terminal = signedIn(kManagerPin);
     const int before = adminOrders().value(QLatin1String("count")).toInt();
-    const auto refused = runSyncExpecting<ApiException>(terminal->api().createOrder(
-        uuidOf("refused-1"), items, QString(), QString(), std::nullopt, QString(), QString(), tableId));
-    QVERIFY(refused);
-    QCOMPARE(refused->statusCode(), 422);
-    QCOMPARE(refused->code(), code);
-    QVERIFY(refused->message() != kBackendUnreachable);
+    const QJsonObject body{{"client_uuid", uuidOf("refused-1")}, {"table_id", tableId}, {"items", items}};
+    const HttpAnswer refused = http("POST", QStringLiteral("/api/v1/waiter/orders"),
+                                    QJsonDocument(body).toJson(QJsonDocument::Compact),
+                                    {{"Authorization", "Bearer " + terminal->apiToken().toUtf8()}});
+    QCOMPARE(refused.status, 422);
+    QCOMPARE(refused.json().value(QLatin1String("code")).toString(), code);
+    QVERIFY(!refused.json().value(QLatin1String("message")).toString().isEmpty());
     QCOMPARE(adminOrders().value(QLatin1String("count")).toInt(), before);
 }
 
@@ -966,7 +969,7 @@ void TestReferenceBackend::kioskOrdersAreListedAndConfirmed()
     QVERIFY(!dineIn.confirmedAt);
 
     const HttpAnswer addedTakeAway = admin("POST", QStringLiteral("/admin/kiosk-orders"),
-                                           QJsonObject{{"place_label", "À emporter"}, {"payment_method", "card"}, {"items", singleItem(211)}});
+                                           QJsonObject{{"place_label", "À emporter"}, {"payment_method", "card"}, {"items", toJsonArray(singleItem(211))}});
     const WaiterOrder takeAway = WaiterOrder::fromJson(addedTakeAway.json().value(QLatin1String("order")).toObject());
     QCOMPARE(takeAway.paymentStatus, QStringLiteral("paid"));
     QVERIFY(takeAway.pickupNumber != dineIn.pickupNumber);
@@ -1017,7 +1020,7 @@ void TestReferenceBackend::kioskOrdersAreListedAndConfirmed()
 void TestReferenceBackend::kioskConfirmationRefusals()
 {
     std::unique_ptr<Terminal> terminal = signedIn(kManagerPin);
-    const QJsonObject added = admin("POST", QStringLiteral("/admin/kiosk-orders"), QJsonObject{{"items", singleItem(101)}}).json();
+    const QJsonObject added = admin("POST", QStringLiteral("/admin/kiosk-orders"), QJsonObject{{"items", toJsonArray(singleItem(101))}}).json();
     const qint64 kioskId = added.value(QLatin1String("order")).toObject().value(QLatin1String("id")).toInteger();
     const WaiterOrder staffOrder = createOrder(*terminal, uuidOf("not-kiosk"), 3, singleItem(101));
 
@@ -1622,7 +1625,7 @@ void TestReferenceBackend::badBodiesAreRefused()
 
     std::unique_ptr<Terminal> terminal = signedIn(kManagerPin);
     const WaiterOrder existing = createOrder(*terminal, uuidOf("existing-1"), 3, singleItem(101));
-    const HttpAnswer kiosk = admin("POST", QStringLiteral("/admin/kiosk-orders"), QJsonObject{{"items", singleItem(101)}});
+    const HttpAnswer kiosk = admin("POST", QStringLiteral("/admin/kiosk-orders"), QJsonObject{{"items", toJsonArray(singleItem(101))}});
     QCOMPARE(kiosk.status, 201);
     const QJsonObject before = adminOrders();
     const QJsonObject pairingsBefore = admin("GET", QStringLiteral("/admin/pairings")).json();
@@ -1699,7 +1702,7 @@ void TestReferenceBackend::brokenSeedsAreRefused_data()
     QTest::newRow("two staff with one PIN") << "staff" << QJsonValue(QJsonArray{manager, QJsonObject{{"id", 2}, {"name", "B"}, {"role", "waiter"}, {"pin", "1111"}}});
     QTest::newRow("staff without role") << "staff" << QJsonValue(QJsonArray{QJsonObject{{"id", 1}, {"name", "A"}}});
     QTest::newRow("open order of an unknown item") << "orders" << QJsonValue(QJsonArray{QJsonObject{{"table_id", 1}, {"items", itemsOf(R"([{"item_id":999}])")}}});
-    QTest::newRow("open order at an unknown table") << "orders" << QJsonValue(QJsonArray{QJsonObject{{"table_id", 999}, {"items", singleItem(101)}}});
+    QTest::newRow("open order at an unknown table") << "orders" << QJsonValue(QJsonArray{QJsonObject{{"table_id", 999}, {"items", toJsonArray(singleItem(101))}}});
     QTest::newRow("table without id") << "tables" << QJsonValue(QJsonArray{QJsonObject{{"name", "Table"}}});
     QTest::newRow("item naming a missing option") << "menus" << QJsonValue(itemsOf(R"([{"id":1,"options":[],"categories":[{"id":1,"items":[{"id":1,"option_ids":[4]}]}]}])"));
     QTest::newRow("client without name") << "client" << QJsonValue(QJsonObject{{"currency", "MAD"}});

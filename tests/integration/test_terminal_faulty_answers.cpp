@@ -72,7 +72,7 @@ private slots:
         FaultyTerminal terminal(server.baseUrl());
 
         // Sent online: taken for no answer, so the order is queued under the uuid it was sent with.
-        const QList<QJsonObject> items{jsonObject(R"({"item_id": 101, "quantity": 1, "options": []})")};
+        const QList<OrderRequestLine> items{{.itemId = 101, .quantity = 1}};
         const WaiterOrder order = runSync(terminal.controller.sendOrder(items, QString(), QStringLiteral("local"),
                                                                          std::nullopt, 3));
         QVERIFY(order.id < 0);

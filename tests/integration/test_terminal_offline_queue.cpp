@@ -89,7 +89,7 @@ void TestTerminalOfflineQueue::orderWithoutAnswerIsQueuedThenSent()
     const int before = m_admin->orderCount();
     // Taken well before it reaches the backend.
     terminal->clock().advance(-10min);
-    const WaiterOrder local = terminal->send(jsonObjects(items), tableOrNone(tableId), textOrNone(serviceMode),
+    const WaiterOrder local = terminal->send(requestLines(items), tableOrNone(tableId), textOrNone(serviceMode),
                                              QStringLiteral("Bien cuit"));
 
     // Built and priced on the terminal, as the backend will price it.

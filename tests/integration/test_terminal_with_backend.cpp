@@ -311,7 +311,7 @@ void TestTerminalWithBackend::orderSentOnline()
     terminal.signIn(kManagerPin);
     const int before = m_admin->orderCount();
 
-    const WaiterOrder order = terminal.send(jsonObjects(items), tableOrNone(tableId), textOrNone(serviceMode),
+    const WaiterOrder order = terminal.send(requestLines(items), tableOrNone(tableId), textOrNone(serviceMode),
                                             QStringLiteral("Sans glaçons"));
     QVERIFY(order.id > 0);
     QVERIFY2(kUuidV4.match(order.clientUuid.value_or(QString())).hasMatch(), qPrintable(order.clientUuid.value_or(QString())));
@@ -377,7 +377,7 @@ void TestTerminalWithBackend::refusedSubmission()
     m_admin->setFault(QJsonObject{{"mode", fault}, {"path_prefix", kOrdersPath}});
 
     const auto refused = runSyncExpecting<ApiException>(terminal.controller().sendOrder(
-        jsonObjects(items), QString(), QStringLiteral("local"), textOrNone(serviceMode), tableOrNone(tableId)));
+        requestLines(items), QString(), QStringLiteral("local"), textOrNone(serviceMode), tableOrNone(tableId)));
     QVERIFY(refused);
     QCOMPARE(refused->statusCode(), status);
     QVERIFY(!refused->message().isEmpty());
@@ -444,7 +444,7 @@ void TestTerminalWithBackend::unauthorizedAnswers()
         reachedCaller = runSyncExpecting<ApiException>(terminal.controller().fetchOrders(QStringLiteral("me")));
         QVERIFY(reachedCaller);
     } else if (operation == QLatin1String("order")) {
-        const QList<QJsonObject> items{item(101, 1)};
+        const QList<OrderRequestLine> items{item(101, 1)};
         reachedCaller = runSyncExpecting<ApiException>(
             terminal.controller().sendOrder(items, QString(), QStringLiteral("local"), std::nullopt, 3));
         QVERIFY(reachedCaller);
@@ -609,7 +609,7 @@ void TestTerminalWithBackend::kioskOrdersAreListedAndConfirmed()
 {
     Terminal terminal(m_backend->baseUrl());
     terminal.pairAndSignIn(*m_admin, kWaiterPin);
-    const QJsonObject kioskOrder{{"items", QJsonArray{item(103, 2)}},
+    const QJsonObject kioskOrder{{"items", QJsonArray{item(103, 2).toJson()}},
                                  {"kiosk_terminal", "Borne terrasse"},
                                  {"place_label", "Sur place"},
                                  {"pickup_number", 42}};

@@ -137,13 +137,13 @@ QCoro::Task<QJsonArray> FakeWaiterApi::kioskOrders()
     co_return value.toArray();
 }
 
-QCoro::Task<QJsonObject> FakeWaiterApi::createOrder(QString clientUuid, QJsonArray items, QString localReference,
+QCoro::Task<QJsonObject> FakeWaiterApi::createOrder(QString clientUuid, QList<OrderRequestLine> items, QString localReference,
                                                     QString note, std::optional<QDateTime> occurredAt,
                                                     QString preparationPrintMode, QString serviceMode,
                                                     std::optional<qint64> tableId)
 {
     QVariantMap arguments{{QStringLiteral("client_uuid"), clientUuid},
-                          {QStringLiteral("items"), items.toVariantList()},
+                          {QStringLiteral("items"), toJsonArray(items).toVariantList()},
                           {QStringLiteral("local_reference"), localReference},
                           {QStringLiteral("note"), note},
                           {QStringLiteral("preparation_print_mode"), preparationPrintMode},

@@ -28,3 +28,14 @@ QList<QJsonObject> jsonObjects(const QByteArray &text)
     }
     return objects;
 }
+
+QList<OrderRequestLine> requestLines(const QByteArray &text)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    const std::optional<QList<OrderRequestLine>> lines =
+        document.isArray() ? orderRequestLinesOf(document.array()) : std::nullopt;
+    if (error.error != QJsonParseError::NoError || !lines)
+        qFatal("test data is not a list of order lines: %s", text.constData());
+    return *lines;
+}

@@ -52,7 +52,7 @@ QByteArray loginBody(const std::optional<QString> &email, const std::optional<QS
     return body.toJson();
 }
 
-QByteArray createOrderBody(const QString &clientUuid, const QJsonArray &items, const QString &localReference,
+QByteArray createOrderBody(const QString &clientUuid, const QList<OrderRequestLine> &items, const QString &localReference,
                            const QString &note, const std::optional<QDateTime> &occurredAt,
                            const QString &preparationPrintMode, const QString &serviceMode,
                            std::optional<qint64> tableId)
@@ -66,7 +66,7 @@ QByteArray createOrderBody(const QString &clientUuid, const QJsonArray &items, c
     const QString trimmedNote = note.trimmed();
     if (!trimmedNote.isEmpty())
         body.append(QStringLiteral("note"), trimmedNote);
-    body.append(QStringLiteral("items"), items);
+    body.append(QStringLiteral("items"), toJsonArray(items));
     if (!localReference.isEmpty())
         body.append(QStringLiteral("local_reference"), localReference);
     const QString printMode = preparationPrintMode.trimmed();
@@ -314,7 +314,7 @@ QCoro::Task<QJsonArray> WaiterApi::kioskOrders()
     co_return answer.value(QLatin1String("orders")).toArray();
 }
 
-QCoro::Task<QJsonObject> WaiterApi::createOrder(QString clientUuid, QJsonArray items, QString localReference,
+QCoro::Task<QJsonObject> WaiterApi::createOrder(QString clientUuid, QList<OrderRequestLine> items, QString localReference,
                                                 QString note, std::optional<QDateTime> occurredAt,
                                                 QString preparationPrintMode, QString serviceMode,
                                                 std::optional<qint64> tableId)

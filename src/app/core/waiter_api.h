@@ -2,6 +2,7 @@
 
 #include "core/app_config.h"
 #include "core/session_store.h"
+#include "models/order_request_line.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -48,7 +49,7 @@ public:
     virtual QCoro::Task<QJsonObject> tables();
     virtual QCoro::Task<QJsonArray> orders(QString scope, std::optional<qint64> waiterId);
     virtual QCoro::Task<QJsonArray> kioskOrders();
-    virtual QCoro::Task<QJsonObject> createOrder(QString clientUuid, QJsonArray items, QString localReference,
+    virtual QCoro::Task<QJsonObject> createOrder(QString clientUuid, QList<OrderRequestLine> items, QString localReference,
                                                  QString note, std::optional<QDateTime> occurredAt,
                                                  QString preparationPrintMode, QString serviceMode,
                                                  std::optional<qint64> tableId);

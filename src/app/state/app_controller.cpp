@@ -168,7 +168,7 @@ QCoro::Task<> AppController::_syncAfterReconnect()
 
 // ---- Orders and the offline queue ----
 
-QCoro::Task<WaiterOrder> AppController::sendOrder(QList<QJsonObject> items, QString note,
+QCoro::Task<WaiterOrder> AppController::sendOrder(QList<OrderRequestLine> items, QString note,
                                                   QString preparationPrintMode, std::optional<QString> serviceMode,
                                                   std::optional<qint64> tableId)
 {
@@ -178,7 +178,7 @@ QCoro::Task<WaiterOrder> AppController::sendOrder(QList<QJsonObject> items, QStr
     co_return order;
 }
 
-QCoro::Task<WaiterOrder> AppController::_createOfflineOrder(QList<QJsonObject> items, QString note,
+QCoro::Task<WaiterOrder> AppController::_createOfflineOrder(QList<OrderRequestLine> items, QString note,
                                                             QString preparationPrintMode,
                                                             std::optional<QString> serviceMode,
                                                             std::optional<qint64> tableId, QString clientUuid,

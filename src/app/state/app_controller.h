@@ -66,7 +66,7 @@ public:
     // the answer bound (or the terminal is offline). A request that answers after the bound
     // settles the queue entry (its client uuid lets the backend recognise a later send). Items
     // are objects with `item_id`, `quantity` and `options`.
-    QCoro::Task<WaiterOrder> sendOrder(QList<QJsonObject> items, QString note, QString preparationPrintMode,
+    QCoro::Task<WaiterOrder> sendOrder(QList<OrderRequestLine> items, QString note, QString preparationPrintMode,
                                        std::optional<QString> serviceMode = std::nullopt,
                                        std::optional<qint64> tableId = std::nullopt);
     // Records the payment of an order that is still queued; the next flush sends it. When a
@@ -138,7 +138,7 @@ protected:
     // Sends the queued orders of the staff member signed in (OrderOutbox::flushOwnOrders).
     QCoro::Task<> _flushPendingOrders();
     QCoro::Task<> _syncAfterReconnect();
-    QCoro::Task<WaiterOrder> _createOfflineOrder(QList<QJsonObject> items, QString note,
+    QCoro::Task<WaiterOrder> _createOfflineOrder(QList<OrderRequestLine> items, QString note,
                                                  QString preparationPrintMode, std::optional<QString> serviceMode,
                                                  std::optional<qint64> tableId, QString clientUuid,
                                                  QString localReference);

@@ -1,20 +1,19 @@
 #pragma once
 
 #include "models/order_line.h"
+#include "models/order_request_line.h"
 #include "models/waiter_menu.h"
 
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 
 // The price of an order taken offline, worked out here from the menus the terminal holds.
 namespace LocalPricing {
 
-// The lines of the submitted items (`item_id`, `quantity`, `options`), named in `locale` and
-// priced from `menus`: the item's price plus its options' deltas, times the quantity. An item
-// the menus lack is a nameless line at 0; an option they lack is left out; a quantity that
-// does not read as a count is 1.
-[[nodiscard]] QList<OrderLine> linesOf(const QList<QJsonObject> &items, const QList<WaiterMenu> &menus,
+// The lines of the submitted items, named in `locale` and priced from `menus`: the item's price
+// plus its options' deltas, times the quantity. An item the menus lack is a nameless line at 0;
+// an option they lack is left out.
+[[nodiscard]] QList<OrderLine> linesOf(const QList<OrderRequestLine> &items, const QList<WaiterMenu> &menus,
                                        const QString &locale);
 
 } // namespace LocalPricing

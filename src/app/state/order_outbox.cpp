@@ -31,12 +31,12 @@ std::optional<qint64> outboxProfileId(const AppState &state)
     return state.waiter->id;
 }
 
-QJsonArray outboxArrayOf(const QList<QJsonObject> &objects)
+// A queued entry whose lines do not all read (a damaged queue file) is refused here as the
+// backend refuses an order it cannot take: it stays in the queue with this error, never sent in part.
+ApiException unreadableOutboxEntry()
 {
-    QJsonArray array;
-    for (const QJsonObject &object : objects)
-        array.append(object);
-    return array;
+    return ApiException(QStringLiteral("Commande illisible dans la file : une ligne ne se lit pas."),
+                        QStringLiteral("unreadable_entry"), 422);
 }
 
 std::optional<QString> outboxTableNameOf(const QList<WaiterTable> &tables, const std::optional<qint64> &tableId)
@@ -72,7 +72,7 @@ qint64 OrderOutbox::nextLocalId()
     return m_lastLocalId;
 }
 
-QCoro::Task<WaiterOrder> OrderOutbox::sendOrder(QList<QJsonObject> items, QString note, QString preparationPrintMode,
+QCoro::Task<WaiterOrder> OrderOutbox::sendOrder(QList<OrderRequestLine> items, QString note, QString preparationPrintMode,
                                                 std::optional<QString> serviceMode, std::optional<qint64> tableId)
 {
     const quint64 generation = m_owner.sessionGeneration();
@@ -83,7 +83,6 @@ QCoro::Task<WaiterOrder> OrderOutbox::sendOrder(QList<QJsonObject> items, QStrin
         throw outboxUnreachable();
     std::optional<ApiException> failure;
     if (m_owner.state().online) {
-        const QJsonArray itemArray = outboxArrayOf(items);
         const QDateTime now = m_clock.now();
         const QString mode = serviceMode.value_or(QString());
         // The waiter waits for the backend a moment at most; past it the order is queued and
@@ -94,7 +93,7 @@ QCoro::Task<WaiterOrder> OrderOutbox::sendOrder(QList<QJsonObject> items, QStrin
                 self->settleLateOrder(clientUuid, order);
         };
         try {
-            QCoro::Task<QJsonObject> call = m_api.createOrder(clientUuid, itemArray, reference, note, now,
+            QCoro::Task<QJsonObject> call = m_api.createOrder(clientUuid, items, reference, note, now,
                                                               preparationPrintMode, mode, tableId);
             const std::optional<QJsonObject> answer =
                 co_await answerWithin(std::move(call), m_answerBound, lateAnswer);
@@ -182,12 +181,12 @@ QCoro::Task<> OrderOutbox::settleQueuedOrder(QString clientUuid, QJsonObject ord
         m_owner.update({.pendingCount = countOf(pending, m_owner.staffId())});
 }
 
-QList<OrderLine> OrderOutbox::priceLines(const QList<QJsonObject> &items) const
+QList<OrderLine> OrderOutbox::priceLines(const QList<OrderRequestLine> &items) const
 {
     return LocalPricing::linesOf(items, m_owner.state().menus, m_owner.state().locale);
 }
 
-QCoro::Task<WaiterOrder> OrderOutbox::createOfflineOrder(QList<QJsonObject> items, QString note,
+QCoro::Task<WaiterOrder> OrderOutbox::createOfflineOrder(QList<OrderRequestLine> items, QString note,
                                                          QString preparationPrintMode,
                                                          std::optional<QString> serviceMode,
                                                          std::optional<qint64> tableId, QString clientUuid,
@@ -357,10 +356,12 @@ QCoro::Task<> OrderOutbox::sendPendingOrder(QJsonObject entry, QString clientUui
 {
     std::optional<qint64> serverId = integerAt(entry, kServerId);
     if (!serverId) {
-        const Submission submission = submissionOf(entry);
+        const std::optional<Submission> submission = submissionOf(entry);
+        if (!submission)
+            throw unreadableOutboxEntry();
         const QJsonObject order = co_await m_api.createOrder(
-            clientUuid, submission.items, submission.reference, submission.note, submission.occurredAt,
-            submission.preparationPrintMode, submission.serviceMode, submission.tableId);
+            clientUuid, submission->items, submission->reference, submission->note, submission->occurredAt,
+            submission->preparationPrintMode, submission->serviceMode, submission->tableId);
         m_owner.ensureSession(generation);
         serverId = integerAt(order, QStringLiteral("id"));
         if (serverId) {
@@ -480,7 +481,7 @@ QCoro::Task<QList<WaiterOrder>> OrderOutbox::offlineOrderList()
 {
     const QList<QJsonObject> pending = co_await m_offline.pendingOrders();
     const QList<QJsonObject> cached = co_await m_offline.cachedOrders();
-    const auto pricing = [this](const QList<QJsonObject> &items) { return priceLines(items); };
+    const auto pricing = [this](const QList<OrderRequestLine> &items) { return priceLines(items); };
     QList<WaiterOrder> orders = asWaiterOrders(pending, m_owner.state().tables, m_owner.state().waiter, pricing);
     for (const QJsonObject &json : cached) {
         // The cache is only a fallback: an order that no longer reads is left out.

@@ -51,10 +51,10 @@ public:
     // Sends an order, or builds and queues it locally when the backend gives no answer within
     // the answer bound (or the terminal is offline). A request that answers after the bound
     // settles the queue entry (its client uuid lets the backend recognise a later send).
-    QCoro::Task<WaiterOrder> sendOrder(QList<QJsonObject> items, QString note, QString preparationPrintMode,
+    QCoro::Task<WaiterOrder> sendOrder(QList<OrderRequestLine> items, QString note, QString preparationPrintMode,
                                        std::optional<QString> serviceMode, std::optional<qint64> tableId);
     // Builds the order locally, queues it and shows it on its table.
-    QCoro::Task<WaiterOrder> createOfflineOrder(QList<QJsonObject> items, QString note, QString preparationPrintMode,
+    QCoro::Task<WaiterOrder> createOfflineOrder(QList<OrderRequestLine> items, QString note, QString preparationPrintMode,
                                                 std::optional<QString> serviceMode, std::optional<qint64> tableId,
                                                 QString clientUuid, QString localReference);
     // Records the payment of an order that is still queued; the next flush sends it.
@@ -98,7 +98,7 @@ private:
     void settleLateOrder(QString clientUuid, QJsonObject order);
     QCoro::Task<> settleQueuedOrder(QString clientUuid, QJsonObject order);
     void mergePendingOrderIntoState(const WaiterOrder &order);
-    [[nodiscard]] QList<OrderLine> priceLines(const QList<QJsonObject> &items) const;
+    [[nodiscard]] QList<OrderLine> priceLines(const QList<OrderRequestLine> &items) const;
     [[nodiscard]] qint64 nextLocalId();
 
     StateOwner &m_owner;

@@ -55,12 +55,10 @@ bool belongsTo(const QJsonObject &entry, const std::optional<qint64> &waiterId)
     return owner && waiterId && *owner == *waiterId;
 }
 
-QJsonObject entryOf(const WaiterOrder &order, const QList<QJsonObject> &items, const std::optional<qint64> &tableId,
-                    const std::optional<QString> &serviceMode, const QString &preparationPrintMode)
+QJsonObject entryOf(const WaiterOrder &order, const QList<OrderRequestLine> &items,
+                    const std::optional<qint64> &tableId, const std::optional<QString> &serviceMode,
+                    const QString &preparationPrintMode)
 {
-    QJsonArray itemArray;
-    for (const QJsonObject &item : items)
-        itemArray.append(item);
     QJsonObject entry{{kClientUuid, order.clientUuid.value_or(QString())},
                       {kWaiterId, valueOrNull(order.waiterId)},
                       {kLocalId, order.id},
@@ -68,7 +66,7 @@ QJsonObject entryOf(const WaiterOrder &order, const QList<QJsonObject> &items, c
                       {kTableId, valueOrNull(tableId)},
                       {kServiceMode, valueOrNull(serviceMode)},
                       {kNote, order.note.value_or(QString())},
-                      {kItems, itemArray},
+                      {kItems, toJsonArray(items)},
                       {kPreparationPrintMode, preparationPrintMode},
                       {kCreatedAt, order.createdAt.value_or(QString())},
                       {kTotal, order.total},
@@ -78,12 +76,12 @@ QJsonObject entryOf(const WaiterOrder &order, const QList<QJsonObject> &items, c
     return entry;
 }
 
-QList<QJsonObject> itemsOf(const QJsonObject &entry)
+QList<OrderRequestLine> itemsOf(const QJsonObject &entry)
 {
-    QList<QJsonObject> items;
+    QList<OrderRequestLine> items;
     for (const QJsonValue &item : entry.value(kItems).toArray()) {
-        if (item.isObject())
-            items.append(item.toObject());
+        if (std::optional<OrderRequestLine> line = OrderRequestLine::fromJson(item))
+            items.append(std::move(*line));
     }
     return items;
 }
@@ -112,14 +110,13 @@ int countOf(const QList<QJsonObject> &entries, const std::optional<qint64> &wait
                                           [&waiterId](const QJsonObject &entry) { return belongsTo(entry, waiterId); }));
 }
 
-Submission submissionOf(const QJsonObject &entry)
+std::optional<Submission> submissionOf(const QJsonObject &entry)
 {
+    std::optional<QList<OrderRequestLine>> items = orderRequestLinesOf(entry.value(kItems).toArray());
+    if (!items)
+        return std::nullopt;
     Submission submission;
-    const QJsonArray items = entry.value(kItems).toArray();
-    for (const QJsonValue &item : items) {
-        if (item.isObject())
-            submission.items.append(item);
-    }
+    submission.items = std::move(*items);
     submission.reference = textAt(entry, kReference).value_or(QString());
     submission.note = textAt(entry, kNote).value_or(QString());
     const QDateTime createdAt = QDateTime::fromString(textAt(entry, kCreatedAt).value_or(QString()), Qt::ISODateWithMs);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/order_request_line.h"
 #include "models/waiter_order.h"
 #include "models/waiter_profile.h"
 #include "models/waiter_table.h"
@@ -50,14 +51,14 @@ inline const QString kError = QStringLiteral("error");
 
 // The entry written when an order is queued: the twelve keys in their order, then
 // `waiter_name` when the staff member has a name.
-[[nodiscard]] QJsonObject entryOf(const WaiterOrder &order, const QList<QJsonObject> &items,
+[[nodiscard]] QJsonObject entryOf(const WaiterOrder &order, const QList<OrderRequestLine> &items,
                                   const std::optional<qint64> &tableId, const std::optional<QString> &serviceMode,
                                   const QString &preparationPrintMode);
 
 // What a queued entry asks the backend to create.
 struct Submission
 {
-    QJsonArray items; // only the elements that are objects
+    QList<OrderRequestLine> items;
     QString reference;
     QString note;
     std::optional<QDateTime> occurredAt; // nothing when `created_at` does not read
@@ -65,7 +66,9 @@ struct Submission
     QString serviceMode;
     std::optional<qint64> tableId;
 };
-[[nodiscard]] Submission submissionOf(const QJsonObject &entry);
+// Nothing when a line of the entry does not read (a damaged queue file): the order is sent whole
+// or not at all.
+[[nodiscard]] std::optional<Submission> submissionOf(const QJsonObject &entry);
 
 // The tables with the queued orders of `waiterId` laid over them: every entry with a table, no
 // payment and a local id not yet shown on that table adds an open order and occupies it. Takes
@@ -74,15 +77,15 @@ struct Submission
                                                    const std::optional<qint64> &waiterId);
 
 // The lines of a queued order, priced from the menus (the entry holds the submitted items).
-using LinePricing = std::function<QList<OrderLine>(const QList<QJsonObject> &items)>;
+using LinePricing = std::function<QList<OrderLine>(const QList<OrderRequestLine> &items)>;
 
 // The entries of `waiter` as orders of the order list, with their lines.
 [[nodiscard]] QList<WaiterOrder> asWaiterOrders(const QList<QJsonObject> &entries, const QList<WaiterTable> &tables,
                                                 const std::optional<WaiterProfile> &waiter,
                                                 const LinePricing &pricing = {});
 
-// The submitted items of an entry (only the elements that are objects).
-[[nodiscard]] QList<QJsonObject> itemsOf(const QJsonObject &entry);
+// The submitted items of an entry that read (for showing and pricing a queued order).
+[[nodiscard]] QList<OrderRequestLine> itemsOf(const QJsonObject &entry);
 
 // Orders queued by somebody else than `waiterId` (or by nobody the entry names), kept on this
 // terminal until their staff member signs in again or a manager deals with them.

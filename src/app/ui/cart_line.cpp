@@ -35,6 +35,15 @@ QString CartLine::optionsText(const QString &language) const
     return labels.join(QStringLiteral(", "));
 }
 
+OrderRequestLine CartLine::requestLine() const
+{
+    OrderRequestLine line{.itemId = item.id, .quantity = quantity};
+    line.optionIds.reserve(options.size());
+    for (const MenuOption &option : options)
+        line.optionIds.append(option.id);
+    return line;
+}
+
 int itemCountOf(const QList<CartLine> &lines)
 {
     int count = 0;

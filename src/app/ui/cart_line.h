@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/menu_option.h"
+#include "models/order_request_line.h"
 #include "models/waiter_item.h"
 
 #include <QList>
@@ -11,7 +12,7 @@
 struct CartLine
 {
     // The most the backend accepts for one line; the screens never go above it.
-    static constexpr int kMaxQuantity = 999;
+    static constexpr int kMaxQuantity = OrderRequestLine::kMaxQuantity;
 
     WaiterItem item;
     QList<MenuOption> options;
@@ -25,6 +26,8 @@ struct CartLine
     [[nodiscard]] double total() const { return unitPrice() * quantity; }
     // The options' names in the language, joined by ", ".
     [[nodiscard]] QString optionsText(const QString &language) const;
+    // The line as the order sends it.
+    [[nodiscard]] OrderRequestLine requestLine() const;
 
     bool operator==(const CartLine &) const = default;
 };

@@ -361,17 +361,10 @@ QCoro::Task<std::optional<WaiterOrder>> OrderViewModel::sendOrder(QList<CartLine
         m_serviceMode.isEmpty() ? std::nullopt : std::optional<QString>(m_serviceMode);
     const std::optional<qint64> tableId = table ? std::optional<qint64>(table->id) : std::nullopt;
 
-    QList<QJsonObject> items;
-    for (const CartLine &line : lines) {
-        QJsonArray optionIds;
-        for (const MenuOption &option : line.options)
-            optionIds.append(option.id);
-        QJsonObject submitted;
-        submitted.insert(QStringLiteral("item_id"), line.item.id);
-        submitted.insert(QStringLiteral("quantity"), line.quantity);
-        submitted.insert(QStringLiteral("options"), optionIds);
-        items.append(submitted);
-    }
+    QList<OrderRequestLine> items;
+    items.reserve(lines.size());
+    for (const CartLine &line : lines)
+        items.append(line.requestLine());
 
     std::optional<QString> failure;
     std::optional<WaiterOrder> created;

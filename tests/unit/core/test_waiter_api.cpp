@@ -46,9 +46,9 @@ QCoro::Task<> discardApiResult(QCoro::Task<T> task)
     co_await std::move(task);
 }
 
-QJsonArray sampleItems()
+QList<OrderRequestLine> sampleItems()
 {
-    return QJsonDocument::fromJson(kItemsText).array();
+    return {{.itemId = 3, .quantity = 2, .optionIds = {7, 9}}};
 }
 
 std::optional<QString> optionalText(const QString &text)

@@ -120,7 +120,7 @@ private slots:
         QFETCH(QStringList, rejected);
         m_h->owner.staff = 5;
         m_h->api.fail("createOrder", ApiException(QStringLiteral("Refusé."), QStringLiteral("token_expired"), status));
-        const QList<QJsonObject> items{QJsonObject{{"item_id", 100}, {"quantity", 1}}};
+        const QList<OrderRequestLine> items{{.itemId = 100, .quantity = 1}};
 
         const auto failure = runSyncExpecting<ApiException>(
             m_h->outbox.sendOrder(items, QString(), QStringLiteral("local"), std::nullopt, std::nullopt));
@@ -138,7 +138,7 @@ private slots:
         m_h->owner.current.waiter = WaiterProfile{.id = 5, .name = QStringLiteral("Samir")};
         m_h->owner.current.tables = {WaiterTable{.id = 3, .name = QStringLiteral("Terrasse")}};
         m_h->owner.staff = 5;
-        const QList<QJsonObject> items{QJsonObject{{"item_id", 100}, {"quantity", 2}}};
+        const QList<OrderRequestLine> items{{.itemId = 100, .quantity = 2}};
 
         const WaiterOrder order =
             runSync(m_h->outbox.sendOrder(items, QStringLiteral("Vite"), QStringLiteral("local"), std::nullopt, 3));

@@ -14,6 +14,7 @@
 namespace {
 
 using Entries = QList<QJsonObject>;
+using RequestLines = QList<OrderRequestLine>;
 using Lines = QList<OrderLine>;
 
 const QString kSendingUnreachable = QString::fromUtf8(ApiException::kUnreachableMessage);
@@ -92,7 +93,7 @@ class TestOrderSending : public QObject
     }
     void signIn() { runSync(m_h->controller._applyBootstrap(restaurant(), true)); }
     void goOffline() { m_h->controller.update({.online = false}); }
-    WaiterOrder sendOffline(const Entries &items, std::optional<qint64> tableId = 1,
+    WaiterOrder sendOffline(const RequestLines &items, std::optional<qint64> tableId = 1,
                             std::optional<QString> serviceMode = std::nullopt)
     {
         goOffline();
@@ -119,7 +120,7 @@ private slots:
     {
         m_h->store.setValue("waiter_terminal_uuid", "ab12-cd");
         m_h->api.answer("createOrder", jsonObject(R"({"id": 77, "reference": "A-77", "status": "sent"})"));
-        const Entries items = jsonObjects(R"([{"item_id": 100, "quantity": 2, "options": [1]}])");
+        const RequestLines items = requestLines(R"([{"item_id": 100, "quantity": 2, "options": [1]}])");
         const WaiterOrder order = runSync(m_h->controller.sendOrder(items, "Sans sucre", "server", "dine_in", 2));
 
         QCOMPARE(order.id, 77);
@@ -129,7 +130,8 @@ private slots:
                     .match(sent.value("client_uuid").toString())
                     .hasMatch());
         QCOMPARE(sent.value("local_reference"), QVariant("SAB12-1"));
-        QCOMPARE(sent.value("items"), QVariant(QJsonArray{items.first()}.toVariantList()));
+        const QJsonArray wire{QJsonObject{{"item_id", 100}, {"options", QJsonArray{1}}, {"quantity", 2}}};
+        QCOMPARE(sent.value("items"), QVariant(wire.toVariantList()));
         QCOMPARE(sent.value("note"), QVariant("Sans sucre"));
         QCOMPARE(sent.value("preparation_print_mode"), QVariant("server"));
         QCOMPARE(sent.value("service_mode"), QVariant("dine_in"));
@@ -158,7 +160,7 @@ private slots:
         QFETCH(bool, answers);
         m_h->controller.setAnswerBound(std::chrono::milliseconds(50));
         m_h->api.hold("createOrder");
-        const Entries items = jsonObjects(R"([{"item_id": 100, "quantity": 2}])");
+        const RequestLines items = requestLines(R"([{"item_id": 100, "quantity": 2}])");
 
         const WaiterOrder order = runSync(m_h->controller.sendOrder(items, "", "local", std::nullopt, 2));
 
@@ -214,7 +216,7 @@ private slots:
 
     void everySubmissionDrawsANewUuid()
     {
-        const Entries items = jsonObjects(R"([{"item_id": 100}])");
+        const RequestLines items = requestLines(R"([{"item_id": 100}])");
         runSync(m_h->controller.sendOrder(items, "", "local"));
         runSync(m_h->controller.sendOrder(items, "", "local"));
         const QStringList uuids = clientUuidsOf(m_h->api.callsTo("createOrder"));
@@ -243,7 +245,7 @@ private slots:
             m_h->api.fail("createOrder", sendingNoAnswer());
         else
             m_h->api.fail("createOrder", ApiException("Refusée.", QString("token_expired"), status));
-        const Entries items = jsonObjects(R"([{"item_id": 100, "quantity": 2}])");
+        const RequestLines items = requestLines(R"([{"item_id": 100, "quantity": 2}])");
         std::optional<WaiterOrder> order;
         std::optional<ApiException> failure;
         try {
@@ -272,7 +274,7 @@ private slots:
     void offlineOrderIsQueuedWithoutARequest()
     {
         m_h->controller.update({.error = QString("old")});
-        const Entries items = jsonObjects(R"([{"item_id": 100, "quantity": 2, "options": [1]}])");
+        const RequestLines items = requestLines(R"([{"item_id": 100, "quantity": 2, "options": [1]}])");
         const WaiterOrder order = sendOffline(items);
 
         QVERIFY(!m_h->api.calls().contains("createOrder"));
@@ -299,7 +301,7 @@ private slots:
                                    {"table_id", 1},
                                    {"service_mode", QJsonValue::Null},
                                    {"note", "Sans sucre"},
-                                   {"items", QJsonArray{items.first()}},
+                                   {"items", QJsonArray{QJsonObject{{"item_id", 100}, {"options", QJsonArray{1}}, {"quantity", 2}}}},
                                    {"preparation_print_mode", "local"},
                                    {"created_at", "2024-05-01T12:00:00.000Z"},
                                    {"total", 10.0},
@@ -320,48 +322,35 @@ private slots:
     void localPricing_data()
     {
         QTest::addColumn<QString>("locale");
-        QTest::addColumn<Entries>("items");
+        QTest::addColumn<RequestLines>("items");
         QTest::addColumn<Lines>("lines");
         QTest::addColumn<double>("total");
         QTest::addColumn<int>("count");
         QTest::newRow("price, quantity and one option")
-            << "fr" << jsonObjects(R"([{"item_id": 100, "quantity": 2, "options": [1]}])")
+            << "fr" << requestLines(R"([{"item_id": 100, "quantity": 2, "options": [1]}])")
             << Lines{line(100, "Thé", 2, 5.0, {"Menthe"})} << 10.0 << 2;
         QTest::newRow("unknown item: the option deltas only")
-            << "fr" << jsonObjects(R"([{"item_id": 999, "options": [1, 2]}])")
+            << "fr" << requestLines(R"([{"item_id": 999, "options": [1, 2]}])")
             << Lines{line(999, "", 1, 1.5, {"Menthe", "Sucre"})} << 1.5 << 1;
         QTest::newRow("the first menu wins for items and options")
-            << "fr" << jsonObjects(R"([{"item_id": 100, "options": [2]}])") << Lines{line(100, "Thé", 1, 5.5, {"Sucre"})}
+            << "fr" << requestLines(R"([{"item_id": 100, "options": [2]}])") << Lines{line(100, "Thé", 1, 5.5, {"Sucre"})}
             << 5.5 << 1;
         QTest::newRow("option of another menu, unknown option left out")
-            << "fr" << jsonObjects(R"([{"item_id": 200, "quantity": 3, "options": [3, 77]}])")
+            << "fr" << requestLines(R"([{"item_id": 200, "quantity": 3, "options": [3, 77]}])")
             << Lines{line(200, "Tajine", 3, 82, {"Citron"})} << 246.0 << 3;
-        QTest::newRow("item without a price") << "fr" << jsonObjects(R"([{"item_id": 101}])") << Lines{line(101, "Eau", 1, 0)}
+        QTest::newRow("item without a price") << "fr" << requestLines(R"([{"item_id": 101}])") << Lines{line(101, "Eau", 1, 0)}
                                               << 0.0 << 1;
-        QTest::newRow("no item id") << "fr" << jsonObjects(R"([{"quantity": 2}])") << Lines{line(std::nullopt, "", 2, 0)}
-                                    << 0.0 << 2;
         QTest::newRow("several lines add up")
-            << "fr" << jsonObjects(R"([{"item_id": 100, "quantity": 2}, {"item_id": 200, "quantity": 1, "options": [3]}])")
+            << "fr" << requestLines(R"([{"item_id": 100, "quantity": 2}, {"item_id": 200, "quantity": 1, "options": [3]}])")
             << Lines{line(100, "Thé", 2, 4.5), line(200, "Tajine", 1, 82, {"Citron"})} << 91.0 << 3;
-        // Numbers out of range count as absent: a quantity of 1, an option left out.
-        QTest::newRow("quantity out of range")
-            << "fr" << jsonObjects(R"([{"item_id": 100, "quantity": 1e19}])") << Lines{line(100, "Thé", 1, 4.5)} << 4.5 << 1;
-        QTest::newRow("quantity beyond 32 bits")
-            << "fr" << jsonObjects(R"([{"item_id": 100, "quantity": 3e9}])") << Lines{line(100, "Thé", 1, 4.5)} << 4.5 << 1;
-        QTest::newRow("option id out of range")
-            << "fr" << jsonObjects(R"([{"item_id": 100, "options": [1e19, 1]}])")
-            << Lines{line(100, "Thé", 1, 5.0, {"Menthe"})} << 5.0 << 1;
-        QTest::newRow("item id out of range")
-            << "fr" << jsonObjects(R"([{"item_id": -1e30, "options": [1]}])")
-            << Lines{line(std::nullopt, "", 1, 0.5, {"Menthe"})} << 0.5 << 1;
         QTest::newRow("label in the language, plain option name")
-            << "ar" << jsonObjects(R"([{"item_id": 100, "options": [1]}])") << Lines{line(100, "شاي", 1, 5.0, {"Menthe"})}
+            << "ar" << requestLines(R"([{"item_id": 100, "options": [1]}])") << Lines{line(100, "شاي", 1, 5.0, {"Menthe"})}
             << 5.0 << 1;
     }
     void localPricing()
     {
         QFETCH(QString, locale);
-        QFETCH(Entries, items);
+        QFETCH(RequestLines, items);
         QFETCH(Lines, lines);
         QFETCH(double, total);
         QFETCH(int, count);
@@ -404,7 +393,7 @@ private slots:
         QFETCH(std::optional<QString>, placeLabel);
         QFETCH(std::optional<QString>, tableName);
         m_h->controller.update({.locale = locale});
-        const WaiterOrder order = sendOffline(jsonObjects(R"([{"item_id": 100}])"), tableId, serviceMode);
+        const WaiterOrder order = sendOffline(requestLines(R"([{"item_id": 100}])"), tableId, serviceMode);
         QCOMPARE(order.placeLabel, placeLabel);
         QCOMPARE(order.tableName, tableName);
         QCOMPARE(queue().first().value("service_mode"),
@@ -413,7 +402,7 @@ private slots:
 
     void offlineOrderShowsOnEveryTableOfItsName()
     {
-        const WaiterOrder order = sendOffline(jsonObjects(R"([{"item_id": 100, "quantity": 3}])"), 1);
+        const WaiterOrder order = sendOffline(requestLines(R"([{"item_id": 100, "quantity": 3}])"), 1);
         const QList<WaiterTable> tables = state().tables;
         for (const int index : {0, 2}) {
             QCOMPARE(tables.at(index).status, QStringLiteral("occupied"));
@@ -494,7 +483,7 @@ private slots:
     void flushSendsTheEntryAsItWasQueued()
     {
         QJsonObject entry = queued("a", {{"table_id", 3}, {"note", "Vite"}, {"preparation_print_mode", "server"}});
-        entry.insert("items", QJsonArray{QJsonObject{{"item_id", 100}, {"options", QJsonArray{1}}}, 7, "x"});
+        entry.insert("items", QJsonArray{QJsonObject{{"item_id", 100}, {"options", QJsonArray{1}}}});
         QJsonObject unreadableTime = queued("b", {{"created_at", "hier"}});
         putQueue({entry, unreadableTime});
         flush();
@@ -502,7 +491,8 @@ private slots:
         QCOMPARE(sent.size(), 2);
         QCOMPARE(sent.at(0).value("client_uuid"), QVariant("a"));
         QCOMPARE(sent.at(0).value("local_reference"), QVariant("SWAIT-a"));
-        QCOMPARE(sent.at(0).value("items"), QVariant(QJsonArray{QJsonObject{{"item_id", 100}, {"options", QJsonArray{1}}}}.toVariantList()));
+        QCOMPARE(sent.at(0).value("items"),
+                 QVariant(QJsonArray{QJsonObject{{"item_id", 100}, {"options", QJsonArray{1}}, {"quantity", 1}}}.toVariantList()));
         QCOMPARE(sent.at(0).value("note"), QVariant("Vite"));
         QCOMPARE(sent.at(0).value("preparation_print_mode"), QVariant("server"));
         QCOMPARE(sent.at(0).value("service_mode"), QVariant("takeaway"));
@@ -510,6 +500,39 @@ private slots:
         QCOMPARE(sent.at(0).value("occurred_at").toDateTime(),
                  QDateTime(QDate(2024, 5, 1), QTime(11, 0), QTimeZone::utc()));
         QVERIFY(!sent.at(1).contains("occurred_at"));
+    }
+
+    // A queued order whose lines do not all read (a damaged file) is never sent in part: it stays
+    // queued with an error, like an order the backend refused, and the next one goes.
+    void flushKeepsAnEntryWhoseLinesDoNotRead_data()
+    {
+        QTest::addColumn<QJsonArray>("items");
+        QTest::newRow("an element that is no object")
+            << QJsonArray{QJsonObject{{"item_id", 100}, {"quantity", 1}}, 7, "x"};
+        QTest::newRow("a quantity out of range") << QJsonArray{QJsonObject{{"item_id", 100}, {"quantity", 1e19}}};
+        QTest::newRow("a quantity above the most a line takes")
+            << QJsonArray{QJsonObject{{"item_id", 100}, {"quantity", 1000}}};
+        QTest::newRow("no item id") << QJsonArray{QJsonObject{{"quantity", 2}}};
+        QTest::newRow("an option id out of range")
+            << QJsonArray{QJsonObject{{"item_id", 100}, {"options", QJsonArray{1e19, 1}}}};
+    }
+    void flushKeepsAnEntryWhoseLinesDoNotRead()
+    {
+        QFETCH(QJsonArray, items);
+        QJsonObject damaged = queued("a");
+        damaged.insert("items", items);
+        putQueue({damaged, queued("b")});
+        flush();
+        const QList<QVariantMap> sent = m_h->api.callsTo("createOrder");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.at(0).value("client_uuid"), QVariant("b"));
+        const Entries left = queue();
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left.at(0).value("client_uuid").toString(), QStringLiteral("a"));
+        QVERIFY(!left.at(0).value("error").toString().isEmpty());
+        QCOMPARE(left.at(0).value("items").toArray(), items);
+        flush();
+        QCOMPARE(m_h->api.callsTo("createOrder").size(), 1);
     }
 
     void flushGoesOnAfterARefusal()
@@ -641,7 +664,7 @@ private slots:
 
     void paymentRecordedDuringTheFlushIsNotLost()
     {
-        const WaiterOrder order = sendOffline(jsonObjects(R"([{"item_id": 100}])"));
+        const WaiterOrder order = sendOffline(requestLines(R"([{"item_id": 100}])"));
         m_h->api.answer("createOrder", jsonObject(R"({"id": 70})"));
         m_h->api.hold("createOrder");
         QCoro::Task<> flushing = m_h->controller._flushPendingOrders();
@@ -759,7 +782,7 @@ private slots:
         QFETCH(QString, before);
         QFETCH(bool, recorded);
         QFETCH(qint64, sentId);
-        const WaiterOrder order = sendOffline(jsonObjects(R"([{"item_id": 100}])"), 2);
+        const WaiterOrder order = sendOffline(requestLines(R"([{"item_id": 100}])"), 2);
         if (before == "flush") {
             m_h->api.answer("createOrder", jsonObject(R"({"id": 70})"));
             flush();
@@ -787,7 +810,7 @@ private slots:
 
     void paidQueuedOrderFreesItsTable()
     {
-        const WaiterOrder order = sendOffline(jsonObjects(R"([{"item_id": 100}])"), 2);
+        const WaiterOrder order = sendOffline(requestLines(R"([{"item_id": 100}])"), 2);
         QCOMPARE(openOrderIds(state().tables.at(1)), (QList<qint64>{900, order.id}));
         QVERIFY(runSync(m_h->controller.payPendingOrder(order, "cash")).recorded);
 
