@@ -3,17 +3,12 @@
 #include "core/async_mutex.h"
 #include "core/clock.h"
 #include "core/session_store.h"
-#include "models/json_format_exception.h"
-#include "models/json_read.h"
 #include "models/ordered_json.h"
-#include "models/waiter_order.h"
 #include "printing/cash_receipt_printer.h"
 #include "printing/label_printer.h"
-#include "printing/label_printer_settings.h"
 #include "printing/preparation_printer.h"
 #include "printing/print_queue_events.h"
-#include "printing/printer_transport.h"
-#include "printing/usb_printer_device.h"
+#include "printing/print_queue_list.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,7 +19,6 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -39,51 +33,6 @@ bool flushAskedMeanwhile = false;
 // Counts the writes of the stored list by this process, so a flush re-reads the list only when
 // it changed (the only writer is this service).
 quint64 queueRevision = 0;
-
-// What a running flush has done since it last wrote the stored list: the jobs it printed
-// (gone from the queue) and the one it prints now (shown as printing). Kept under its own small
-// key, so that a printed job costs one small write instead of a rewrite of the whole list;
-// every read of the list applies it, and every write of the list takes it in and clears it.
-struct FlushProgress
-{
-    QStringList printed;
-    QStringList printing;
-};
-
-FlushProgress decodeProgress(const std::optional<QString> &stored)
-{
-    FlushProgress progress;
-    if (!stored || stored->trimmed().isEmpty())
-        return progress;
-    const QJsonObject object = QJsonDocument::fromJson(stored->toUtf8()).object();
-    for (const QJsonValue &id : object.value(QLatin1String("printed")).toArray()) {
-        if (id.isString())
-            progress.printed.append(id.toString());
-    }
-    // One job printing (as a single id) or one per printer (a list).
-    const QJsonValue printing = object.value(QLatin1String("printing"));
-    if (printing.isString())
-        progress.printing.append(printing.toString());
-    for (const QJsonValue &id : printing.toArray()) {
-        if (id.isString())
-            progress.printing.append(id.toString());
-    }
-    return progress;
-}
-
-// The progress as stored: the printed ids come already encoded, so that a job costs the
-// encoding of its own id rather than of every id printed before it.
-QString encodeProgress(const QByteArray &printedText, const QStringList &printing)
-{
-    QByteArray text = "{\"printed\":[" + printedText + "],\"printing\":[";
-    for (qsizetype i = 0; i < printing.size(); ++i) {
-        if (i > 0)
-            text += ',';
-        OrderedJson(printing.at(i)).appendTo(text);
-    }
-    text += "]}";
-    return QString::fromUtf8(text);
-}
 
 // Holds the flush flag for the life of one flush, however it ends.
 class FlushFlag
@@ -104,92 +53,6 @@ QString key(const char *name)
     return QString::fromLatin1(name);
 }
 
-struct DecodedQueue
-{
-    QList<PrintJob> jobs;
-    QJsonArray setAside;
-};
-
-// The stored array, or an empty one when the text is absent, blank or no JSON array (nothing
-// to salvage: the next write replaces it).
-QJsonArray storedArray(const std::optional<QString> &stored)
-{
-    if (!stored || stored->trimmed().isEmpty())
-        return {};
-    const QJsonDocument document = QJsonDocument::fromJson(stored->toUtf8());
-    return document.isArray() ? document.array() : QJsonArray();
-}
-
-// A damaged element (not an object, or a field of the wrong JSON type) is set aside as it
-// stands; the other jobs are read as usual.
-DecodedQueue decodeJobs(const QJsonArray &elements, const Clock &clock)
-{
-    DecodedQueue queue;
-    queue.jobs.reserve(elements.size());
-    for (const QJsonValue &element : elements) {
-        if (!element.isObject()) {
-            queue.setAside.append(element);
-            continue;
-        }
-        try {
-            queue.jobs.append(PrintJob::fromJson(element.toObject(), clock));
-        } catch (const JsonFormatException &) {
-            queue.setAside.append(element);
-        }
-    }
-    return queue;
-}
-
-// Where the element of the job with this id stands, or -1. The steps of a flush change one
-// element of the stored array in place, without reading and writing back every job.
-qsizetype elementIndex(const QJsonArray &elements, const QString &id)
-{
-    for (qsizetype i = 0; i < elements.size(); ++i) {
-        const QJsonValue element = elements.at(i);
-        if (element.isObject() && element.toObject().value(QLatin1String("id")) == QJsonValue(id))
-            return i;
-    }
-    return -1;
-}
-
-QString elementId(const QJsonValue &element)
-{
-    return element.isObject() ? element.toObject().value(QLatin1String("id")).toString() : QString();
-}
-
-// Drops the elements of these jobs; true when any went.
-bool removeElements(QJsonArray &elements, const QSet<QString> &ids)
-{
-    bool removed = false;
-    for (qsizetype i = elements.size() - 1; i >= 0; --i) {
-        const QJsonValue element = elements.at(i);
-        if (element.isObject() && ids.contains(elementId(element))) {
-            elements.removeAt(i);
-            removed = true;
-        }
-    }
-    return removed;
-}
-
-// The list as a running flush has left it: its printed jobs gone, the job it prints marked
-// printing (without error), as if each step had rewritten the list.
-void applyProgress(QJsonArray &elements, const FlushProgress &progress)
-{
-    if (!progress.printed.isEmpty()) {
-        const QSet<QString> printed(progress.printed.cbegin(), progress.printed.cend());
-        removeElements(elements, printed);
-    }
-    for (const QString &id : progress.printing) {
-        const qsizetype index = elementIndex(elements, id);
-        if (index < 0)
-            continue;
-        QJsonObject job = elements.at(index).toObject();
-        job.insert(QStringLiteral("status"), PrintJob::statusName(PrintJobStatus::Printing));
-        job.insert(QStringLiteral("last_error"), QJsonValue(QJsonValue::Null));
-        elements[index] = job;
-    }
-}
-
 // The text recorded on a failed job: the renderers' messages, else the error's description.
 QString failureText(const std::exception_ptr &failure)
 {
@@ -207,53 +70,6 @@ QString failureText(const std::exception_ptr &failure)
         return QStringLiteral("Erreur d’impression inconnue.");
     }
 }
-
-QJsonObject objectIn(const QJsonObject &payload, const QString &name)
-{
-    return JsonRead::objectOrNothing(payload, name).value_or(QJsonObject());
-}
-
-// The label printer of a label job, as the job recorded it when it was queued. Numbers out of
-// what a printer has fall back: a width to the default, a USB device to none.
-LabelPrinterSettings labelSettingsFrom(const QJsonObject &payload)
-{
-    LabelPrinterSettings settings;
-    settings.mode = QStringLiteral("local");
-    settings.host = JsonRead::text(payload, QStringLiteral("host"));
-    settings.port = JsonRead::int32(payload, QStringLiteral("port"), 9100);
-    settings.width = LabelPrinterSettings::widthOrDefault(JsonRead::optionalInt64(payload, QStringLiteral("width")));
-    settings.language = JsonRead::text(payload, QStringLiteral("language"), QStringLiteral("fr"));
-    settings.arabicFontSize = JsonRead::int32(payload, QStringLiteral("arabic_font_size"), 36);
-    settings.connection = JsonRead::text(payload, QStringLiteral("connection"), QStringLiteral("network"));
-    settings.bluetoothAddress = JsonRead::text(payload, QStringLiteral("bluetooth_address"));
-    settings.bluetoothName = QString();
-    const std::optional<QJsonObject> device = JsonRead::objectOrNothing(payload, QStringLiteral("usb_device"));
-    if (device) {
-        try {
-            settings.usbDevice = UsbPrinterDevice::fromJson(*device);
-        } catch (const std::invalid_argument &) {
-            // A damaged device is none: printing then says that no USB printer is chosen.
-        }
-    }
-    settings.windowsPrinter = JsonRead::text(payload, QStringLiteral("windows_printer"));
-    return settings;
-}
-
-} // namespace
-
-QString PrintQueueService::printerKeyOf(const PrintJob &job)
-{
-    try {
-        if (job.type == PrintJobType::Label)
-            return labelSettingsFrom(job.payload).address().printerKey();
-        const QJsonObject printer = objectIn(job.payload, QStringLiteral("printer"));
-        return PrinterAddress::fromPrinterEntry(printer).printerKey();
-    } catch (const std::exception &) {
-        return QStringLiteral("job:") + job.id;
-    }
-}
-
-namespace {
 
 int saturatedIncrement(int attempts)
 {
@@ -285,8 +101,8 @@ QCoro::Task<QJsonArray> PrintQueueService::readArray()
     const std::optional<QString> stored = co_await m_session->store().read(queueKey);
     const QString progressKey = key(kProgressKey);
     const std::optional<QString> progress = co_await m_session->store().read(progressKey);
-    QJsonArray elements = storedArray(stored);
-    applyProgress(elements, decodeProgress(progress));
+    QJsonArray elements = PrintQueueList::storedArray(stored);
+    PrintQueueList::applyProgress(elements, PrintQueueList::decodeProgress(progress));
     co_return elements;
 }
 
@@ -305,7 +121,7 @@ QCoro::Task<> PrintQueueService::writeArray(QJsonArray elements)
 QCoro::Task<PrintQueueService::StoredQueue> PrintQueueService::readQueue()
 {
     const QJsonArray elements = co_await readArray();
-    DecodedQueue decoded = decodeJobs(elements, clock());
+    PrintQueueList::DecodedQueue decoded = PrintQueueList::decodeJobs(elements, clock());
     co_return StoredQueue{std::move(decoded.jobs), std::move(decoded.setAside)};
 }
 
@@ -462,7 +278,7 @@ QCoro::Task<QList<PrintJob>> PrintQueueService::readSnapshot(FlushState *state)
     // make the copy newer than its revision says, which costs one more reading later.
     state->revision = queueRevision;
     state->elements = co_await readArray();
-    DecodedQueue decoded = decodeJobs(state->elements, clock());
+    PrintQueueList::DecodedQueue decoded = PrintQueueList::decodeJobs(state->elements, clock());
     for (const PrintJob &job : decoded.jobs)
         state->queued.insert(job.id);
     co_return std::move(decoded.jobs);
@@ -487,14 +303,14 @@ QCoro::Task<bool> PrintQueueService::markPrinting(QString id, FlushState *state)
         state->elements = co_await readArray();
         state->queued.clear();
         for (const QJsonValue &element : std::as_const(state->elements))
-            state->queued.insert(elementId(element));
+            state->queued.insert(PrintQueueList::elementId(element));
         state->revision = queueRevision;
     }
     if (!state->queued.contains(id))
         co_return false;
     state->printing.append(id);
     const QString progressKey = key(kProgressKey);
-    const QString text = encodeProgress(state->printedText, state->printing);
+    const QString text = PrintQueueList::encodeProgress(state->printedText, state->printing);
     co_await m_session->store().write(progressKey, text);
     state->marked = true;
     // The screen follows the flush job by job.
@@ -506,7 +322,7 @@ QCoro::Task<> PrintQueueService::recordFailure(PrintJob snapshotJob, QString mes
 {
     const AsyncMutex::Lock lock = co_await queueMutex().lock();
     QJsonArray stored = co_await readArray();
-    const qsizetype index = elementIndex(stored, snapshotJob.id);
+    const qsizetype index = PrintQueueList::elementIndex(stored, snapshotJob.id);
     if (index < 0)
         co_return; // removed while it printed: nothing to record
     // A stored count at the top of the range stays there instead of wrapping around.
@@ -525,15 +341,15 @@ QCoro::Task<int> PrintQueueService::finishFlush(FlushState *state)
         stored = state->elements;
         const QString progressKey = key(kProgressKey);
         const std::optional<QString> progress = co_await m_session->store().read(progressKey);
-        applyProgress(stored, decodeProgress(progress));
+        PrintQueueList::applyProgress(stored, PrintQueueList::decodeProgress(progress));
     } else {
         stored = co_await readArray();
     }
     const QSet<QString> printedIds(state->printed.cbegin(), state->printed.cend());
-    const bool removed = removeElements(stored, printedIds);
+    const bool removed = PrintQueueList::removeElements(stored, printedIds);
     if (removed || state->marked)
         co_await writeArray(stored);
-    co_return static_cast<int>(decodeJobs(stored, clock()).jobs.size());
+    co_return static_cast<int>(PrintQueueList::decodeJobs(stored, clock()).jobs.size());
 }
 
 QCoro::Task<> PrintQueueService::resetToPending(std::optional<QString> id)
@@ -606,11 +422,6 @@ QCoro::Task<> PrintQueueService::setPaused(bool paused)
     PrintQueueEvents::instance().notifyChanged();
 }
 
-QCoro::Task<> PrintQueueService::printDirect(PrintJob job)
-{
-    co_await _print(std::move(job));
-}
-
 void PrintQueueService::startFlush() const
 {
     // The task runs on by itself once started; dropping it does not stop it.
@@ -623,33 +434,5 @@ QCoro::Task<> PrintQueueService::flushDetached(PrintQueueService service)
         co_await service.flush();
     } catch (const std::exception &) {
         // Nobody waits for this flush: a storage failure ends it, and the jobs stay queued.
-    }
-}
-
-QCoro::Task<> PrintQueueService::_print(PrintJob job)
-{
-    const std::shared_ptr<PrinterTransport> transport = m_printers.transport();
-    const QJsonObject &payload = job.payload;
-    const WaiterOrder order = WaiterOrder::fromJson(objectIn(payload, QStringLiteral("order")));
-    const QString restaurantName = JsonRead::text(payload, QStringLiteral("restaurant_name"));
-    const QJsonObject printer = objectIn(payload, QStringLiteral("printer"));
-
-    if (job.type == PrintJobType::Receipt) {
-        const QString currency = JsonRead::text(payload, QStringLiteral("currency"), QStringLiteral("MAD"));
-        // The method's name as the cashier saw it; jobs queued before it was kept show the code.
-        const QString paymentMethod =
-            JsonRead::text(payload, QStringLiteral("payment_method_label"),
-                           JsonRead::text(payload, QStringLiteral("payment_method")));
-        CashReceiptPrinter receipt(*transport, clock());
-        co_await receipt.printOn(currency, order, paymentMethod, printer, restaurantName);
-    } else if (job.type == PrintJobType::Preparation) {
-        PreparationPrinter preparation(*transport, clock());
-        const bool takeAway =
-            JsonRead::text(payload, QStringLiteral("service_mode")) == QLatin1String("takeaway");
-        co_await preparation.printOn(order, printer, restaurantName, takeAway);
-    } else {
-        const LabelPrinterSettings settings = labelSettingsFrom(payload);
-        LabelPrinter labels(*transport, clock());
-        co_await labels.printOrder(order, restaurantName, settings);
     }
 }

@@ -7,6 +7,7 @@
 #include "core/run_on_worker_thread.h"
 #include "core/wake_up.h"
 #include "models/json_format_exception.h"
+#include "update/download_folder.h"
 #include "update/sha256.h"
 #include "update/update_exception.h"
 #include "update/version_text.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -31,8 +31,6 @@
 namespace {
 
 constexpr qint64 kReadChunk = qint64(1) << 20;
-// A sidecar is a few hundred bytes; anything far larger is not one of ours.
-constexpr qint64 kSidecarLimit = qint64(1) << 20;
 
 // Deletes the reply later (QCoro resumes inside its finished() signal) unless it is gone.
 struct ReplyHolder
@@ -49,39 +47,13 @@ struct ReplyHolder
     QPointer<QNetworkReply> reply;
 };
 
-// Downloads running in this process: while one runs, a temporary file in the folder may be its
-// sidecar being written.
-int &runningDownloads()
-{
-    static int count = 0;
-    return count;
-}
-
 struct DownloadRunning
 {
-    DownloadRunning() { ++runningDownloads(); }
-    ~DownloadRunning() { --runningDownloads(); }
+    DownloadRunning() { ++DownloadFolder::runningDownloads(); }
+    ~DownloadRunning() { --DownloadFolder::runningDownloads(); }
     DownloadRunning(const DownloadRunning &) = delete;
     DownloadRunning &operator=(const DownloadRunning &) = delete;
 };
-
-// The temporary file of a durable write of a sidecar ("." + name + ".tmp-…" here, name +
-// ".tmp-…" on Windows).
-bool isLeftoverTemporary(const QString &name, const QString &namePrefix)
-{
-    const bool ours = name.startsWith(namePrefix) || name.startsWith(QLatin1Char('.') + namePrefix);
-    return ours && name.contains(QLatin1String(".json.tmp-"));
-}
-
-// One download at a time per artifact: both would write the same partial file.
-AsyncMutex &artifactMutex(const QString &artifact)
-{
-    static QHash<QString, std::shared_ptr<AsyncMutex>> mutexes;
-    std::shared_ptr<AsyncMutex> &slot = mutexes[artifact];
-    if (!slot)
-        slot = std::make_shared<AsyncMutex>();
-    return *slot;
-}
 
 QString safeName(const QString &text)
 {
@@ -105,18 +77,6 @@ QString extensionOf(const QString &url)
     if (segment.endsWith(QLatin1String(".apk")))
         return QStringLiteral(".apk");
     return QStringLiteral(".exe");
-}
-
-qint64 fileLength(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.isFile() ? info.size() : 0;
-}
-
-void removeIfPresent(const QString &path)
-{
-    if (QFileInfo::exists(path) && !QFile::remove(path))
-        throw UpdateException(QStringLiteral("%1: could not be deleted").arg(QDir::toNativeSeparators(path)));
 }
 
 void ensureDownloadFolder(const QString &folder)
@@ -284,7 +244,7 @@ QCoro::Task<QString> UpdateService::download(AppRelease release, Progress onProg
     const QString partial = artifact + QStringLiteral(".part");
     const QString expected = release.expectedDigest();
     const DownloadRunning running;
-    const AsyncMutex::Lock lock = co_await artifactMutex(artifact).lock();
+    const AsyncMutex::Lock lock = co_await DownloadFolder::artifactMutex(artifact).lock();
     ensureDownloadFolder(m_setup.downloadDir);
 
     if (QFileInfo(artifact).isFile()) {
@@ -298,12 +258,12 @@ QCoro::Task<QString> UpdateService::download(AppRelease release, Progress onProg
                 onProgress(1.0);
             co_return artifact;
         }
-        removeIfPresent(artifact);
+        DownloadFolder::removeIfPresent(artifact);
     }
 
-    qint64 offset = fileLength(partial);
+    qint64 offset = DownloadFolder::fileLength(partial);
     if (release.size > 0 && offset > release.size) {
-        removeIfPresent(partial);
+        DownloadFolder::removeIfPresent(partial);
         offset = 0;
     }
     std::optional<QString> digest;
@@ -317,12 +277,12 @@ QCoro::Task<QString> UpdateService::download(AppRelease release, Progress onProg
             digest = computed;
         }
         if (*digest != expected) {
-            removeIfPresent(partial);
+            DownloadFolder::removeIfPresent(partial);
             throw UpdateException(QString::fromLatin1(UpdateException::kDigestMismatch));
         }
     }
 
-    const QByteArray sidecar = sidecarFor(release, fileLength(partial));
+    const QByteArray sidecar = sidecarFor(release, DownloadFolder::fileLength(partial));
     const QString sidecarPath = artifact + QStringLiteral(".json");
     try {
         auto finish = [partial, artifact, sidecar, sidecarPath] {
@@ -433,7 +393,7 @@ QCoro::Task<QString> UpdateService::_downloadToPart(AppRelease release, QString 
     const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!code.isValid() || code.toInt() < 200 || code.toInt() > 399) {
         if (askedToResume && code.isValid() && code.toInt() == 416)
-            removeIfPresent(partial);
+            DownloadFolder::removeIfPresent(partial);
         throw UpdateException(reply->errorString(), code.isValid() ? std::optional<int>(code.toInt()) : std::nullopt);
     }
     if (reply->error() != QNetworkReply::NoError)
@@ -445,104 +405,6 @@ QCoro::Task<QString> UpdateService::_downloadToPart(AppRelease release, QString 
     if (received == 0)
         throw UpdateException(QString::fromLatin1(UpdateException::kEmptyResponse), code.toInt());
     co_return hash->hexResult();
-}
-
-// ---- Listing and deletion ----
-
-std::optional<DownloadedArtifact> UpdateService::_artifactFromSidecar(const QString &sidecarPath) const
-{
-    const QString artifactPath = sidecarPath.chopped(int(qstrlen(".json")));
-    QFile sidecar(sidecarPath);
-    if (!QFileInfo(artifactPath).isFile() || sidecar.size() > kSidecarLimit || !sidecar.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(sidecar.readAll());
-    const QJsonValue release = document.object().value(QLatin1String("release"));
-    if (!document.isObject() || !release.isObject())
-        return std::nullopt;
-    try {
-        return DownloadedArtifact{AppRelease::fromFeed(release.toObject()), artifactPath, fileLength(artifactPath)};
-    } catch (const JsonFormatException &) {
-        return std::nullopt;
-    }
-}
-
-std::optional<DownloadedArtifact> UpdateService::_inferredArtifact(const QString &path) const
-{
-    QString rest = QFileInfo(path).fileName().mid(m_setup.config.artifactPrefix.size() + 1);
-    bool known = false;
-    for (const QLatin1String extension : {QLatin1String(".tar.gz"), QLatin1String(".apk"), QLatin1String(".exe")}) {
-        if (rest.endsWith(extension)) {
-            rest.chop(extension.size());
-            known = true;
-            break;
-        }
-    }
-    if (!known)
-        return std::nullopt;
-    if (rest.startsWith(QLatin1String("update-")))
-        rest.remove(0, int(qstrlen("update-")));
-    // A name whose rest is no version ("tavelo-setup.exe") is not one of our downloads.
-    if (!VersionText::isVersion(rest))
-        return std::nullopt;
-    AppRelease release;
-    release.application = m_setup.config.applicationId;
-    release.platform = QLatin1String(UpdateAppConfig::kPlatform);
-    release.version = rest;
-    return DownloadedArtifact{release, path, 0};
-}
-
-QList<DownloadedArtifact> UpdateService::scanDownloadDir(bool removeLeftovers) const
-{
-    QList<DownloadedArtifact> artifacts;
-    const QDir folder(m_setup.downloadDir);
-    if (m_setup.downloadDir.isEmpty() || !folder.exists())
-        return artifacts;
-    const QString namePrefix = m_setup.config.artifactPrefix + QLatin1Char('-');
-    const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
-    for (const QFileInfo &entry : entries) {
-        const QString name = entry.fileName();
-        const QString path = m_setup.downloadDir + QLatin1Char('/') + name;
-        // What a crash left of a sidecar's durable write goes when nothing is being written.
-        if (removeLeftovers && isLeftoverTemporary(name, namePrefix)) {
-            QFile::remove(path);
-            continue;
-        }
-        if (!name.startsWith(namePrefix))
-            continue;
-        std::optional<DownloadedArtifact> artifact;
-        if (name.endsWith(QLatin1String(".json")))
-            artifact = _artifactFromSidecar(path);
-        else if (name.endsWith(QLatin1String(".part")) || QFileInfo::exists(path + QStringLiteral(".json")))
-            continue; // a partial download, or a file its sidecar stands for
-        else
-            artifact = _inferredArtifact(path);
-        if (artifact)
-            artifacts.append(*artifact);
-    }
-    std::stable_sort(artifacts.begin(), artifacts.end(), [](const DownloadedArtifact &a, const DownloadedArtifact &b) {
-        return VersionText::compare(a.release.version, b.release.version) > 0;
-    });
-    return artifacts;
-}
-
-QCoro::Task<QList<DownloadedArtifact>> UpdateService::downloadedArtifacts()
-{
-    const UpdateService *self = this;
-    const bool removeLeftovers = runningDownloads() == 0;
-    auto scan = [self, removeLeftovers] { return self->scanDownloadDir(removeLeftovers); };
-    const QList<DownloadedArtifact> artifacts = co_await runOnWorkerThread(std::move(scan));
-    co_return artifacts;
-}
-
-QCoro::Task<> UpdateService::deleteArtifact(DownloadedArtifact artifact)
-{
-    // Paths come from this folder's own listing; anything else is left alone.
-    if (!insideDownloadDir(artifact.path))
-        co_return;
-    const AsyncMutex::Lock lock = co_await artifactMutex(artifact.path).lock();
-    removeIfPresent(artifact.path);
-    removeIfPresent(artifact.path + QStringLiteral(".json"));
-    removeIfPresent(artifact.path + QStringLiteral(".part"));
 }
 
 QCoro::Task<DownloadOutcome> downloadCatching(UpdateService &service, AppRelease release,
