@@ -19,6 +19,8 @@ struct Row
 };
 
 // One row per message key, in key order; every language has a text in every row.
+// Kept out of clang-format: one text per line, in the order of the columns.
+// clang-format off
 constexpr Row kRows[] = {
     {u"appTitle",
      u"Serveur",
@@ -933,6 +935,7 @@ constexpr Row kRows[] = {
      u"Table number",
      u"Número de mesa"},
 };
+// clang-format on
 
 // The forms of a counted text in one language; a form left out reads as `other`.
 struct PluralForms

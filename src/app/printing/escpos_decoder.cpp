@@ -38,6 +38,8 @@ struct FixedCommand
     qsizetype length;
 };
 
+// Kept out of clang-format: one line per command prefix.
+// clang-format off
 constexpr FixedCommand kFixedCommands[] = {
     {kEsc, ' ', 3}, {kEsc, '$', 4}, {kEsc, '%', 3}, {kEsc, '<', 2}, {kEsc, '=', 3},
     {kEsc, '?', 3}, {kEsc, 'G', 3}, {kEsc, 'L', 2}, {kEsc, 'R', 3}, {kEsc, 'S', 2},
@@ -52,6 +54,7 @@ constexpr FixedCommand kFixedCommands[] = {
     {kFs, 'S', 4}, {kFs, 'W', 3}, {kFs, 'p', 4},
     {kDle, 0x04, 3}, {kDle, 0x05, 3},
 };
+// clang-format on
 
 // The known total length, or 2 (prefix and command byte) for a command we do not know.
 qsizetype fixedLength(char prefix, char command)

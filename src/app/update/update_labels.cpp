@@ -14,6 +14,8 @@ struct Row
 };
 
 // One row per label, every language filled.
+// Kept out of clang-format: one text per line, in the order of the columns.
+// clang-format off
 constexpr Row kRows[] = {
     {u"title",
      u"Mises à jour",
@@ -172,6 +174,7 @@ constexpr Row kRows[] = {
      u"Este archivo no tiene huella SHA-256 publicada: no se puede instalar.",
      u"لا توجد بصمة SHA-256 منشورة لهذا الملف: لا يمكن تثبيته."},
 };
+// clang-format on
 
 QString normalizedLanguage(const QString &code)
 {

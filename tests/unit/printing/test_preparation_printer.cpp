@@ -14,6 +14,9 @@
 #include <QJsonObject>
 #include <QTest>
 
+// Kept out of clang-format: the expected byte streams are grouped by printer command, not by columns.
+// clang-format off
+
 namespace {
 
 QJsonObject kitchen(const QJsonObject &changes = {})
@@ -571,6 +574,8 @@ void TestPreparationPrinter::passesOtherFailures()
     QVERIFY(badTestWidth.has_value());
     QCOMPARE(m_transport->deliveries().size(), 1);
 }
+
+// clang-format on
 
 TAVELO_TEST_GUILESS_MAIN(TestPreparationPrinter)
 #include "test_preparation_printer.moc"
