@@ -30,14 +30,21 @@ QByteArray receiptLike(int lines)
 
 QByteArray tabsAfterStyleChange(int tabs)
 {
-    return QByteArray("A\x1B" "E\x01", 4) + QByteArray(tabs, '\t') + "B\n";
+    return QByteArray("A\x1B"
+                      "E\x01",
+                      4)
+        + QByteArray(tabs, '\t') + "B\n";
 }
 
 QByteArray feeds(int count)
 {
-    QByteArray stream("\x1B" "3\xFF", 3);
+    QByteArray stream("\x1B"
+                      "3\xFF",
+                      3);
     for (int i = 0; i < count; ++i)
-        stream += QByteArray("\x1B" "d\xFF", 3);
+        stream += QByteArray("\x1B"
+                             "d\xFF",
+                             3);
     return stream + "end\n";
 }
 

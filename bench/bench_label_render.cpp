@@ -43,8 +43,7 @@ struct Row
 };
 
 // Renders the order `iterations` times; each render returns the bytes of all its labels.
-Row measure(const char *kind, int width, int iterations, int labelsPerOrder,
-            const std::function<QByteArray()> &render)
+Row measure(const char *kind, int width, int iterations, int labelsPerOrder, const std::function<QByteArray()> &render)
 {
     qsizetype bytes = render().size(); // warms font and layout caches
     QElapsedTimer timer;

@@ -1,9 +1,9 @@
 // The offline queue against the reference backend on loopback, side by side with the same
 // number of bare POSTs of the same orders through one QNetworkAccessManager to the same server:
 // queues N orders offline through the controller, flushes them between two bare loops, and
-// prints the flush time, the bare loops' mean time and their ratio. With --load, it also times applying a bootstrap while a
-// queue of that many entries waits (the floor plan overlay and the reading of the queue).
-// Usage: bench_offline_queue [orders] [--load entries]   (orders: default 1000, 10 to 20000)
+// prints the flush time, the bare loops' mean time and their ratio. With --load, it also times applying a bootstrap
+// while a queue of that many entries waits (the floor plan overlay and the reading of the queue). Usage:
+// bench_offline_queue [orders] [--load entries]   (orders: default 1000, 10 to 20000)
 #include "core/app_config.h"
 #include "core/clock.h"
 #include "core/memory_secure_store.h"
@@ -154,9 +154,10 @@ int benchLoad(QTextStream &out, QJsonObject bootstrap, int entries)
     for (const WaiterTable &table : controller.state().tables)
         shown += table.openOrders.size();
     out << "load: a queue of " << entries << " entries ("
-        << QFileInfo(offline.filePath(OfflineStore::kPendingFile)).size() / (1024 * 1024) << " MiB), bootstrap applied in "
-        << QString::number(loadMs / 1000, 'f', 2) << " s, " << controller.state().pendingCount << " pending, " << shown
-        << " open orders on the floor plan of " << controller.state().tables.size() << " tables\n";
+        << QFileInfo(offline.filePath(OfflineStore::kPendingFile)).size() / (1024 * 1024)
+        << " MiB), bootstrap applied in " << QString::number(loadMs / 1000, 'f', 2) << " s, "
+        << controller.state().pendingCount << " pending, " << shown << " open orders on the floor plan of "
+        << controller.state().tables.size() << " tables\n";
     return controller.state().pendingCount == entries ? 0 : 1;
 }
 
@@ -228,8 +229,8 @@ int main(int argc, char *argv[])
     const auto [bareAfterMs, createdAfter] = bareLoop();
     const double bareMs = (bareBeforeMs + bareAfterMs) / 2;
     if (createdBefore != count || createdAfter != count || left != 0 || sent < count) {
-        out << "bare loops created " << createdBefore << " and " << createdAfter << ", the flush left " << left << " of "
-            << count << "\n";
+        out << "bare loops created " << createdBefore << " and " << createdAfter << ", the flush left " << left
+            << " of " << count << "\n";
         return 1;
     }
 

@@ -139,8 +139,8 @@ int main(int argc, char **argv)
         streamBytes += bytes.size();
     std::printf("%d preparation jobs of 6 lines (%lld bytes each on average), %d rounds\n", kJobs,
                 static_cast<long long>(streamBytes / std::max<qsizetype>(streams.size(), 1)), kRounds);
-    std::printf("%-22s %10s %10s %12s %10s %9s\n", "target", "queue ms", "flush ms", "flush ms/job",
-                "queue/job", "stored B");
+    std::printf("%-22s %10s %10s %12s %10s %9s\n", "target", "queue ms", "flush ms", "flush ms/job", "queue/job",
+                "stored B");
     for (int round = 0; round < kRounds; ++round) {
         printer.clearJobs();
         const Timing queued = run(overTcp, printer.port());

@@ -56,8 +56,8 @@ Figures figuresOf(QList<double> values)
 
 struct Session
 {
-    QList<double> first;  // the first letter: a scan of every name
-    QList<double> typing; // the following letters: the last answer narrowed
+    QList<double> first;   // the first letter: a scan of every name
+    QList<double> typing;  // the following letters: the last answer narrowed
     QList<double> erasing; // back to the empty query: earlier answers found again
     int shownAtFull = 0;
 };

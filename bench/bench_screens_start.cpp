@@ -98,8 +98,8 @@ int bareWindow()
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
     if (!window)
         return 1;
-    QObject::connect(window, &QQuickWindow::frameSwapped, qApp, [] { QCoreApplication::exit(0); },
-                     Qt::QueuedConnection);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     return QGuiApplication::exec();
 }
 
@@ -153,7 +153,8 @@ int screens(const QString &dir, bool openOrder)
             // Once the page has slid in, the memory of the shown screen.
             QTimer::singleShot(800, qApp, [&] {
                 out << "resident after opening: " << QString::number(double(residentKiB()) / 1024, 'f', 1) << " MiB\n";
-                out << "heap in use after opening: " << QString::number(double(heapInUseKiB()) / 1024, 'f', 1) << " MiB\n";
+                out << "heap in use after opening: " << QString::number(double(heapInUseKiB()) / 1024, 'f', 1)
+                    << " MiB\n";
                 QCoreApplication::exit(0);
             });
         }

@@ -1,9 +1,9 @@
 // From "Envoyer" to the kitchen: an order of two items sent from the order screen's view-models
 // to the reference backend, its tickets routed to the kitchen and the bar (two virtual
 // printers), queued and printed, until the printers acknowledged the last byte of the last
-// ticket (and, second figure, until the flush has ended: the printers closed their side). The backend and the printers run as processes of their own on 127.0.0.1, as in a
-// restaurant. Side by side, in the same round, the yardstick: the same order's POST alone,
-// followed by plain TCP sends of the same ticket bytes to the same printers (connect, write,
+// ticket (and, second figure, until the flush has ended: the printers closed their side). The backend and the printers
+// run as processes of their own on 127.0.0.1, as in a restaurant. Side by side, in the same round, the yardstick: the
+// same order's POST alone, followed by plain TCP sends of the same ticket bytes to the same printers (connect, write,
 // close, no wait for the printer). Prints each round, the medians and their ratio. Run by hand;
 // asserts nothing but that every ticket arrived.
 //
@@ -61,8 +61,7 @@ double median(std::vector<double> values)
 class Tool
 {
 public:
-    Tool(const QString &program, const QStringList &arguments, const QString &outputFile)
-        : m_outputFile(outputFile)
+    Tool(const QString &program, const QStringList &arguments, const QString &outputFile) : m_outputFile(outputFile)
     {
         m_process.setProgram(program);
         m_process.setArguments(arguments);
@@ -111,7 +110,8 @@ std::unique_ptr<Tool> startPrinter(const QString &name, const QTemporaryDir &fol
 
 quint16 portOf(Tool &printer)
 {
-    return static_cast<quint16>(printer.await(QRegularExpression(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"))).toUInt());
+    return static_cast<quint16>(
+        printer.await(QRegularExpression(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"))).toUInt());
 }
 
 // A transport that keeps a copy of every stream it sends (the yardstick sends the same bytes)
@@ -155,7 +155,7 @@ void addTile(OrderViewModel &order, int category, const QString &label)
 struct Sent
 {
     double acknowledgedMs = 0; // the last byte of the last ticket acknowledged
-    double flushedMs = 0; // the flush ended
+    double flushedMs = 0;      // the flush ended
 };
 
 // "Envoyer" on an order of a tajine (kitchen) and a coffee (bar), until its tickets printed.
@@ -187,8 +187,9 @@ QCoro::Task<int> postOrder(QNetworkAccessManager *network, QString url, QString 
 {
     const QJsonObject body{{"client_uuid", QUuid::createUuid().toString(QUuid::WithoutBraces)},
                            {"table_id", table},
-                           {"items", QJsonArray{QJsonObject{{"item_id", 121}, {"quantity", 1}, {"options", QJsonArray()}},
-                                                QJsonObject{{"item_id", 101}, {"quantity", 1}, {"options", QJsonArray()}}}},
+                           {"items",
+                            QJsonArray{QJsonObject{{"item_id", 121}, {"quantity", 1}, {"options", QJsonArray()}},
+                                       QJsonObject{{"item_id", 101}, {"quantity", 1}, {"options", QJsonArray()}}}},
                            {"preparation_print_mode", "local"}};
     QNetworkRequest request{QUrl(url)};
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
@@ -235,11 +236,11 @@ int main(int argc, char **argv)
     const std::unique_ptr<ScreenServices> services = screensOf(terminal);
     const auto sent = std::make_shared<QList<QByteArray>>();
     const auto lastAcknowledged = std::make_shared<QElapsedTimer>();
-    services->setPrinters(PrintQueuePrinters{
-        [sent, lastAcknowledged, askStatus] {
-            return std::make_shared<RecordingTransport>(sent, lastAcknowledged, askStatus);
-        },
-        std::make_shared<SystemClock>()});
+    services->setPrinters(PrintQueuePrinters{[sent, lastAcknowledged, askStatus] {
+                                                 return std::make_shared<RecordingTransport>(sent, lastAcknowledged,
+                                                                                             askStatus);
+                                             },
+                                             std::make_shared<SystemClock>()});
 
     QNetworkAccessManager network;
     const QString ordersUrl = baseUrl + QStringLiteral("/api/v1/waiter/orders");
@@ -275,9 +276,12 @@ int main(int argc, char **argv)
     std::printf("%-6s %16.2f %14.2f %8.2f %14.2f (%.2f)\n", "median", median(screen), median(yardstick),
                 median(screen) / median(yardstick), median(flushed), median(flushed) / median(yardstick));
     // Each round printed two tickets on each printer: one through the queue, one over plain TCP.
-    if (!plaintcp::waitUntil([&] { return kitchen->count(QStringLiteral("] job ")) == 2 * rounds
-                                          && bar->count(QStringLiteral("] job ")) == 2 * rounds; },
-                             kWaitMs))
+    if (!plaintcp::waitUntil(
+            [&] {
+                return kitchen->count(QStringLiteral("] job ")) == 2 * rounds
+                    && bar->count(QStringLiteral("] job ")) == 2 * rounds;
+            },
+            kWaitMs))
         fail(QStringLiteral("the printers did not print every ticket"));
     return 0;
 }

@@ -24,9 +24,17 @@ constexpr int kIterations = 5000;
 
 WaiterOrder twelveLineOrder()
 {
-    const char *const names[] = {"Café crème", "Thé à la menthe", "Jus d'orange pressé", "Eau minérale 50 cl",
-                                 "Tajine de poulet aux citrons confits", "Couscous royal", "Salade marocaine",
-                                 "Pastilla au poulet", "Brochettes de kefta", "Harira", "Msemen au miel",
+    const char *const names[] = {"Café crème",
+                                 "Thé à la menthe",
+                                 "Jus d'orange pressé",
+                                 "Eau minérale 50 cl",
+                                 "Tajine de poulet aux citrons confits",
+                                 "Couscous royal",
+                                 "Salade marocaine",
+                                 "Pastilla au poulet",
+                                 "Brochettes de kefta",
+                                 "Harira",
+                                 "Msemen au miel",
                                  "Cornes de gazelle"};
     QJsonArray items;
     int quantity = 1;

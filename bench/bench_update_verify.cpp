@@ -117,12 +117,16 @@ int main(int argc, char *argv[])
     }
     const double mb = double(megabytes);
     out << "file: " << megabytes << " MiB, " << rounds << " rounds, hash: " << Sha256::implementationName() << "\n";
-    out << QStringLiteral("openssl dgst -sha256   median %1 ms  (%2 MiB/s)\n").arg(median(openssl), 0, 'f', 1).arg(mb / median(openssl) * 1000, 0, 'f', 0);
+    out << QStringLiteral("openssl dgst -sha256   median %1 ms  (%2 MiB/s)\n")
+               .arg(median(openssl), 0, 'f', 1)
+               .arg(mb / median(openssl) * 1000, 0, 'f', 0);
     out << QStringLiteral("UpdateService::verify  median %1 ms  (%2 MiB/s)  ratio %3\n")
                .arg(median(ours), 0, 'f', 1)
                .arg(mb / median(ours) * 1000, 0, 'f', 0)
                .arg(median(ours) / median(openssl), 0, 'f', 2);
-    out << QStringLiteral("QCryptographicHash     median %1 ms  (%2 MiB/s)\n").arg(median(qt), 0, 'f', 1).arg(mb / median(qt) * 1000, 0, 'f', 0);
+    out << QStringLiteral("QCryptographicHash     median %1 ms  (%2 MiB/s)\n")
+               .arg(median(qt), 0, 'f', 1)
+               .arg(mb / median(qt) * 1000, 0, 'f', 0);
 
     // A whole download from the reference backend on loopback, digest computed on the way.
     ReferenceBackend backend(RestaurantSeed::fromFile(RestaurantSeed::demoPath()));
@@ -130,7 +134,8 @@ int main(int argc, char *argv[])
         qFatal("backend: %s", qPrintable(backend.errorString()));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("version"), QStringLiteral("9.9.10"));
-    const AppRelease published = AppRelease::fromFeed(backend.state().releases().publish(query, content, backend.baseUrl()));
+    const AppRelease published =
+        AppRelease::fromFeed(backend.state().releases().publish(query, content, backend.baseUrl()));
     QList<double> downloads;
     for (int round = 0; round < std::min(rounds, 3); ++round) {
         UpdateService::Setup downloadSetup = setup;

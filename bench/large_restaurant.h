@@ -17,11 +17,11 @@ constexpr int kItemsPerCategory = 500;
 constexpr int kOptions = 30;
 
 inline const QStringList kFrenchWords{
-    QStringLiteral("tajine"),  QStringLiteral("poulet"),   QStringLiteral("citron"),    QStringLiteral("confit"),
-    QStringLiteral("olives"),  QStringLiteral("agneau"),   QStringLiteral("pruneaux"),  QStringLiteral("amandes"),
-    QStringLiteral("couscous"), QStringLiteral("légumes"), QStringLiteral("safran"),    QStringLiteral("grillé"),
-    QStringLiteral("menthe"),  QStringLiteral("fraîche"),  QStringLiteral("pastilla"),  QStringLiteral("fruits"),
-    QStringLiteral("de mer"),  QStringLiteral("maison"),   QStringLiteral("épicé"),     QStringLiteral("au four")};
+    QStringLiteral("tajine"),   QStringLiteral("poulet"),  QStringLiteral("citron"),   QStringLiteral("confit"),
+    QStringLiteral("olives"),   QStringLiteral("agneau"),  QStringLiteral("pruneaux"), QStringLiteral("amandes"),
+    QStringLiteral("couscous"), QStringLiteral("légumes"), QStringLiteral("safran"),   QStringLiteral("grillé"),
+    QStringLiteral("menthe"),   QStringLiteral("fraîche"), QStringLiteral("pastilla"), QStringLiteral("fruits"),
+    QStringLiteral("de mer"),   QStringLiteral("maison"),  QStringLiteral("épicé"),    QStringLiteral("au four")};
 inline const QStringList kArabicWords{
     QStringLiteral(u"طاجين"), QStringLiteral(u"دجاج"),  QStringLiteral(u"ليمون"),  QStringLiteral(u"مصبر"),
     QStringLiteral(u"زيتون"), QStringLiteral(u"لحم"),   QStringLiteral(u"برقوق"),  QStringLiteral(u"لوز"),
@@ -72,11 +72,12 @@ inline QJsonArray menus()
                                       {"names", names(c, c)},
                                       {"items", items}});
     }
-    return QJsonArray{QJsonObject{{"id", 1},
-                                  {"name", QStringLiteral("Grande carte")},
-                                  {"names", QJsonObject{{"fr", "Grande carte"}, {"ar", QStringLiteral(u"القائمة الكبرى")}}},
-                                  {"options", options},
-                                  {"categories", categories}}};
+    return QJsonArray{
+        QJsonObject{{"id", 1},
+                    {"name", QStringLiteral("Grande carte")},
+                    {"names", QJsonObject{{"fr", "Grande carte"}, {"ar", QStringLiteral(u"القائمة الكبرى")}}},
+                    {"options", options},
+                    {"categories", categories}}};
 }
 
 inline QJsonArray tables()
@@ -97,8 +98,9 @@ inline QJsonObject client()
                        {"name", QStringLiteral("Grand Café de la Place")},
                        {"currency", "MAD"},
                        {"show_product_images", false},
-                       {"payment_methods", QJsonArray{QJsonObject{{"key", "cash"}, {"name", "Espèces"}},
-                                                      QJsonObject{{"key", "card"}, {"name", "Carte"}}}}};
+                       {"payment_methods",
+                        QJsonArray{QJsonObject{{"key", "cash"}, {"name", "Espèces"}},
+                                   QJsonObject{{"key", "card"}, {"name", "Carte"}}}}};
 }
 
 inline QJsonObject settings()
@@ -111,9 +113,12 @@ inline QJsonObject settings()
 // The bootstrap document as the backend sends it to a manager.
 inline QJsonObject bootstrap()
 {
-    return QJsonObject{{"waiter", QJsonObject{{"id", 1}, {"name", "Salma Bennani"}, {"role", "manager"},
-                                             {"can_accept_payment", true},
-                                             {"permissions", QJsonArray{"take_orders", "print_labels"}}}},
+    return QJsonObject{{"waiter",
+                        QJsonObject{{"id", 1},
+                                    {"name", "Salma Bennani"},
+                                    {"role", "manager"},
+                                    {"can_accept_payment", true},
+                                    {"permissions", QJsonArray{"take_orders", "print_labels"}}}},
                        {"client", client()},
                        {"tables", tables()},
                        {"menus", menus()},
@@ -132,9 +137,13 @@ inline QJsonObject backendSeed()
                        {"printer", QJsonObject{{"printers", QJsonArray()}}},
                        {"updates", QJsonObject()},
                        {"settings", settings()},
-                       {"staff", QJsonArray{QJsonObject{{"id", 1}, {"name", "Salma Bennani"}, {"role", "manager"},
-                                                        {"pin", "1111"}, {"can_accept_payment", true},
-                                                        {"permissions", permissions}}}},
+                       {"staff",
+                        QJsonArray{QJsonObject{{"id", 1},
+                                               {"name", "Salma Bennani"},
+                                               {"role", "manager"},
+                                               {"pin", "1111"},
+                                               {"can_accept_payment", true},
+                                               {"permissions", permissions}}}},
                        {"orders", QJsonArray()},
                        {"kiosk_orders", QJsonArray()}};
 }

@@ -30,22 +30,22 @@
 extern void qml_register_types_Tavelo();
 
 TaveloApplication::TaveloApplication(std::unique_ptr<SecureStore> store, QObject *parent)
-    : QObject(parent)
-    , m_config(std::make_unique<AppConfig>())
-    , m_store(store ? std::move(store) : createPlatformSecureStore())
-    , m_session(std::make_unique<SessionStore>(*m_store))
-    , m_api(std::make_unique<WaiterApi>(*m_config, *m_session))
-    , m_paths(std::make_unique<SystemPaths>())
-    , m_offline(std::make_unique<OfflineStore>(*m_paths))
-    , m_clock(std::make_unique<SystemClock>())
-    , m_controller(std::make_unique<AppController>(*m_session, *m_api, *m_offline, *m_clock))
-    , m_shell(std::make_unique<ShellViewModel>(*m_controller, m_config->baseUrl()))
-    , m_printDrain(std::make_unique<PrintQueueDrain>(*m_controller, *m_session, PrintQueuePrinters::system()))
-    , m_updateNetwork(std::make_unique<QNetworkAccessManager>())
-    , m_processes(std::make_unique<SystemProcessRunner>())
-    , m_workGuard(std::make_unique<TerminalWorkGuard>(*m_controller, *m_session, PrintQueuePrinters::system(),
-                                                      TerminalWorkGuard::Limits{}))
-    , m_launcher(std::make_unique<UpdateLauncher>(*m_workGuard, *m_processes))
+    : QObject(parent),
+      m_config(std::make_unique<AppConfig>()),
+      m_store(store ? std::move(store) : createPlatformSecureStore()),
+      m_session(std::make_unique<SessionStore>(*m_store)),
+      m_api(std::make_unique<WaiterApi>(*m_config, *m_session)),
+      m_paths(std::make_unique<SystemPaths>()),
+      m_offline(std::make_unique<OfflineStore>(*m_paths)),
+      m_clock(std::make_unique<SystemClock>()),
+      m_controller(std::make_unique<AppController>(*m_session, *m_api, *m_offline, *m_clock)),
+      m_shell(std::make_unique<ShellViewModel>(*m_controller, m_config->baseUrl())),
+      m_printDrain(std::make_unique<PrintQueueDrain>(*m_controller, *m_session, PrintQueuePrinters::system())),
+      m_updateNetwork(std::make_unique<QNetworkAccessManager>()),
+      m_processes(std::make_unique<SystemProcessRunner>()),
+      m_workGuard(std::make_unique<TerminalWorkGuard>(*m_controller, *m_session, PrintQueuePrinters::system(),
+                                                      TerminalWorkGuard::Limits{})),
+      m_launcher(std::make_unique<UpdateLauncher>(*m_workGuard, *m_processes))
 {
     auto services = [this] {
         UpdateService::Setup setup;
@@ -91,16 +91,15 @@ bool TaveloApplication::start()
     m_engine->setNetworkAccessManagerFactory(m_pictures.get());
     m_engine->load(QUrl(QStringLiteral("qrc:/Tavelo/Main.qml")));
     auto *window = m_engine->rootObjects().isEmpty()
-                       ? nullptr
-                       : qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+        ? nullptr
+        : qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
     if (!window)
         return false; // the host reports it
     // The window stays transparent until its first frame is drawn, so nobody sees an empty
     // window while the scene renders for the first time.
     window->setOpacity(0.0);
     connect(
-        window, &QQuickWindow::frameSwapped, window, [window] { window->setOpacity(1.0); },
-        Qt::SingleShotConnection);
+        window, &QQuickWindow::frameSwapped, window, [window] { window->setOpacity(1.0); }, Qt::SingleShotConnection);
     window->show();
     m_controller->start();
     return true;

@@ -3,7 +3,8 @@
 #include <QDir>
 #include <QFontDatabase>
 
-BundledFonts::BundledFonts(QString folder) : m_folder(std::move(folder)) {}
+BundledFonts::BundledFonts(QString folder) : m_folder(std::move(folder))
+{ }
 
 QStringList BundledFonts::load()
 {

@@ -12,8 +12,8 @@ std::optional<DWORD> readAppsUseLightTheme(HKEY root, const wchar_t *subKey)
     DWORD type = REG_NONE;
     DWORD value = 0;
     DWORD size = sizeof value;
-    const LSTATUS status = RegQueryValueExW(key, kAppsUseLightThemeValue, nullptr, &type,
-                                            reinterpret_cast<BYTE *>(&value), &size);
+    const LSTATUS status =
+        RegQueryValueExW(key, kAppsUseLightThemeValue, nullptr, &type, reinterpret_cast<BYTE *>(&value), &size);
     RegCloseKey(key);
     if (status != ERROR_SUCCESS || type != REG_DWORD || size != sizeof value)
         return std::nullopt;

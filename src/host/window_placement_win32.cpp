@@ -31,7 +31,7 @@ unsigned monitorDpiAt(int x, int y)
         UINT dpiX = 0;
         UINT dpiY = 0;
         const bool known = getDpiForMonitor != nullptr && monitor != nullptr
-                           && SUCCEEDED(getDpiForMonitor(monitor, kEffectiveDpi, &dpiX, &dpiY)) && dpiX > 0;
+            && SUCCEEDED(getDpiForMonitor(monitor, kEffectiveDpi, &dpiX, &dpiY)) && dpiX > 0;
         FreeLibrary(shcore);
         if (known)
             return dpiX;
@@ -52,7 +52,7 @@ bool placeMainWindow(HWND window)
 {
     const WindowRect rect = mainWindowRect();
     return SetWindowPos(window, nullptr, rect.x, rect.y, rect.width, rect.height, SWP_NOZORDER | SWP_NOACTIVATE)
-           != FALSE;
+        != FALSE;
 }
 
 bool setWindowIconFromResource(HWND window, HINSTANCE module, int resource)

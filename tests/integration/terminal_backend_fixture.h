@@ -83,7 +83,7 @@ inline QCoro::Task<AdminAnswer> adminExchange(QNetworkAccessManager *network, QN
 class BackendAdmin
 {
 public:
-    explicit BackendAdmin(QString baseUrl) : m_baseUrl(std::move(baseUrl)) {}
+    explicit BackendAdmin(QString baseUrl) : m_baseUrl(std::move(baseUrl)) { }
 
     AdminAnswer call(const QByteArray &method, const QString &path, const QJsonObject &body = {})
     {
@@ -170,11 +170,13 @@ public:
         const QJsonObject started = runSync(m_api.pairStart(), kWaitMs);
         admin.confirmPairing(started.value(QLatin1String("code")).toString());
         const QJsonObject claimed = runSync(m_api.pairClaim(started.value(QLatin1String("uuid")).toString()), kWaitMs);
-        const QString clientName = claimed.value(QLatin1String("client")).toObject().value(QLatin1String("name")).toString();
+        const QString clientName =
+            claimed.value(QLatin1String("client")).toObject().value(QLatin1String("name")).toString();
         const QString terminalUuid =
             claimed.value(QLatin1String("terminal")).toObject().value(QLatin1String("uuid")).toString();
-        runSync(m_controller->terminalPaired(clientName, claimed.value(QLatin1String("token")).toString(), terminalUuid),
-                kWaitMs);
+        runSync(
+            m_controller->terminalPaired(clientName, claimed.value(QLatin1String("token")).toString(), terminalUuid),
+            kWaitMs);
         return claimed;
     }
 
@@ -259,11 +261,10 @@ inline void addPricedOrderRows()
 
     QTest::newRow("coffees with two options at a table")
         << QByteArray(R"([{"item_id": 102, "quantity": 2, "options": [1, 2]}])") << 3 << "" << 48.0 << 2;
-    QTest::newRow("several lines at a table")
-        << QByteArray(R"([{"item_id": 101, "quantity": 1, "options": []},
+    QTest::newRow("several lines at a table") << QByteArray(R"([{"item_id": 101, "quantity": 1, "options": []},
                           {"item_id": 121, "quantity": 2, "options": [5]},
                           {"item_id": 131, "quantity": 3, "options": []}])")
-        << 8 << "" << 237.0 << 6;
+                                              << 8 << "" << 237.0 << 6;
     QTest::newRow("dish without a price, with fries, to take away")
         << QByteArray(R"([{"item_id": 124, "quantity": 1, "options": [5]}])") << 0 << "takeaway" << 10.0 << 1;
     QTest::newRow("breakfast menu at the terrace")

@@ -81,8 +81,8 @@ struct PrintingShift
         till = std::make_unique<VirtualPrinterServer>();
         if (!kitchen->listen(0) || !bar->listen(0) || !till->listen(0))
             return false;
-        backend = std::make_unique<ReferenceBackend>(
-            seedWithPrinters(kitchen->port(), bar->port(), till->port(), adjust));
+        backend =
+            std::make_unique<ReferenceBackend>(seedWithPrinters(kitchen->port(), bar->port(), till->port(), adjust));
         if (!backend->listen(0))
             return false;
         admin = std::make_unique<BackendAdmin>(backend->baseUrl());

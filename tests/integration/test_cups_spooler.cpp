@@ -82,9 +82,9 @@ class TestCupsSpooler : public QObject
             return QStringLiteral("no temporary folder");
 
         // The scheduler's backends run as the lp user and must reach the spool folder.
-        QFile::setPermissions(m_root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                 | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
-                                                 | QFile::ExeOther);
+        QFile::setPermissions(m_root.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                  | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
         for (const char *folder : {"conf", "state", "cache", "log", "spool", "tmp"})
             QDir(m_root.path()).mkpath(QLatin1String(folder));
 
@@ -116,8 +116,9 @@ class TestCupsSpooler : public QObject
         // The scheduler ends with this test, even when the test dies.
         m_scheduler.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_scheduler.setProcessChannelMode(QProcess::MergedChannels);
-        m_scheduler.start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"), path(QStringLiteral("conf/cupsd.conf")),
-                                  QStringLiteral("-s"), path(QStringLiteral("conf/cups-files.conf"))});
+        m_scheduler.start(cupsd,
+                          {QStringLiteral("-f"), QStringLiteral("-c"), path(QStringLiteral("conf/cupsd.conf")),
+                           QStringLiteral("-s"), path(QStringLiteral("conf/cups-files.conf"))});
         if (!m_scheduler.waitForStarted(10000))
             return QStringLiteral("cupsd did not start: ") + m_scheduler.errorString();
         const bool listening = QTest::qWaitFor(
@@ -137,9 +138,9 @@ class TestCupsSpooler : public QObject
     {
         const QString device = QStringLiteral("socket://127.0.0.1:%1").arg(port);
         // CUPS 2.4 still makes raw queues, with a deprecation warning.
-        return runTool(QStringLiteral("lpadmin"), {QStringLiteral("-p"), name, QStringLiteral("-E"),
-                                                   QStringLiteral("-v"), device, QStringLiteral("-m"),
-                                                   QStringLiteral("raw")});
+        return runTool(QStringLiteral("lpadmin"),
+                       {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"), device,
+                        QStringLiteral("-m"), QStringLiteral("raw")});
     }
 
 private slots:

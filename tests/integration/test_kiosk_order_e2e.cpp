@@ -66,10 +66,11 @@ private slots:
     {
         const AdminAnswer placed = m_shift.admin->call(
             "POST", QStringLiteral("/admin/kiosk-orders"),
-            QJsonObject{{"kiosk_terminal", QString::fromUtf8("Borne entrée")},
-                        {"place_label", "Sur place"},
-                        {"pickup_number", kPickupNumber},
-                        {"items", QJsonArray{QJsonObject{{"item_id", 103}, {"quantity", 2}, {"options", QJsonArray{}}}}}});
+            QJsonObject{
+                {"kiosk_terminal", QString::fromUtf8("Borne entrée")},
+                {"place_label", "Sur place"},
+                {"pickup_number", kPickupNumber},
+                {"items", QJsonArray{QJsonObject{{"item_id", 103}, {"quantity", 2}, {"options", QJsonArray{}}}}}});
         QCOMPARE(placed.status, 201);
 
         // The orders tab shows it in the kiosk box, waiting.

@@ -157,10 +157,7 @@ public:
     }
 
     [[nodiscard]] QString baseUrl() const { return m_server.baseUrl(); }
-    [[nodiscard]] QSet<QString> orderUuids() const
-    {
-        return QSet<QString>(m_orders.keyBegin(), m_orders.keyEnd());
-    }
+    [[nodiscard]] QSet<QString> orderUuids() const { return QSet<QString>(m_orders.keyBegin(), m_orders.keyEnd()); }
     // Posts of a uuid the backend already held.
     [[nodiscard]] int repeatedPosts() const { return m_posts - static_cast<int>(m_orders.size()); }
     // Orders one writer posted more than once: only a crash may make an order go out again.
@@ -201,10 +198,7 @@ class TestOfflineQueueDurability : public QObject
     RecordingBackend m_backend;
     QSet<QString> m_acknowledged; // orders whose queueing returned, as the writers reported them
 
-    QString queuePath() const
-    {
-        return m_documents.filePath(QStringLiteral("waiter_offline/pending_orders.json"));
-    }
+    QString queuePath() const { return m_documents.filePath(QStringLiteral("waiter_offline/pending_orders.json")); }
 
     void startWriter(QProcess &writer, int orders, const QString &name) const
     {
@@ -285,8 +279,8 @@ private slots:
         // interrupted go out again (the backend keeps each once); without a kill in between,
         // nothing is posted twice.
         QCOMPARE(m_backend.postedTwiceByOneWriter(), QStringList());
-        qInfo("%d orders acknowledged, %d on the backend, %d posted again after %d kills",
-              int(m_acknowledged.size()), int(onBackend.size()), m_backend.repeatedPosts(), kills);
+        qInfo("%d orders acknowledged, %d on the backend, %d posted again after %d kills", int(m_acknowledged.size()),
+              int(onBackend.size()), m_backend.repeatedPosts(), kills);
     }
 };
 

@@ -122,14 +122,16 @@ class TestOrderFlowE2e : public QObject
 
     void expectTickets(const QString &reference)
     {
-        QVERIFY(flowWaitUntil([this] { return m_shift.kitchen->jobs().size() == 1 && m_shift.bar->jobs().size() == 1; }));
+        QVERIFY(
+            flowWaitUntil([this] { return m_shift.kitchen->jobs().size() == 1 && m_shift.bar->jobs().size() == 1; }));
         // Long names wrap on the ticket: the first line of each item is compared.
         const QStringList kitchenLines = ticketLines(m_shift.kitchen->jobs().first());
         QCOMPARE(kitchenLines.size(), 1);
         QVERIFY2(kitchenLines.first().startsWith("1x Tajine de poulet"), qPrintable(kitchenLines.first()));
         const QStringList barLines = ticketLines(m_shift.bar->jobs().first());
         QCOMPARE(barLines.size(), 1);
-        QVERIFY2(barLines.first().startsWith("2x Caf") && barLines.first().endsWith(" noir"), qPrintable(barLines.first()));
+        QVERIFY2(barLines.first().startsWith("2x Caf") && barLines.first().endsWith(" noir"),
+                 qPrintable(barLines.first()));
         QVERIFY2(m_shift.kitchen->jobs().first().transcript().contains(reference),
                  qPrintable(m_shift.kitchen->jobs().first().transcript()));
         QVERIFY(m_shift.kitchen->jobs().first().transcript().contains("Frites"));

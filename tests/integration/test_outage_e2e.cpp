@@ -102,8 +102,8 @@ private slots:
     {
         QVERIFY(m_shift.start(QStringLiteral("1111"), {}, kProgramTimeouts));
         const qint64 bound = m_shift.terminal->controller().answerBound().count();
-        m_shift.admin->setFault(QJsonObject{
-            {"mode", "slow"}, {"delay_ms", bound + 1500}, {"path_prefix", kOrdersPrefix}, {"times", 1}});
+        m_shift.admin->setFault(
+            QJsonObject{{"mode", "slow"}, {"delay_ms", bound + 1500}, {"path_prefix", kOrdersPrefix}, {"times", 1}});
 
         const SentFromScreen sent = sendFromScreen();
 

@@ -49,9 +49,10 @@ PrintJob ticketFor(const VirtualPrinterServer &printer, const QString &id, const
     job.id = id;
     job.type = PrintJobType::Preparation;
     job.createdAt = clock.now();
-    job.payload = QJsonObject{{"order", ticketOrder(id)},
-                              {"printer", QJsonObject{{"name", "Cuisine"}, {"host", "127.0.0.1"}, {"port", printer.port()}}},
-                              {"restaurant_name", "Le Port"}};
+    job.payload =
+        QJsonObject{{"order", ticketOrder(id)},
+                    {"printer", QJsonObject{{"name", "Cuisine"}, {"host", "127.0.0.1"}, {"port", printer.port()}}},
+                    {"restaurant_name", "Le Port"}};
     return job;
 }
 
@@ -100,7 +101,8 @@ private slots:
         QTest::addColumn<QString>("error");
         // The drop comes long before the write time-out, which would fail the job too: the row
         // fails the same way whichever comes first.
-        QTest::newRow("closes after 64 bytes") << int(VirtualPrinterServer::Mode::CloseAfterBytes) << 20000 << kUnreachable;
+        QTest::newRow("closes after 64 bytes")
+            << int(VirtualPrinterServer::Mode::CloseAfterBytes) << 20000 << kUnreachable;
         QTest::newRow("stalls, then drops the connection")
             << int(VirtualPrinterServer::Mode::StallThenDrop) << 20000 << kUnreachable;
         QTest::newRow("closes at once") << int(VirtualPrinterServer::Mode::CloseAtOnce) << 20000 << kUnreachable;

@@ -53,10 +53,11 @@ AppState restaurantState()
 
 WaiterOrder dinnerOrder()
 {
-    const QJsonArray items{QJsonObject{{"menu_item_id", 11}, {"name", "Tajine"}, {"quantity", 2}, {"line_total", 130}},
-                           QJsonObject{{"menu_item_id", 21}, {"name", "The menthe"}, {"quantity", 3}, {"line_total", 45}},
-                           QJsonObject{{"menu_item_id", 12}, {"name", "Couscous"}, {"quantity", 1}, {"line_total", 80}},
-                           QJsonObject{{"menu_item_id", 22}, {"name", "Jus orange"}, {"quantity", 1}, {"line_total", 20}}};
+    const QJsonArray items{
+        QJsonObject{{"menu_item_id", 11}, {"name", "Tajine"}, {"quantity", 2}, {"line_total", 130}},
+        QJsonObject{{"menu_item_id", 21}, {"name", "The menthe"}, {"quantity", 3}, {"line_total", 45}},
+        QJsonObject{{"menu_item_id", 12}, {"name", "Couscous"}, {"quantity", 1}, {"line_total", 80}},
+        QJsonObject{{"menu_item_id", 22}, {"name", "Jus orange"}, {"quantity", 1}, {"line_total", 20}}};
     return WaiterOrder::fromJson(QJsonObject{{"id", 42},
                                              {"reference", "CMD-0042"},
                                              {"total", 275},
@@ -89,7 +90,8 @@ class TestPrintRoutingE2e : public QObject
 
     void routeOrder()
     {
-        const PrintQueueRouting routing(*m_session, printers(), [this](const QString &text) { m_messages.append(text); });
+        const PrintQueueRouting routing(*m_session, printers(),
+                                        [this](const QString &text) { m_messages.append(text); });
         runSync(PreparationPrinting::printPreparationTickets(routing, restaurantState(), dinnerOrder()));
         waitForFlushToEnd();
     }
@@ -118,10 +120,16 @@ private slots:
         m_messages.clear();
 
         const QJsonArray printers{
-            QJsonObject{{"name", "Cuisine"}, {"host", "127.0.0.1"}, {"port", m_kitchen->port()},
-                        {"is_preparation", true}, {"category_ids", QJsonArray{3}}},
-            QJsonObject{{"name", "Bar"}, {"host", "127.0.0.1"}, {"port", m_bar->port()},
-                        {"is_preparation", true}, {"category_ids", QJsonArray{5}}},
+            QJsonObject{{"name", "Cuisine"},
+                        {"host", "127.0.0.1"},
+                        {"port", m_kitchen->port()},
+                        {"is_preparation", true},
+                        {"category_ids", QJsonArray{3}}},
+            QJsonObject{{"name", "Bar"},
+                        {"host", "127.0.0.1"},
+                        {"port", m_bar->port()},
+                        {"is_preparation", true},
+                        {"category_ids", QJsonArray{5}}},
             QJsonObject{{"name", "Caisse"}, {"host", "127.0.0.1"}, {"port", m_till->port()}, {"usage", "receipt"}}};
         m_store->setValue(SessionStore::kServerPrinters, QString::fromUtf8(QJsonDocument(printers).toJson()));
     }

@@ -183,9 +183,10 @@ private slots:
     {
         QTest::addColumn<QStringList>("listeners");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("three printers")
-            << QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.5"), QStringLiteral("127.0.0.77")}
-            << QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.5"), QStringLiteral("127.0.0.77")};
+        QTest::newRow("three printers") << QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.5"),
+                                                       QStringLiteral("127.0.0.77")}
+                                        << QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.5"),
+                                                       QStringLiteral("127.0.0.77")};
         QTest::newRow("first and last hosts, across batches")
             << QStringList{QStringLiteral("127.0.0.253"), QStringLiteral("127.0.0.33"), QStringLiteral("127.0.0.32"),
                            QStringLiteral("127.0.0.1")}

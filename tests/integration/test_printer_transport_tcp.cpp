@@ -138,11 +138,11 @@ private:
 
 // A printer that answers the status request its own way, then goes on as told.
 enum StatusScript {
-    AnswersGarbage, // three bytes that are no status
-    AnswersTooMuch, // a ready answer and more
-    AnswersLate, // a ready answer, after the transport stopped waiting
+    AnswersGarbage,        // three bytes that are no status
+    AnswersTooMuch,        // a ready answer and more
+    AnswersLate,           // a ready answer, after the transport stopped waiting
     AnswersThenNeverReads, // ready, then takes nothing more
-    AnswersThenCloses, // ready, then closes its side at once
+    AnswersThenCloses,     // ready, then closes its side at once
 };
 
 class StatusScriptedPrinter
@@ -242,8 +242,8 @@ public:
             return false;
         // Accepted connections inherit the listener's receive buffer.
         const int size = 16 * 1024;
-        return setsockopt(static_cast<int>(m_server.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &size,
-                          sizeof size) == 0;
+        return setsockopt(static_cast<int>(m_server.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &size, sizeof size)
+            == 0;
     }
     [[nodiscard]] quint16 port() const { return m_server.serverPort(); }
     [[nodiscard]] const QByteArray &received() const { return m_received; }
@@ -363,8 +363,8 @@ private slots:
         QElapsedTimer clock;
         clock.start();
 
-        const auto error = runSyncExpecting<PrinterTransportException>(
-            transport.send(loopback(printer.port()), bytes), 120000);
+        const auto error =
+            runSyncExpecting<PrinterTransportException>(transport.send(loopback(printer.port()), bytes), 120000);
         const qint64 elapsed = clock.elapsed();
 
         const qint64 timeoutMs = std::chrono::milliseconds(writeTimeout).count();
@@ -396,7 +396,8 @@ private slots:
         const qsizetype large = 50 * 1024 * 1024;
         // The time-outs that must not fire are far above each row's bound, so a loaded machine
         // cannot turn a fast failure into an apparent time-out or the reverse.
-        QTest::newRow("refused port fails fast") << int(RefusesConnections) << 30000 << 30000 << qsizetype(64) << 0 << 10000;
+        QTest::newRow("refused port fails fast")
+            << int(RefusesConnections) << 30000 << 30000 << qsizetype(64) << 0 << 10000;
         QTest::newRow("printer that never reads trips the write time-out")
             << int(NeverReads) << 30000 << 300 << large << 300 << 20000;
         QTest::newRow("connection dropped mid-stream fails fast")
@@ -469,7 +470,8 @@ private slots:
         clock.start();
         for (int i = 0; i < tickets; ++i) {
             const QByteArray bytes = "\x1b@Ticket " + QByteArray::number(i) + QByteArray("\n\x1dV\x42\x00", 5);
-            const auto error = runSyncExpecting<PrinterTransportException>(transport.send(loopback(port), bytes), 60000);
+            const auto error =
+                runSyncExpecting<PrinterTransportException>(transport.send(loopback(port), bytes), 60000);
             QVERIFY2(!error.has_value(), qPrintable(error ? error->message() : QString()));
         }
         QVERIFY2(clock.elapsed() < 15000, qPrintable(QStringLiteral("took %1 ms").arg(clock.elapsed())));
@@ -546,7 +548,8 @@ private slots:
         QTest::newRow("garbage") << int(AnswersGarbage) << qsizetype(300) << true;
         QTest::newRow("too long") << int(AnswersTooMuch) << qsizetype(300) << true;
         QTest::newRow("after the bound") << int(AnswersLate) << qsizetype(300) << true;
-        QTest::newRow("answers, then never reads a small ticket") << int(AnswersThenNeverReads) << qsizetype(300) << true;
+        QTest::newRow("answers, then never reads a small ticket")
+            << int(AnswersThenNeverReads) << qsizetype(300) << true;
         QTest::newRow("answers, then never reads a large job")
             << int(AnswersThenNeverReads) << qsizetype(50 * 1024 * 1024) << false;
         QTest::newRow("answers, then closes") << int(AnswersThenCloses) << qsizetype(300) << false;
@@ -564,8 +567,8 @@ private slots:
         QElapsedTimer clock;
         clock.start();
 
-        const auto error = runSyncExpecting<PrinterTransportException>(transport.send(loopback(printer.port()), bytes),
-                                                                       60000);
+        const auto error =
+            runSyncExpecting<PrinterTransportException>(transport.send(loopback(printer.port()), bytes), 60000);
 
         QVERIFY2(clock.elapsed() < 30000, qPrintable(QStringLiteral("took %1 ms").arg(clock.elapsed())));
         QCOMPARE(printer.connections(), 1);

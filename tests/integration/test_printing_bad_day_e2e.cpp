@@ -90,7 +90,8 @@ private slots:
         const WaiterOrder second = sendFromScreen(kHotDrinks, kCoffee, QVariant(4));
         QVERIFY(PrintQueueService::flushInProgress());
 
-        QVERIFY(badDayWaitUntil([this] { return m_shift.kitchen->jobs().size() == 1 && m_shift.bar->jobs().size() == 1; }));
+        QVERIFY(
+            badDayWaitUntil([this] { return m_shift.kitchen->jobs().size() == 1 && m_shift.bar->jobs().size() == 1; }));
         waitForFlushToEnd(kWaitMs);
         QVERIFY2(m_shift.kitchen->jobs().first().transcript().contains(first.reference),
                  qPrintable(m_shift.kitchen->jobs().first().transcript()));

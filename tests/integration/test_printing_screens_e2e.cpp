@@ -40,8 +40,8 @@ constexpr std::chrono::milliseconds kProbeTimeout{2000};
 
 PrintJob kitchenTicket(quint16 port)
 {
-    const QJsonObject order{{"id", 7}, {"reference", "CMD-0042"},
-                            {"items", QJsonArray{QJsonObject{{"name", "Tajine"}, {"quantity", 2}}}}};
+    const QJsonObject order{
+        {"id", 7}, {"reference", "CMD-0042"}, {"items", QJsonArray{QJsonObject{{"name", "Tajine"}, {"quantity", 2}}}}};
     PrintJob job;
     job.id = QStringLiteral("1773520860000000-0");
     job.type = PrintJobType::Preparation;
@@ -73,8 +73,12 @@ private slots:
         // A clock that stands still: the picture and the printout carry the same date.
         const std::shared_ptr<const Clock> clock =
             std::make_shared<FixedClock>(QDateTime(QDate(2026, 3, 14), QTime(20, 42), Qt::UTC), QTimeZone::utc());
-        m_f->services.setPrinters(PrintQueuePrinters{
-            [] { return std::make_shared<PrinterTransport>(nullptr, nullptr, kScreensConnectTimeout, kScreensWriteTimeout); }, clock});
+        m_f->services.setPrinters(PrintQueuePrinters{[] {
+                                                         return std::make_shared<PrinterTransport>(
+                                                             nullptr, nullptr, kScreensConnectTimeout,
+                                                             kScreensWriteTimeout);
+                                                     },
+                                                     clock});
     }
     void cleanup()
     {
@@ -99,8 +103,8 @@ private slots:
 
         // The flush that follows an order, started elsewhere: the page follows it by itself.
         queue.startFlush();
-        QTRY_COMPARE_WITH_TIMEOUT(onlySubtitle(page), QStringLiteral("En échec · Tentatives : 1 · Imprimante inaccessible."),
-                                  15000);
+        QTRY_COMPARE_WITH_TIMEOUT(onlySubtitle(page),
+                                  QStringLiteral("En échec · Tentatives : 1 · Imprimante inaccessible."), 15000);
         QCOMPARE(printer.connectionCount(), 0);
 
         // The picture of the stuck ticket, drawn without printing it.
@@ -163,7 +167,8 @@ private slots:
         QStringList rows;
         for (const QVariant &row : settings.search()->discoveredRows())
             rows.append(row.toMap().value("text").toString());
-        QCOMPARE(rows, (QStringList{QStringLiteral("127.0.0.1 :%1").arg(port), QStringLiteral("127.0.0.5 :%1").arg(port)}));
+        QCOMPARE(rows,
+                 (QStringList{QStringLiteral("127.0.0.1 :%1").arg(port), QStringLiteral("127.0.0.5 :%1").arg(port)}));
         QVERIFY(closing.connectionCount() >= 1);
         settings.search()->chooseDiscovered(1);
         QCOMPARE(settings.printers()->hostText(), QStringLiteral("127.0.0.5"));

@@ -58,15 +58,16 @@ class Terminal
 {
 public:
     Terminal(const QString &baseUrl, WaiterApi::Timeouts timeouts)
-        : m_session(m_store),
-          m_api(AppConfig(baseUrl), m_session, timeouts)
-    {
-    }
+        : m_session(m_store), m_api(AppConfig(baseUrl), m_session, timeouts)
+    { }
 
     WaiterApi &api() { return m_api; }
     void setTerminalToken(const QString &token) { m_store.setValue(SessionStore::kTerminalToken, token); }
     void setApiToken(const QString &token) { m_store.setValue(SessionStore::kApiToken, token); }
-    [[nodiscard]] QString terminalToken() const { return m_store.value(SessionStore::kTerminalToken).value_or(QString()); }
+    [[nodiscard]] QString terminalToken() const
+    {
+        return m_store.value(SessionStore::kTerminalToken).value_or(QString());
+    }
     [[nodiscard]] QString apiToken() const { return m_store.value(SessionStore::kApiToken).value_or(QString()); }
 
 private:
@@ -92,7 +93,8 @@ struct HttpAnswer
     }
 };
 
-QCoro::Task<HttpAnswer> exchange(QNetworkAccessManager *network, QNetworkRequest request, QByteArray method, QByteArray body)
+QCoro::Task<HttpAnswer> exchange(QNetworkAccessManager *network, QNetworkRequest request, QByteArray method,
+                                 QByteArray body)
 {
     request.setTransferTimeout(5000);
     QNetworkReply *reply = network->sendCustomRequest(request, method, body);
@@ -170,7 +172,8 @@ public:
         QStringList lines;
         while (const std::optional<HttpAnswer> next = takeAnswer()) {
             const QString code = next->json().value(QLatin1String("code")).toString();
-            lines.append(next->status < 400 ? QString::number(next->status) : QStringLiteral("%1 %2").arg(next->status).arg(code));
+            lines.append(next->status < 400 ? QString::number(next->status)
+                                            : QStringLiteral("%1 %2").arg(next->status).arg(code));
         }
         return lines;
     }
@@ -205,7 +208,8 @@ private:
 // A pairing request's head with these extra header lines; the body follows it.
 QByteArray pairingHead(const QByteArray &headers)
 {
-    return "POST /api/v1/waiter/pair HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" + headers + "\r\n";
+    return "POST /api/v1/waiter/pair HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" + headers
+        + "\r\n";
 }
 
 // A chunked body of these chunks, with its last chunk.
@@ -392,12 +396,12 @@ std::unique_ptr<Terminal> TestReferenceBackend::signedIn(const QString &pin, Wai
     return terminal;
 }
 
-WaiterOrder TestReferenceBackend::createOrder(Terminal &terminal, const QString &clientUuid, std::optional<qint64> tableId,
-                                              const QList<OrderRequestLine> &items)
+WaiterOrder TestReferenceBackend::createOrder(Terminal &terminal, const QString &clientUuid,
+                                              std::optional<qint64> tableId, const QList<OrderRequestLine> &items)
 {
-    const QJsonObject answer = runSync(terminal.api().createOrder(clientUuid, items, QString(), QString(),
-                                                                  QDateTime::currentDateTimeUtc(), QStringLiteral("local"),
-                                                                  QString(), tableId));
+    const QJsonObject answer =
+        runSync(terminal.api().createOrder(clientUuid, items, QString(), QString(), QDateTime::currentDateTimeUtc(),
+                                           QStringLiteral("local"), QString(), tableId));
     return WaiterOrder::fromJson(answer);
 }
 
@@ -413,7 +417,8 @@ void TestReferenceBackend::pairingFlow()
     QCOMPARE(code.size(), 6);
     QCOMPARE(started.value(QLatin1String("name")).toString(), QStringLiteral("Téléphone serveur"));
 
-    QCOMPARE(runSync(terminal.api().pairStatus(uuid)).value(QLatin1String("status")).toString(), QStringLiteral("pending"));
+    QCOMPARE(runSync(terminal.api().pairStatus(uuid)).value(QLatin1String("status")).toString(),
+             QStringLiteral("pending"));
     const auto early = runSyncExpecting<ApiException>(terminal.api().pairClaim(uuid));
     QVERIFY(early);
     QCOMPARE(early->statusCode(), 409);
@@ -421,13 +426,16 @@ void TestReferenceBackend::pairingFlow()
 
     // A manager may type the code in lower case.
     QCOMPARE(admin("POST", QStringLiteral("/admin/pairings/%1/confirm").arg(code.toLower())).status, 200);
-    QCOMPARE(runSync(terminal.api().pairStatus(uuid)).value(QLatin1String("status")).toString(), QStringLiteral("paired"));
+    QCOMPARE(runSync(terminal.api().pairStatus(uuid)).value(QLatin1String("status")).toString(),
+             QStringLiteral("paired"));
 
     const QJsonObject claimed = runSync(terminal.api().pairClaim(uuid));
     const QString token = claimed.value(QLatin1String("token")).toString();
     QVERIFY(!token.isEmpty());
-    QCOMPARE(claimed.value(QLatin1String("client")).toObject().value(QLatin1String("name")).toString(), QStringLiteral("Café Atlas"));
-    const QString terminalUuid = claimed.value(QLatin1String("terminal")).toObject().value(QLatin1String("uuid")).toString();
+    QCOMPARE(claimed.value(QLatin1String("client")).toObject().value(QLatin1String("name")).toString(),
+             QStringLiteral("Café Atlas"));
+    const QString terminalUuid =
+        claimed.value(QLatin1String("terminal")).toObject().value(QLatin1String("uuid")).toString();
     QVERIFY(!terminalUuid.isEmpty());
     QVERIFY(terminalUuid != uuid);
 
@@ -440,11 +448,13 @@ void TestReferenceBackend::pairingFlow()
     const QJsonObject login = runSync(terminal.api().login(std::nullopt, std::nullopt, kWaiterPin));
     QCOMPARE(login.value(QLatin1String("terminal")).toObject().value(QLatin1String("uuid")).toString(), terminalUuid);
 
-    const auto unknownStatus = runSyncExpecting<ApiException>(terminal.api().pairStatus(QStringLiteral("no-such-uuid")));
+    const auto unknownStatus =
+        runSyncExpecting<ApiException>(terminal.api().pairStatus(QStringLiteral("no-such-uuid")));
     QVERIFY(unknownStatus);
     QCOMPARE(unknownStatus->statusCode(), 404);
-    QCOMPARE(admin("POST", QStringLiteral("/admin/pairings/ZZZZZZ/confirm")).json().value(QLatin1String("code")).toString(),
-             QStringLiteral("pairing_not_found"));
+    QCOMPARE(
+        admin("POST", QStringLiteral("/admin/pairings/ZZZZZZ/confirm")).json().value(QLatin1String("code")).toString(),
+        QStringLiteral("pairing_not_found"));
 }
 
 void TestReferenceBackend::autoConfirmedPairing()
@@ -470,21 +480,47 @@ void TestReferenceBackend::login_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("waiterName");
 
-    QTest::newRow("manager by PIN") << "paired" << kManagerPin << "" << "" << 200 << "" << "Salma Bennani";
-    QTest::newRow("waiter by PIN") << "paired" << kWaiterPin << "" << "" << 200 << "" << "Youssef Amrani";
-    QTest::newRow("cashier by PIN") << "paired" << kCashierPin << "" << "" << 200 << "" << "Nadia Tazi";
-    QTest::newRow("manager by e-mail") << "paired" << "" << kManagerEmail << kManagerPassword << 200 << "" << "Salma Bennani";
-    QTest::newRow("e-mail in capitals") << "paired" << "" << kManagerEmail.toUpper() << kManagerPassword << 200 << ""
+    QTest::newRow("manager by PIN") << "paired" << kManagerPin << ""
+                                    << "" << 200 << ""
+                                    << "Salma Bennani";
+    QTest::newRow("waiter by PIN") << "paired" << kWaiterPin << ""
+                                   << "" << 200 << ""
+                                   << "Youssef Amrani";
+    QTest::newRow("cashier by PIN") << "paired" << kCashierPin << ""
+                                    << "" << 200 << ""
+                                    << "Nadia Tazi";
+    QTest::newRow("manager by e-mail") << "paired"
+                                       << "" << kManagerEmail << kManagerPassword << 200 << ""
+                                       << "Salma Bennani";
+    QTest::newRow("e-mail in capitals") << "paired"
+                                        << "" << kManagerEmail.toUpper() << kManagerPassword << 200 << ""
                                         << "Salma Bennani";
-    QTest::newRow("PIN, e-mail and password all right") << "paired" << kManagerPin << kManagerEmail << kManagerPassword
-                                                        << 200 << "" << "Salma Bennani";
-    QTest::newRow("wrong PIN") << "paired" << "9999" << "" << "" << 422 << "invalid_credentials" << "";
-    QTest::newRow("wrong password") << "paired" << "" << kManagerEmail << "atlas" << 422 << "invalid_credentials" << "";
-    QTest::newRow("password of another case") << "paired" << "" << kManagerEmail << kManagerPassword.toUpper() << 422
-                                              << "invalid_credentials" << "";
-    QTest::newRow("nothing to sign in with") << "paired" << "" << "" << "" << 422 << "invalid_credentials" << "";
-    QTest::newRow("no terminal token") << "none" << kManagerPin << "" << "" << 401 << "missing_terminal_token" << "";
-    QTest::newRow("unknown terminal token") << "forged-token" << kManagerPin << "" << "" << 401 << "terminal_unpaired" << "";
+    QTest::newRow("PIN, e-mail and password all right")
+        << "paired" << kManagerPin << kManagerEmail << kManagerPassword << 200 << ""
+        << "Salma Bennani";
+    QTest::newRow("wrong PIN") << "paired"
+                               << "9999"
+                               << ""
+                               << "" << 422 << "invalid_credentials"
+                               << "";
+    QTest::newRow("wrong password") << "paired"
+                                    << "" << kManagerEmail << "atlas" << 422 << "invalid_credentials"
+                                    << "";
+    QTest::newRow("password of another case")
+        << "paired"
+        << "" << kManagerEmail << kManagerPassword.toUpper() << 422 << "invalid_credentials"
+        << "";
+    QTest::newRow("nothing to sign in with") << "paired"
+                                             << ""
+                                             << ""
+                                             << "" << 422 << "invalid_credentials"
+                                             << "";
+    QTest::newRow("no terminal token") << "none" << kManagerPin << ""
+                                       << "" << 401 << "missing_terminal_token"
+                                       << "";
+    QTest::newRow("unknown terminal token") << "forged-token" << kManagerPin << ""
+                                            << "" << 401 << "terminal_unpaired"
+                                            << "";
 }
 
 void TestReferenceBackend::login()
@@ -504,7 +540,8 @@ void TestReferenceBackend::login()
         terminal->setTerminalToken(terminalToken);
 
     if (status != 200) {
-        const auto refused = runSyncExpecting<ApiException>(terminal->api().login(given(email), given(password), given(pin)));
+        const auto refused =
+            runSyncExpecting<ApiException>(terminal->api().login(given(email), given(password), given(pin)));
         QVERIFY(refused);
         QCOMPARE(refused->statusCode(), status);
         QCOMPARE(refused->code(), code);
@@ -515,7 +552,8 @@ void TestReferenceBackend::login()
     const QString token = answer.value(QLatin1String("token")).toString();
     QVERIFY(!token.isEmpty());
     QCOMPARE(answer.value(QLatin1String("waiter")).toObject().value(QLatin1String("name")).toString(), waiterName);
-    QCOMPARE(answer.value(QLatin1String("client")).toObject().value(QLatin1String("name")).toString(), QStringLiteral("Café Atlas"));
+    QCOMPARE(answer.value(QLatin1String("client")).toObject().value(QLatin1String("name")).toString(),
+             QStringLiteral("Café Atlas"));
     // Secrets never leave the backend.
     QVERIFY(!answer.value(QLatin1String("waiter")).toObject().contains(QLatin1String("pin")));
     QVERIFY(!answer.value(QLatin1String("waiter")).toObject().contains(QLatin1String("password")));
@@ -539,7 +577,8 @@ void TestReferenceBackend::bootstrapReadsAsTheTerminalsRecords()
     QCOMPARE(profile.role, QStringLiteral("manager"));
 
     RestaurantInfo restaurant;
-    QVERIFY_THROWS_NO_EXCEPTION(restaurant = RestaurantInfo::fromJson(document.value(QLatin1String("client")).toObject()));
+    QVERIFY_THROWS_NO_EXCEPTION(restaurant =
+                                    RestaurantInfo::fromJson(document.value(QLatin1String("client")).toObject()));
     QCOMPARE(restaurant.name, QStringLiteral("Café Atlas"));
     QCOMPARE(restaurant.currency, QStringLiteral("MAD"));
     QStringList keys;
@@ -588,7 +627,8 @@ void TestReferenceBackend::bootstrapReadsAsTheTerminalsRecords()
     QCOMPARE(withoutPrice, 1);
     QVERIFY(withOptions > 0);
 
-    const QJsonArray printers = document.value(QLatin1String("printer")).toObject().value(QLatin1String("printers")).toArray();
+    const QJsonArray printers =
+        document.value(QLatin1String("printer")).toObject().value(QLatin1String("printers")).toArray();
     QSet<int> ports;
     int preparation = 0;
     int receipt = 0;
@@ -615,7 +655,10 @@ void TestReferenceBackend::bootstrapReadsAsTheTerminalsRecords()
     // The floor-plan answer carries the same tables and the two booleans.
     const QJsonObject floorPlan = runSync(terminal->api().tables());
     QCOMPARE(floorPlan.value(QLatin1String("tables")).toArray(), document.value(QLatin1String("tables")).toArray());
-    QVERIFY(floorPlan.value(QLatin1String("settings")).toObject().value(QLatin1String("waiter_confirm_cart_leave")).isBool());
+    QVERIFY(floorPlan.value(QLatin1String("settings"))
+                .toObject()
+                .value(QLatin1String("waiter_confirm_cart_leave"))
+                .isBool());
 }
 
 void TestReferenceBackend::profilesFollowTheRoles_data()
@@ -646,7 +689,8 @@ void TestReferenceBackend::profilesFollowTheRoles()
     QFETCH(bool, takeAway);
 
     std::unique_ptr<Terminal> terminal = signedIn(pin);
-    const WaiterProfile profile = WaiterProfile::fromJson(runSync(terminal->api().bootstrap()).value(QLatin1String("waiter")).toObject());
+    const WaiterProfile profile =
+        WaiterProfile::fromJson(runSync(terminal->api().bootstrap()).value(QLatin1String("waiter")).toObject());
     QCOMPARE(profile.role, role);
     QCOMPARE(profile.canTakeOrders(), takeOrders);
     QCOMPARE(profile.canAcceptPayment, acceptPayment);
@@ -682,18 +726,19 @@ void TestReferenceBackend::createdOrderIsPricedFromTheMenu_data()
     QTest::newRow("options add their deltas to each unit")
         << requestLines(R"([{"item_id":102,"quantity":2,"options":[1,2]}])") << 48.0 << 2 << 24.0
         << QStringList{"Double", "Lait d’amande"} << qint64(1) << "Table 1";
-    QTest::newRow("several lines") << requestLines(R"([{"item_id":121,"quantity":2,"options":[5]},{"item_id":112,"quantity":3,"options":[]}])")
+    QTest::newRow("several lines") << requestLines(
+        R"([{"item_id":121,"quantity":2,"options":[5]},{"item_id":112,"quantity":3,"options":[]}])")
                                    << 174.0 << 5 << 75.0 << QStringList{"Frites"} << qint64(1) << "Table 1";
-    QTest::newRow("item without price costs its options") << requestLines(R"([{"item_id":124,"quantity":3,"options":[5]}])")
-                                                          << 30.0 << 3 << 10.0 << QStringList{"Frites"} << qint64(1)
-                                                          << "Table 1";
-    QTest::newRow("options of the second menu") << requestLines(R"([{"item_id":201,"quantity":1,"options":[21,22]}])") << 61.0 << 1
-                                                << 61.0 << QStringList{"Œuf supplémentaire", "Jus d’orange"} << qint64(13)
-                                                << "Terrasse 3";
-    QTest::newRow("a free option") << requestLines(R"([{"item_id":103,"quantity":4,"options":[3]}])") << 40.0 << 4 << 10.0
-                                   << QStringList{"Sans sucre"} << qint64(1) << "Table 1";
-    QTest::newRow("one line of the second menu, no option") << requestLines(R"([{"item_id":211}])") << 7.0 << 1 << 7.0 << QStringList()
-                                                 << qint64(13) << "Terrasse 3";
+    QTest::newRow("item without price costs its options")
+        << requestLines(R"([{"item_id":124,"quantity":3,"options":[5]}])") << 30.0 << 3 << 10.0 << QStringList{"Frites"}
+        << qint64(1) << "Table 1";
+    QTest::newRow("options of the second menu")
+        << requestLines(R"([{"item_id":201,"quantity":1,"options":[21,22]}])") << 61.0 << 1 << 61.0
+        << QStringList{"Œuf supplémentaire", "Jus d’orange"} << qint64(13) << "Terrasse 3";
+    QTest::newRow("a free option") << requestLines(R"([{"item_id":103,"quantity":4,"options":[3]}])") << 40.0 << 4
+                                   << 10.0 << QStringList{"Sans sucre"} << qint64(1) << "Table 1";
+    QTest::newRow("one line of the second menu, no option")
+        << requestLines(R"([{"item_id":211}])") << 7.0 << 1 << 7.0 << QStringList() << qint64(13) << "Terrasse 3";
 }
 
 void TestReferenceBackend::createdOrderIsPricedFromTheMenu()
@@ -744,19 +789,23 @@ void TestReferenceBackend::invalidOrdersAreRefused_data()
     QTest::addColumn<QString>("code");
 
     QTest::newRow("no items") << QJsonArray() << qint64(1) << "empty_order";
-    QTest::newRow("unknown item") << itemsOf(R"([{"item_id":999,"quantity":1,"options":[]}])") << qint64(1) << "unknown_item";
-    QTest::newRow("item id as text") << itemsOf(R"([{"item_id":"101","quantity":1,"options":[]}])") << qint64(1) << "unknown_item";
+    QTest::newRow("unknown item") << itemsOf(R"([{"item_id":999,"quantity":1,"options":[]}])") << qint64(1)
+                                  << "unknown_item";
+    QTest::newRow("item id as text") << itemsOf(R"([{"item_id":"101","quantity":1,"options":[]}])") << qint64(1)
+                                     << "unknown_item";
     QTest::newRow("item not an object") << itemsOf(R"([101])") << qint64(1) << "invalid_item";
-    QTest::newRow("option the item lacks") << itemsOf(R"([{"item_id":101,"quantity":1,"options":[2]}])") << qint64(1)
-                                           << "unknown_option";
-    QTest::newRow("option of another menu") << itemsOf(R"([{"item_id":101,"quantity":1,"options":[21]}])") << qint64(1)
-                                            << "unknown_option";
+    QTest::newRow("option the item lacks")
+        << itemsOf(R"([{"item_id":101,"quantity":1,"options":[2]}])") << qint64(1) << "unknown_option";
+    QTest::newRow("option of another menu")
+        << itemsOf(R"([{"item_id":101,"quantity":1,"options":[21]}])") << qint64(1) << "unknown_option";
     QTest::newRow("options not a list") << itemsOf(R"([{"item_id":101,"quantity":1,"options":5}])") << qint64(1)
                                         << "invalid_options";
-    QTest::newRow("quantity zero") << itemsOf(R"([{"item_id":101,"quantity":0,"options":[]}])") << qint64(1) << "invalid_quantity";
+    QTest::newRow("quantity zero") << itemsOf(R"([{"item_id":101,"quantity":0,"options":[]}])") << qint64(1)
+                                   << "invalid_quantity";
     QTest::newRow("fractional quantity") << itemsOf(R"([{"item_id":101,"quantity":1.5,"options":[]}])") << qint64(1)
                                          << "invalid_quantity";
-    QTest::newRow("second line wrong") << itemsOf(R"([{"item_id":101},{"item_id":998}])") << qint64(1) << "unknown_item";
+    QTest::newRow("second line wrong") << itemsOf(R"([{"item_id":101},{"item_id":998}])") << qint64(1)
+                                       << "unknown_item";
     QTest::newRow("unknown table") << toJsonArray(singleItem(101)) << qint64(99) << "unknown_table";
 }
 
@@ -770,9 +819,9 @@ void TestReferenceBackend::invalidOrdersAreRefused()
     std::unique_ptr<Terminal> terminal = signedIn(kManagerPin);
     const int before = adminOrders().value(QLatin1String("count")).toInt();
     const QJsonObject body{{"client_uuid", uuidOf("refused-1")}, {"table_id", tableId}, {"items", items}};
-    const HttpAnswer refused = http("POST", QStringLiteral("/api/v1/waiter/orders"),
-                                    QJsonDocument(body).toJson(QJsonDocument::Compact),
-                                    {{"Authorization", "Bearer " + terminal->apiToken().toUtf8()}});
+    const HttpAnswer refused =
+        http("POST", QStringLiteral("/api/v1/waiter/orders"), QJsonDocument(body).toJson(QJsonDocument::Compact),
+             {{"Authorization", "Bearer " + terminal->apiToken().toUtf8()}});
     QCOMPARE(refused.status, 422);
     QCOMPARE(refused.json().value(QLatin1String("code")).toString(), code);
     QVERIFY(!refused.json().value(QLatin1String("message")).toString().isEmpty());
@@ -851,9 +900,10 @@ void TestReferenceBackend::ordersFollowScopeAndWaiter()
     const QSet<qint64> ids = idsOf(orders);
     QCOMPARE(ids.contains(waitersOrder.id), seesWaitersOrder);
     QCOMPARE(ids.contains(managersOrder.id), seesManagersOrder);
-    const std::optional<qint64> onlyWaiter = scope == QLatin1String("me") ? std::optional<qint64>(WaiterProfile::fromJson(
-                                                 runSync(viewer->api().bootstrap()).value(QLatin1String("waiter")).toObject()).id)
-                                                                           : filter;
+    const std::optional<qint64> onlyWaiter = scope == QLatin1String("me")
+        ? std::optional<qint64>(
+            WaiterProfile::fromJson(runSync(viewer->api().bootstrap()).value(QLatin1String("waiter")).toObject()).id)
+        : filter;
     QDateTime previous;
     for (const QJsonValue value : orders) {
         const WaiterOrder order = WaiterOrder::fromJson(value.toObject());
@@ -878,7 +928,8 @@ void TestReferenceBackend::payingTheLastOrderFreesTheTable()
     QCOMPARE(table->status, QStringLiteral("occupied"));
     QCOMPARE(table->openOrders.size(), 2);
 
-    const WaiterOrder paid = WaiterOrder::fromJson(runSync(terminal->api().payOrder(first.id, QStringLiteral("card"), QStringLiteral("local"))));
+    const WaiterOrder paid = WaiterOrder::fromJson(
+        runSync(terminal->api().payOrder(first.id, QStringLiteral("card"), QStringLiteral("local"))));
     QCOMPARE(paid.id, first.id);
     QCOMPARE(paid.paymentStatus, QStringLiteral("paid"));
     table = tableOf(runSync(terminal->api().tables()), 3);
@@ -968,8 +1019,10 @@ void TestReferenceBackend::kioskOrdersAreListedAndConfirmed()
     QCOMPARE(dineIn.kioskTerminalName, QStringLiteral("Borne test"));
     QVERIFY(!dineIn.confirmedAt);
 
-    const HttpAnswer addedTakeAway = admin("POST", QStringLiteral("/admin/kiosk-orders"),
-                                           QJsonObject{{"place_label", "À emporter"}, {"payment_method", "card"}, {"items", toJsonArray(singleItem(211))}});
+    const HttpAnswer addedTakeAway =
+        admin("POST", QStringLiteral("/admin/kiosk-orders"),
+              QJsonObject{
+                  {"place_label", "À emporter"}, {"payment_method", "card"}, {"items", toJsonArray(singleItem(211))}});
     const WaiterOrder takeAway = WaiterOrder::fromJson(addedTakeAway.json().value(QLatin1String("order")).toObject());
     QCOMPARE(takeAway.paymentStatus, QStringLiteral("paid"));
     QVERIFY(takeAway.pickupNumber != dineIn.pickupNumber);
@@ -987,7 +1040,8 @@ void TestReferenceBackend::kioskOrdersAreListedAndConfirmed()
     QCOMPARE(table->status, QStringLiteral("occupied"));
     QCOMPARE(table->openOrders.first().id, dineIn.id);
 
-    const WaiterOrder unseated = WaiterOrder::fromJson(runSync(terminal->api().confirmKioskOrder(takeAway.id, std::nullopt)));
+    const WaiterOrder unseated =
+        WaiterOrder::fromJson(runSync(terminal->api().confirmKioskOrder(takeAway.id, std::nullopt)));
     QVERIFY(unseated.confirmedAt);
     QVERIFY(!unseated.tableName);
     QCOMPARE(unseated.placeLabel, QStringLiteral("À emporter"));
@@ -1020,7 +1074,9 @@ void TestReferenceBackend::kioskOrdersAreListedAndConfirmed()
 void TestReferenceBackend::kioskConfirmationRefusals()
 {
     std::unique_ptr<Terminal> terminal = signedIn(kManagerPin);
-    const QJsonObject added = admin("POST", QStringLiteral("/admin/kiosk-orders"), QJsonObject{{"items", toJsonArray(singleItem(101))}}).json();
+    const QJsonObject added =
+        admin("POST", QStringLiteral("/admin/kiosk-orders"), QJsonObject{{"items", toJsonArray(singleItem(101))}})
+            .json();
     const qint64 kioskId = added.value(QLatin1String("order")).toObject().value(QLatin1String("id")).toInteger();
     const WaiterOrder staffOrder = createOrder(*terminal, uuidOf("not-kiosk"), 3, singleItem(101));
 
@@ -1037,7 +1093,8 @@ void TestReferenceBackend::kioskConfirmationRefusals()
         {9999, std::nullopt, 404, "order_not_found"},
     };
     for (const Case &refusal : cases) {
-        const auto refused = runSyncExpecting<ApiException>(terminal->api().confirmKioskOrder(refusal.orderId, refusal.tableId));
+        const auto refused =
+            runSyncExpecting<ApiException>(terminal->api().confirmKioskOrder(refusal.orderId, refusal.tableId));
         QVERIFY2(refused, refusal.code);
         QCOMPARE(refused->statusCode(), refusal.status);
         QCOMPARE(refused->code(), QString::fromLatin1(refusal.code));
@@ -1048,7 +1105,8 @@ void TestReferenceBackend::kioskConfirmationRefusals()
     QCOMPARE(twice->statusCode(), 409);
     QCOMPARE(twice->code(), QStringLiteral("already_confirmed"));
 
-    const HttpAnswer badKiosk = admin("POST", QStringLiteral("/admin/kiosk-orders"), QJsonObject{{"items", QJsonArray()}});
+    const HttpAnswer badKiosk =
+        admin("POST", QStringLiteral("/admin/kiosk-orders"), QJsonObject{{"items", QJsonArray()}});
     QCOMPARE(badKiosk.status, 422);
     QCOMPARE(badKiosk.json().value(QLatin1String("code")).toString(), QStringLiteral("empty_order"));
 }
@@ -1099,7 +1157,8 @@ void TestReferenceBackend::logoutAndMissingTokensAnswerUnauthenticated()
 
     // The terminal token is no staff credential.
     terminal->setApiToken(terminal->terminalToken());
-    const auto terminalTokenAsApiToken = runSyncExpecting<ApiException>(terminal->api().orders(QStringLiteral("me"), std::nullopt));
+    const auto terminalTokenAsApiToken =
+        runSyncExpecting<ApiException>(terminal->api().orders(QStringLiteral("me"), std::nullopt));
     QVERIFY(terminalTokenAsApiToken);
     QCOMPARE(terminalTokenAsApiToken->statusCode(), 401);
 }
@@ -1114,22 +1173,28 @@ void TestReferenceBackend::faultModes_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("none") << QJsonObject{{"mode", "none"}} << 5000 << 200 << "" << "";
+    QTest::newRow("none") << QJsonObject{{"mode", "none"}} << 5000 << 200 << ""
+                          << "";
     QTest::newRow("no answer") << QJsonObject{{"mode", "no_answer"}} << 300 << 0 << "" << kBackendUnreachable;
-    QTest::newRow("slow, past the time-out") << QJsonObject{{"mode", "slow"}, {"delay_ms", 1000}} << 300 << 0 << "" << kBackendUnreachable;
-    QTest::newRow("slow, within the time-out") << QJsonObject{{"mode", "slow"}, {"delay_ms", 150}} << 5000 << 200 << "" << "";
+    QTest::newRow("slow, past the time-out")
+        << QJsonObject{{"mode", "slow"}, {"delay_ms", 1000}} << 300 << 0 << "" << kBackendUnreachable;
+    QTest::newRow("slow, within the time-out") << QJsonObject{{"mode", "slow"}, {"delay_ms", 150}} << 5000 << 200 << ""
+                                               << "";
     QTest::newRow("refuse 422") << QJsonObject{{"mode", "refuse_422"}} << 5000 << 422 << "refused"
                                 << "Requête refusée par le serveur.";
     QTest::newRow("refuse 422 with its own words")
-        << QJsonObject{{"mode", "refuse_422"}, {"code", "out_of_stock"}, {"message", "  Rupture de stock.  "}} << 5000 << 422
-        << "out_of_stock" << "Rupture de stock.";
+        << QJsonObject{{"mode", "refuse_422"}, {"code", "out_of_stock"}, {"message", "  Rupture de stock.  "}} << 5000
+        << 422 << "out_of_stock"
+        << "Rupture de stock.";
     QTest::newRow("HTML 500") << QJsonObject{{"mode", "html_500"}} << 5000 << 500 << "" << kBackendUnreachable;
     QTest::newRow("unauthorized") << QJsonObject{{"mode", "unauthorized"}} << 5000 << 401 << "unauthenticated"
                                   << "Session expirée. Reconnectez-vous.";
-    QTest::newRow("unauthorized, session closed") << QJsonObject{{"mode", "unauthorized"}, {"code", "session_closed"}} << 5000 << 401
-                                                  << "session_closed" << "Session expirée. Reconnectez-vous.";
-    QTest::newRow("unauthorized, terminal unpaired") << QJsonObject{{"mode", "unauthorized"}, {"code", "terminal_unpaired"}} << 5000
-                                                     << 401 << "terminal_unpaired" << "Session expirée. Reconnectez-vous.";
+    QTest::newRow("unauthorized, session closed")
+        << QJsonObject{{"mode", "unauthorized"}, {"code", "session_closed"}} << 5000 << 401 << "session_closed"
+        << "Session expirée. Reconnectez-vous.";
+    QTest::newRow("unauthorized, terminal unpaired")
+        << QJsonObject{{"mode", "unauthorized"}, {"code", "terminal_unpaired"}} << 5000 << 401 << "terminal_unpaired"
+        << "Session expirée. Reconnectez-vous.";
 }
 
 void TestReferenceBackend::faultModes()
@@ -1182,7 +1247,8 @@ void TestReferenceBackend::faultLimitedToSomeRequests()
         QCOMPARE(failed->statusCode(), 500);
     }
     QVERIFY(!runSync(terminal->api().tables()).isEmpty());
-    QCOMPARE(admin("GET", QStringLiteral("/admin/fault")).json().value(QLatin1String("mode")).toString(), QStringLiteral("none"));
+    QCOMPARE(admin("GET", QStringLiteral("/admin/fault")).json().value(QLatin1String("mode")).toString(),
+             QStringLiteral("none"));
 }
 
 void TestReferenceBackend::slowAnswerStillCreatesTheOrderOnce()
@@ -1219,7 +1285,8 @@ void TestReferenceBackend::unknownFaultIsRefused()
         QCOMPARE(answer.status, 422);
         QCOMPARE(answer.json().value(QLatin1String("code")).toString(), QStringLiteral("invalid_fault"));
     }
-    QCOMPARE(admin("GET", QStringLiteral("/admin/fault")).json().value(QLatin1String("mode")).toString(), QStringLiteral("none"));
+    QCOMPARE(admin("GET", QStringLiteral("/admin/fault")).json().value(QLatin1String("mode")).toString(),
+             QStringLiteral("none"));
 }
 
 // --- Reset, settings, labels ---------------------------------------------------------------
@@ -1237,7 +1304,8 @@ void TestReferenceBackend::resetRestoresTheSeed()
     QCOMPARE(admin("POST", QStringLiteral("/admin/reset")).status, 200);
 
     QCOMPARE(adminOrders().value(QLatin1String("count")).toInt(), seededCount);
-    QCOMPARE(admin("GET", QStringLiteral("/admin/fault")).json().value(QLatin1String("mode")).toString(), QStringLiteral("none"));
+    QCOMPARE(admin("GET", QStringLiteral("/admin/fault")).json().value(QLatin1String("mode")).toString(),
+             QStringLiteral("none"));
     // Credentials are part of the state: both the staff session and the pairing are gone.
     const auto staff = runSyncExpecting<ApiException>(terminal->api().tables());
     QVERIFY(staff);
@@ -1261,8 +1329,8 @@ void TestReferenceBackend::ticketNumberMode()
     QCOMPARE(settings.value(QLatin1String("ticket_number_mode")).toString(), QStringLiteral("local"));
 
     const auto send = [&](const QString &uuid, const QString &localReference) {
-        return WaiterOrder::fromJson(runSync(terminal->api().createOrder(uuid, singleItem(101), localReference, QString(),
-                                                                         std::nullopt, QString(), QString(), 2)));
+        return WaiterOrder::fromJson(runSync(terminal->api().createOrder(
+            uuid, singleItem(101), localReference, QString(), std::nullopt, QString(), QString(), 2)));
     };
     const WaiterOrder local = send(uuidOf("numbered-1"), QStringLiteral("SAB12-42"));
     QCOMPARE(local.reference, QStringLiteral("SAB12-42"));
@@ -1333,15 +1401,21 @@ void TestReferenceBackend::releaseFeedServesPublishedReleases()
     const QString feed = QStringLiteral("/api/v1/apps/waiter/windows");
     const HttpAnswer none = http("GET", feed + QStringLiteral("/update"));
     QCOMPARE(none.status, 404);
-    QCOMPARE(http("GET", feed + QStringLiteral("/releases")).json().value(QLatin1String("releases")).toArray().size(), 0);
+    QCOMPARE(http("GET", feed + QStringLiteral("/releases")).json().value(QLatin1String("releases")).toArray().size(),
+             0);
 
     QByteArray older(3000, '\0');
     for (int i = 0; i < older.size(); ++i)
         older[i] = static_cast<char>(i % 251);
     const QByteArray newer = QByteArray("MZ installer ") + QByteArray(2000, 'x');
-    QCOMPARE(http("POST", QStringLiteral("/admin/releases?version=1.9.9&build_number=7&file_name=tavelo-setup.exe"), older).status, 201);
+    QCOMPARE(
+        http("POST", QStringLiteral("/admin/releases?version=1.9.9&build_number=7&file_name=tavelo-setup.exe"), older)
+            .status,
+        201);
     const HttpAnswer published = http(
-        "POST", QStringLiteral("/admin/releases?version=v1.10.0%2B12&urgent=1&urgent_countdown_seconds=30&notes=Corrections"), newer);
+        "POST",
+        QStringLiteral("/admin/releases?version=v1.10.0%2B12&urgent=1&urgent_countdown_seconds=30&notes=Corrections"),
+        newer);
     QCOMPARE(published.status, 201);
     // A newer build of an older version is not the newest release.
     QCOMPARE(http("POST", QStringLiteral("/admin/releases?version=1.9.9&build_number=99"), older).status, 201);
@@ -1357,12 +1431,14 @@ void TestReferenceBackend::releaseFeedServesPublishedReleases()
     QCOMPARE(update.value(QLatin1String("sha256")).toString(),
              QString::fromLatin1(QCryptographicHash::hash(newer, QCryptographicHash::Sha256).toHex()));
 
-    const QJsonArray history = http("GET", feed + QStringLiteral("/releases")).json().value(QLatin1String("releases")).toArray();
+    const QJsonArray history =
+        http("GET", feed + QStringLiteral("/releases")).json().value(QLatin1String("releases")).toArray();
     QCOMPARE(history.size(), 3);
     QCOMPARE(history.at(0).toObject().value(QLatin1String("version")).toString(), QStringLiteral("1.10.0"));
     QCOMPARE(history.at(1).toObject().value(QLatin1String("build_number")).toInt(), 99);
     QCOMPARE(history.at(2).toObject().value(QLatin1String("build_number")).toInt(), 7);
-    QVERIFY(history.at(2).toObject().value(QLatin1String("url")).toString().endsWith(QLatin1String("/tavelo-setup.exe")));
+    QVERIFY(
+        history.at(2).toObject().value(QLatin1String("url")).toString().endsWith(QLatin1String("/tavelo-setup.exe")));
 
     // The file as published, whole or from an offset.
     const QString url = update.value(QLatin1String("url")).toString();
@@ -1374,7 +1450,8 @@ void TestReferenceBackend::releaseFeedServesPublishedReleases()
     const HttpAnswer tail = http("GET", filePath, {}, {{"Range", "bytes=100-"}, {"Accept-Encoding", "identity"}});
     QCOMPARE(tail.status, 206);
     QCOMPARE(tail.body, newer.mid(100));
-    QCOMPARE(tail.header("Content-Range"), "bytes 100-" + QByteArray::number(newer.size() - 1) + '/' + QByteArray::number(newer.size()));
+    QCOMPARE(tail.header("Content-Range"),
+             "bytes 100-" + QByteArray::number(newer.size() - 1) + '/' + QByteArray::number(newer.size()));
     const HttpAnswer slice = http("GET", filePath, {}, {{"Range", "bytes=10-19"}});
     QCOMPARE(slice.body, newer.mid(10, 10));
     const HttpAnswer past = http("GET", filePath, {}, {{"Range", "bytes=" + QByteArray::number(newer.size()) + '-'}});
@@ -1385,7 +1462,8 @@ void TestReferenceBackend::releaseFeedServesPublishedReleases()
     // A published digest can differ from the file, to test the terminal's check.
     const QString wrong(64, QLatin1Char('a'));
     const HttpAnswer mismatched = http("POST", QStringLiteral("/admin/releases?version=2.0.0&sha256=") + wrong, newer);
-    QCOMPARE(mismatched.json().value(QLatin1String("release")).toObject().value(QLatin1String("sha256")).toString(), wrong);
+    QCOMPARE(mismatched.json().value(QLatin1String("release")).toObject().value(QLatin1String("sha256")).toString(),
+             wrong);
 }
 
 void TestReferenceBackend::releasePublicationRefusals_data()
@@ -1410,7 +1488,12 @@ void TestReferenceBackend::releasePublicationRefusals()
     const HttpAnswer refused = http("POST", QStringLiteral("/admin/releases?") + query, content);
     QCOMPARE(refused.status, 422);
     QCOMPARE(refused.json().value(QLatin1String("code")).toString(), QStringLiteral("invalid_release"));
-    QCOMPARE(http("GET", QStringLiteral("/api/v1/apps/waiter/windows/releases")).json().value(QLatin1String("releases")).toArray().size(), 0);
+    QCOMPARE(http("GET", QStringLiteral("/api/v1/apps/waiter/windows/releases"))
+                 .json()
+                 .value(QLatin1String("releases"))
+                 .toArray()
+                 .size(),
+             0);
 }
 
 // --- HTTP surface ----------------------------------------------------------------------------
@@ -1425,8 +1508,8 @@ void TestReferenceBackend::unknownPathsAndMethods_data()
     QTest::newRow("unknown waiter path") << QByteArray("GET") << "/api/v1/waiter/menus" << 404 << "not_found";
     QTest::newRow("unknown admin path") << QByteArray("GET") << "/admin/everything" << 404 << "not_found";
     QTest::newRow("wrong method") << QByteArray("DELETE") << "/api/v1/waiter/tables" << 405 << "method_not_allowed";
-    QTest::newRow("credentials checked before the order") << QByteArray("POST") << "/api/v1/waiter/orders/abc/pay" << 401
-                                                           << "unauthenticated";
+    QTest::newRow("credentials checked before the order")
+        << QByteArray("POST") << "/api/v1/waiter/orders/abc/pay" << 401 << "unauthenticated";
     QTest::newRow("body not JSON") << QByteArray("POST") << "/api/v1/waiter/pair" << 422 << "invalid_body";
 }
 
@@ -1458,19 +1541,22 @@ void TestReferenceBackend::badBodiesAreRefused_data()
     hugeOrder += "]}";
 
     QTest::newRow("a 10.5 MB note") << "staff" << QByteArray("POST") << orders
-                                    << order({{"note", QString(10'500'000, QLatin1Char('x'))}}) << 413 << "body_too_large";
-    QTest::newRow("a 200,000-line order") << "staff" << QByteArray("POST") << orders << hugeOrder << 413 << "body_too_large";
+                                    << order({{"note", QString(10'500'000, QLatin1Char('x'))}}) << 413
+                                    << "body_too_large";
+    QTest::newRow("a 200,000-line order")
+        << "staff" << QByteArray("POST") << orders << hugeOrder << 413 << "body_too_large";
     QTest::newRow("101 lines") << "staff" << QByteArray("POST") << orders << order({{"items", manyLines}}) << 422
                                << "too_many_items";
-    QTest::newRow("a note of 501 characters") << "staff" << QByteArray("POST") << orders
-                                              << order({{"note", QString(501, QLatin1Char('n'))}}) << 422 << "invalid_note";
-    QTest::newRow("a note that is a number") << "staff" << QByteArray("POST") << orders << order({{"note", 5}}) << 422
-                                             << "invalid_note";
-    QTest::newRow("a numeric client uuid") << "staff" << QByteArray("POST") << orders << order({{"client_uuid", 42}})
-                                           << 422 << "invalid_client_uuid";
-    QTest::newRow("a client uuid of 65 characters") << "staff" << QByteArray("POST") << orders
-                                                    << order({{"client_uuid", QString(65, QLatin1Char('u'))}}) << 422
-                                                    << "invalid_client_uuid";
+    QTest::newRow("a note of 501 characters")
+        << "staff" << QByteArray("POST") << orders << order({{"note", QString(501, QLatin1Char('n'))}}) << 422
+        << "invalid_note";
+    QTest::newRow("a note that is a number")
+        << "staff" << QByteArray("POST") << orders << order({{"note", 5}}) << 422 << "invalid_note";
+    QTest::newRow("a numeric client uuid")
+        << "staff" << QByteArray("POST") << orders << order({{"client_uuid", 42}}) << 422 << "invalid_client_uuid";
+    QTest::newRow("a client uuid of 65 characters")
+        << "staff" << QByteArray("POST") << orders << order({{"client_uuid", QString(65, QLatin1Char('u'))}}) << 422
+        << "invalid_client_uuid";
     QTest::newRow("a client uuid with a NUL and bidi overrides")
         << "staff" << QByteArray("POST") << orders
         << order({{"client_uuid", uuid + QChar(0) + QChar(0x202E) + QStringLiteral("1-lanif") + QChar(0x202C)}}) << 422
@@ -1478,18 +1564,19 @@ void TestReferenceBackend::badBodiesAreRefused_data()
     QTest::newRow("a client uuid with a final line break")
         << "staff" << QByteArray("POST") << orders << order({{"client_uuid", uuid + QLatin1Char('\n')}}) << 422
         << "invalid_client_uuid";
-    QTest::newRow("a client uuid that is no uuid") << "staff" << QByteArray("POST") << orders
-                                                   << order({{"client_uuid", "order-1"}}) << 422 << "invalid_client_uuid";
-    QTest::newRow("a client uuid in blanks") << "staff" << QByteArray("POST") << orders
-                                             << order({{"client_uuid", QLatin1Char(' ') + uuid + QLatin1Char(' ')}}) << 422
-                                             << "invalid_client_uuid";
+    QTest::newRow("a client uuid that is no uuid")
+        << "staff" << QByteArray("POST") << orders << order({{"client_uuid", "order-1"}}) << 422
+        << "invalid_client_uuid";
+    QTest::newRow("a client uuid in blanks")
+        << "staff" << QByteArray("POST") << orders
+        << order({{"client_uuid", QLatin1Char(' ') + uuid + QLatin1Char(' ')}}) << 422 << "invalid_client_uuid";
     QTest::newRow("a client uuid of null") << "staff" << QByteArray("POST") << orders
                                            << order({{"client_uuid", QJsonValue()}}) << 422 << "invalid_client_uuid";
     QTest::newRow("no client uuid") << "staff" << QByteArray("POST") << orders
                                     << QByteArray(R"({"table_id":1,"items":[{"item_id":101}]})") << 422
                                     << "invalid_client_uuid";
-    QTest::newRow("a field the terminal never sends") << "staff" << QByteArray("POST") << orders
-                                                      << order({{"discount", 100}}) << 422 << "invalid_body";
+    QTest::newRow("a field the terminal never sends")
+        << "staff" << QByteArray("POST") << orders << order({{"discount", 100}}) << 422 << "invalid_body";
     QTest::newRow("a line field the terminal never sends")
         << "staff" << QByteArray("POST") << orders
         << order({{"items", QJsonArray{QJsonObject{{"item_id", 101}, {"unit_price", 0}}}}}) << 422 << "invalid_item";
@@ -1501,7 +1588,9 @@ void TestReferenceBackend::badBodiesAreRefused_data()
         << 422 << "invalid_body";
     QTest::newRow("an item id named twice in a line")
         << "staff" << QByteArray("POST") << orders
-        << QStringLiteral(R"({"client_uuid":"%1","table_id":1,"items":[{"item_id":101,"item_id":201}]})").arg(uuid).toUtf8()
+        << QStringLiteral(R"({"client_uuid":"%1","table_id":1,"items":[{"item_id":101,"item_id":201}]})")
+               .arg(uuid)
+               .toUtf8()
         << 422 << "invalid_body";
     QTest::newRow("a note named twice, once escaped")
         << "staff" << QByteArray("POST") << orders
@@ -1510,95 +1599,105 @@ void TestReferenceBackend::badBodiesAreRefused_data()
                .toUtf8()
         << 422 << "invalid_body";
     QTest::newRow("a note with a NUL") << "staff" << QByteArray("POST") << orders
-                                       << order({{"note", QStringLiteral("sans sel") + QChar(0)}}) << 422 << "invalid_note";
-    QTest::newRow("a note with a bidi override") << "staff" << QByteArray("POST") << orders
-                                                 << order({{"note", QChar(0x202E) + QStringLiteral("lespoC")}}) << 422
-                                                 << "invalid_note";
-    QTest::newRow("a local reference over two lines") << "staff" << QByteArray("POST") << orders
-                                                      << order({{"local_reference", "SAB12-1\nSAB12-2"}}) << 422
-                                                      << "invalid_local_reference";
+                                       << order({{"note", QStringLiteral("sans sel") + QChar(0)}}) << 422
+                                       << "invalid_note";
+    QTest::newRow("a note with a bidi override")
+        << "staff" << QByteArray("POST") << orders << order({{"note", QChar(0x202E) + QStringLiteral("lespoC")}}) << 422
+        << "invalid_note";
+    QTest::newRow("a local reference over two lines")
+        << "staff" << QByteArray("POST") << orders << order({{"local_reference", "SAB12-1\nSAB12-2"}}) << 422
+        << "invalid_local_reference";
     QTest::newRow("service mode drone") << "staff" << QByteArray("POST") << orders << order({{"service_mode", "drone"}})
                                         << 422 << "invalid_service_mode";
-    QTest::newRow("preparation print mode fax") << "staff" << QByteArray("POST") << orders
-                                                << order({{"preparation_print_mode", "fax"}}) << 422 << "invalid_print_mode";
-    QTest::newRow("a time that is no date") << "staff" << QByteArray("POST") << orders << order({{"occurred_at", "hier"}})
-                                            << 422 << "invalid_occurred_at";
+    QTest::newRow("preparation print mode fax")
+        << "staff" << QByteArray("POST") << orders << order({{"preparation_print_mode", "fax"}}) << 422
+        << "invalid_print_mode";
+    QTest::newRow("a time that is no date")
+        << "staff" << QByteArray("POST") << orders << order({{"occurred_at", "hier"}}) << 422 << "invalid_occurred_at";
     QTest::newRow("a time that is a number") << "staff" << QByteArray("POST") << orders
                                              << order({{"occurred_at", 1714560000}}) << 422 << "invalid_occurred_at";
-    QTest::newRow("a local reference that is a list") << "staff" << QByteArray("POST") << orders
-                                                      << order({{"local_reference", QJsonArray{1}}}) << 422
-                                                      << "invalid_local_reference";
+    QTest::newRow("a local reference that is a list")
+        << "staff" << QByteArray("POST") << orders << order({{"local_reference", QJsonArray{1}}}) << 422
+        << "invalid_local_reference";
     // Table 1 serves the day's menu; item 201 is a breakfast.
     QTest::newRow("an item of another menu than the table's")
-        << "staff" << QByteArray("POST") << orders << order({{"items", QJsonArray{QJsonObject{{"item_id", 201}}}}}) << 422
-        << "item_not_on_menu";
+        << "staff" << QByteArray("POST") << orders << order({{"items", QJsonArray{QJsonObject{{"item_id", 201}}}}})
+        << 422 << "item_not_on_menu";
     QTest::newRow("a quantity of 1e19") << "staff" << QByteArray("POST") << orders
-                                        << order({{"items", QJsonArray{QJsonObject{{"item_id", 101}, {"quantity", 1e19}}}}})
+                                        << order({{"items",
+                                                   QJsonArray{QJsonObject{{"item_id", 101}, {"quantity", 1e19}}}}})
                                         << 422 << "invalid_quantity";
-    QTest::newRow("a body that is a list") << "staff" << QByteArray("POST") << orders << QByteArray("[{}]") << 422
-                                           << "invalid_body";
-    QTest::newRow("receipt print mode fax") << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<order>/pay"
-                                            << QByteArray(R"({"payment_method":"cash","receipt_print_mode":"fax"})") << 422
-                                            << "invalid_print_mode";
+    QTest::newRow("a body that is a list")
+        << "staff" << QByteArray("POST") << orders << QByteArray("[{}]") << 422 << "invalid_body";
+    QTest::newRow("receipt print mode fax")
+        << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<order>/pay"
+        << QByteArray(R"({"payment_method":"cash","receipt_print_mode":"fax"})") << 422 << "invalid_print_mode";
     QTest::newRow("a payment with a field the terminal never sends")
         << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<order>/pay"
         << QByteArray(R"({"payment_method":"cash","amount":0})") << 422 << "invalid_body";
-    QTest::newRow("a payment method that is a number") << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<order>/pay"
-                                                       << QByteArray(R"({"payment_method":1})") << 422
-                                                       << "invalid_payment_method";
+    QTest::newRow("a payment method that is a number")
+        << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<order>/pay" << QByteArray(R"({"payment_method":1})")
+        << 422 << "invalid_payment_method";
     QTest::newRow("labels in German") << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<order>/labels"
-                                      << QByteArray(R"({"language":"de","arabic_font_size":36})") << 422 << "invalid_language";
+                                      << QByteArray(R"({"language":"de","arabic_font_size":36})") << 422
+                                      << "invalid_language";
     QTest::newRow("a font size of 1e19") << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<order>/labels"
                                          << QByteArray(R"({"language":"ar","arabic_font_size":1e19})") << 422
                                          << "invalid_font_size";
-    QTest::newRow("labels from an empty body") << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<order>/labels"
-                                               << QByteArray() << 422 << "invalid_language";
-    QTest::newRow("labels without a language") << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<order>/labels"
-                                               << QByteArray(R"({"arabic_font_size":36})") << 422 << "invalid_language";
-    QTest::newRow("labels without a font size") << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<order>/labels"
-                                                << QByteArray(R"({"language":"ar"})") << 422 << "invalid_font_size";
+    QTest::newRow("labels from an empty body")
+        << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<order>/labels" << QByteArray() << 422
+        << "invalid_language";
+    QTest::newRow("labels without a language")
+        << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<order>/labels"
+        << QByteArray(R"({"arabic_font_size":36})") << 422 << "invalid_language";
+    QTest::newRow("labels without a font size")
+        << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<order>/labels" << QByteArray(R"({"language":"ar"})")
+        << 422 << "invalid_font_size";
     QTest::newRow("labels with a field the terminal never sends")
         << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<order>/labels"
         << QByteArray(R"({"language":"fr","arabic_font_size":36,"copies":100})") << 422 << "invalid_body";
-    QTest::newRow("a kiosk confirmation from an empty body") << "staff" << QByteArray("POST")
-                                                             << "/api/v1/waiter/orders/<kiosk>/confirm" << QByteArray()
-                                                             << 422 << "invalid_body";
+    QTest::newRow("a kiosk confirmation from an empty body")
+        << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<kiosk>/confirm" << QByteArray() << 422
+        << "invalid_body";
     QTest::newRow("a kiosk confirmation with a field the terminal never sends")
         << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<kiosk>/confirm"
         << QByteArray(R"({"table_id":null,"waiter_id":3})") << 422 << "invalid_body";
-    QTest::newRow("a font size in words") << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<order>/labels"
-                                          << QByteArray(R"({"language":"ar","arabic_font_size":"big"})") << 422
-                                          << "invalid_font_size";
-    QTest::newRow("a ticket numbering mode that is a number") << "staff" << QByteArray("PUT") << "/api/v1/waiter/settings"
-                                                              << QByteArray(R"({"ticket_number_mode":1})") << 422
-                                                              << "invalid_ticket_number_mode";
+    QTest::newRow("a font size in words")
+        << "staff" << QByteArray("POST") << "/api/v1/waiter/orders/<order>/labels"
+        << QByteArray(R"({"language":"ar","arabic_font_size":"big"})") << 422 << "invalid_font_size";
+    QTest::newRow("a ticket numbering mode that is a number")
+        << "staff" << QByteArray("PUT") << "/api/v1/waiter/settings" << QByteArray(R"({"ticket_number_mode":1})") << 422
+        << "invalid_ticket_number_mode";
     QTest::newRow("the right PIN with a wrong password")
         << "terminal" << QByteArray("POST") << "/api/v1/waiter/login"
         << QStringLiteral(R"({"pin":"1111","email":"%1","password":"wrong"})").arg(kManagerEmail).toUtf8() << 422
         << "invalid_credentials";
     QTest::newRow("the right PIN with another member's e-mail")
         << "terminal" << QByteArray("POST") << "/api/v1/waiter/login"
-        << QStringLiteral(R"({"pin":"2222","email":"%1","password":"%2"})").arg(kManagerEmail, kManagerPassword).toUtf8()
+        << QStringLiteral(R"({"pin":"2222","email":"%1","password":"%2"})")
+               .arg(kManagerEmail, kManagerPassword)
+               .toUtf8()
         << 422 << "invalid_credentials";
     QTest::newRow("a PIN that is a number") << "terminal" << QByteArray("POST") << "/api/v1/waiter/login"
                                             << QByteArray(R"({"pin":1111})") << 422 << "invalid_body";
     QTest::newRow("a sign-in with a field the terminal never sends")
-        << "terminal" << QByteArray("POST") << "/api/v1/waiter/login" << QByteArray(R"({"pin":"1111","role":"manager"})")
-        << 422 << "invalid_body";
+        << "terminal" << QByteArray("POST") << "/api/v1/waiter/login"
+        << QByteArray(R"({"pin":"1111","role":"manager"})") << 422 << "invalid_body";
     QTest::newRow("a settings change with a field the terminal never sends")
         << "staff" << QByteArray("PUT") << "/api/v1/waiter/settings"
         << QByteArray(R"({"ticket_number_mode":"local","waiter_confirm_cart_leave":false})") << 422 << "invalid_body";
-    QTest::newRow("a pairing from an empty body") << "none" << QByteArray("POST") << "/api/v1/waiter/pair" << QByteArray()
-                                                  << 422 << "invalid_body";
-    QTest::newRow("a pairing from an empty object") << "none" << QByteArray("POST") << "/api/v1/waiter/pair"
-                                                    << QByteArray("{}") << 422 << "invalid_body";
+    QTest::newRow("a pairing from an empty body")
+        << "none" << QByteArray("POST") << "/api/v1/waiter/pair" << QByteArray() << 422 << "invalid_body";
+    QTest::newRow("a pairing from an empty object")
+        << "none" << QByteArray("POST") << "/api/v1/waiter/pair" << QByteArray("{}") << 422 << "invalid_body";
     QTest::newRow("a pairing from a NUL key") << "none" << QByteArray("POST") << "/api/v1/waiter/pair"
                                               << QByteArray(R"({"\u0000":1})") << 422 << "invalid_body";
-    QTest::newRow("a pairing name given twice") << "none" << QByteArray("POST") << "/api/v1/waiter/pair"
-                                                << QByteArray(R"({"name":"Caisse","name":"Bar"})") << 422 << "invalid_body";
-    QTest::newRow("a pairing name of control and bidi characters")
-        << "none" << QByteArray("POST") << "/api/v1/waiter/pair" << QByteArray(R"({"name":"\u0007Caisse\u202e1\u0000"})")
+    QTest::newRow("a pairing name given twice")
+        << "none" << QByteArray("POST") << "/api/v1/waiter/pair" << QByteArray(R"({"name":"Caisse","name":"Bar"})")
         << 422 << "invalid_body";
+    QTest::newRow("a pairing name of control and bidi characters")
+        << "none" << QByteArray("POST") << "/api/v1/waiter/pair"
+        << QByteArray(R"({"name":"\u0007Caisse\u202e1\u0000"})") << 422 << "invalid_body";
     QTest::newRow("a pairing name of blanks") << "none" << QByteArray("POST") << "/api/v1/waiter/pair"
                                               << QByteArray(R"({"name":"   "})") << 422 << "invalid_body";
     QTest::newRow("a pairing with a field the terminal never sends")
@@ -1606,12 +1705,15 @@ void TestReferenceBackend::badBodiesAreRefused_data()
         << 422 << "invalid_body";
     QTest::newRow("a pairing name that is an object") << "none" << QByteArray("POST") << "/api/v1/waiter/pair"
                                                       << QByteArray(R"({"name":{"a":1}})") << 422 << "invalid_body";
-    QTest::newRow("a fault delay of 1e19") << "none" << QByteArray("PUT") << "/admin/fault"
-                                           << QByteArray(R"({"mode":"slow","delay_ms":1e19})") << 422 << "invalid_fault";
-    QTest::newRow("a fault count of 1e19") << "none" << QByteArray("PUT") << "/admin/fault"
-                                           << QByteArray(R"({"mode":"html_500","times":1e19})") << 422 << "invalid_fault";
-    QTest::newRow("a fault mode named twice") << "none" << QByteArray("PUT") << "/admin/fault"
-                                              << QByteArray(R"({"mode":"none","mode":"html_500"})") << 422 << "invalid_body";
+    QTest::newRow("a fault delay of 1e19")
+        << "none" << QByteArray("PUT") << "/admin/fault" << QByteArray(R"({"mode":"slow","delay_ms":1e19})") << 422
+        << "invalid_fault";
+    QTest::newRow("a fault count of 1e19")
+        << "none" << QByteArray("PUT") << "/admin/fault" << QByteArray(R"({"mode":"html_500","times":1e19})") << 422
+        << "invalid_fault";
+    QTest::newRow("a fault mode named twice")
+        << "none" << QByteArray("PUT") << "/admin/fault" << QByteArray(R"({"mode":"none","mode":"html_500"})") << 422
+        << "invalid_body";
 }
 
 void TestReferenceBackend::badBodiesAreRefused()
@@ -1625,7 +1727,8 @@ void TestReferenceBackend::badBodiesAreRefused()
 
     std::unique_ptr<Terminal> terminal = signedIn(kManagerPin);
     const WaiterOrder existing = createOrder(*terminal, uuidOf("existing-1"), 3, singleItem(101));
-    const HttpAnswer kiosk = admin("POST", QStringLiteral("/admin/kiosk-orders"), QJsonObject{{"items", toJsonArray(singleItem(101))}});
+    const HttpAnswer kiosk =
+        admin("POST", QStringLiteral("/admin/kiosk-orders"), QJsonObject{{"items", toJsonArray(singleItem(101))}});
     QCOMPARE(kiosk.status, 201);
     const QJsonObject before = adminOrders();
     const QJsonObject pairingsBefore = admin("GET", QStringLiteral("/admin/pairings")).json();
@@ -1648,7 +1751,8 @@ void TestReferenceBackend::badBodiesAreRefused()
     // backend still serves.
     QCOMPARE(adminOrders(), before);
     QCOMPARE(admin("GET", QStringLiteral("/admin/pairings")).json(), pairingsBefore);
-    QCOMPARE(admin("GET", QStringLiteral("/admin/fault")).json().value(QLatin1String("mode")).toString(), QStringLiteral("none"));
+    QCOMPARE(admin("GET", QStringLiteral("/admin/fault")).json().value(QLatin1String("mode")).toString(),
+             QStringLiteral("none"));
     QVERIFY(runSync(terminal->api().tables()).value(QLatin1String("tables")).toArray().size() > 0);
 }
 
@@ -1699,12 +1803,19 @@ void TestReferenceBackend::brokenSeedsAreRefused_data()
     QTest::addColumn<QJsonValue>("value");
 
     const QJsonObject manager{{"id", 1}, {"name", "A"}, {"role", "manager"}, {"pin", "1111"}};
-    QTest::newRow("two staff with one PIN") << "staff" << QJsonValue(QJsonArray{manager, QJsonObject{{"id", 2}, {"name", "B"}, {"role", "waiter"}, {"pin", "1111"}}});
+    QTest::newRow("two staff with one PIN")
+        << "staff"
+        << QJsonValue(QJsonArray{manager, QJsonObject{{"id", 2}, {"name", "B"}, {"role", "waiter"}, {"pin", "1111"}}});
     QTest::newRow("staff without role") << "staff" << QJsonValue(QJsonArray{QJsonObject{{"id", 1}, {"name", "A"}}});
-    QTest::newRow("open order of an unknown item") << "orders" << QJsonValue(QJsonArray{QJsonObject{{"table_id", 1}, {"items", itemsOf(R"([{"item_id":999}])")}}});
-    QTest::newRow("open order at an unknown table") << "orders" << QJsonValue(QJsonArray{QJsonObject{{"table_id", 999}, {"items", toJsonArray(singleItem(101))}}});
+    QTest::newRow("open order of an unknown item")
+        << "orders" << QJsonValue(QJsonArray{QJsonObject{{"table_id", 1}, {"items", itemsOf(R"([{"item_id":999}])")}}});
+    QTest::newRow("open order at an unknown table")
+        << "orders" << QJsonValue(QJsonArray{QJsonObject{{"table_id", 999}, {"items", toJsonArray(singleItem(101))}}});
     QTest::newRow("table without id") << "tables" << QJsonValue(QJsonArray{QJsonObject{{"name", "Table"}}});
-    QTest::newRow("item naming a missing option") << "menus" << QJsonValue(itemsOf(R"([{"id":1,"options":[],"categories":[{"id":1,"items":[{"id":1,"option_ids":[4]}]}]}])"));
+    QTest::newRow("item naming a missing option")
+        << "menus"
+        << QJsonValue(
+               itemsOf(R"([{"id":1,"options":[],"categories":[{"id":1,"items":[{"id":1,"option_ids":[4]}]}]}])"));
     QTest::newRow("client without name") << "client" << QJsonValue(QJsonObject{{"currency", "MAD"}});
 }
 
@@ -1739,15 +1850,17 @@ void TestReferenceBackend::dataFileReplacesTheDemo()
     m_backend = std::make_unique<ReferenceBackend>(RestaurantSeed::fromFile(data.fileName()));
     QVERIFY(m_backend->listen(0));
     std::unique_ptr<Terminal> terminal = signedIn(kManagerPin);
-    QCOMPARE(RestaurantInfo::fromJson(runSync(terminal->api().bootstrap()).value(QLatin1String("client")).toObject()).name,
-             QStringLiteral("Chez Test"));
+    QCOMPARE(
+        RestaurantInfo::fromJson(runSync(terminal->api().bootstrap()).value(QLatin1String("client")).toObject()).name,
+        QStringLiteral("Chez Test"));
 
     QFile broken(folder.filePath(QStringLiteral("broken.json")));
     QVERIFY(broken.open(QIODevice::WriteOnly));
     broken.write("{\"client\": ");
     broken.close();
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, RestaurantSeed::fromFile(broken.fileName()));
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, RestaurantSeed::fromFile(folder.filePath(QStringLiteral("missing.json"))));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                             RestaurantSeed::fromFile(folder.filePath(QStringLiteral("missing.json"))));
 }
 
 // --- HTTP framing, slow clients and connections -------------------------------------------
@@ -1765,47 +1878,45 @@ void TestReferenceBackend::rawRequests_data()
     QTest::newRow("one Content-Length") << pairingHead(length) + kPairingBody << 201 << "";
     QTest::newRow("the same Content-Length twice") << pairingHead(length + length) + kPairingBody << 201 << "";
     QTest::newRow("a chunked body") << pairingHead("Transfer-Encoding: chunked\r\n")
-                                           + chunked({kPairingBody.first(8), kPairingBody.sliced(8)})
+            + chunked({kPairingBody.first(8), kPairingBody.sliced(8)})
                                     << 201 << "";
-    QTest::newRow("a chunked body with an extension and a trailer")
-        << pairingHead("Transfer-Encoding: chunked\r\n") + QByteArray::number(kPairingBody.size(), 16) + ";part=1\r\n"
-               + kPairingBody + "\r\n0\r\nX-Checked: yes\r\n\r\n"
-        << 201 << "";
+    QTest::newRow("a chunked body with an extension and a trailer") << pairingHead("Transfer-Encoding: chunked\r\n")
+            + QByteArray::number(kPairingBody.size(), 16) + ";part=1\r\n" + kPairingBody
+            + "\r\n0\r\nX-Checked: yes\r\n\r\n" << 201 << "";
 
     QTest::newRow("two different Content-Length headers")
         << pairingHead(length + "Content-Length: 8\r\n") + kPairingBody << 400 << "ambiguous_length";
     QTest::newRow("two values in one Content-Length")
         << pairingHead("Content-Length: 17, 8\r\n") + kPairingBody << 400 << "ambiguous_length";
-    QTest::newRow("a Content-Length beside chunked")
-        << pairingHead(length + "Transfer-Encoding: chunked\r\n") + chunked({kPairingBody}) << 400 << "ambiguous_length";
-    QTest::newRow("a negative Content-Length") << pairingHead("Content-Length: -1\r\n") + kPairingBody << 400
-                                               << "invalid_request";
-    QTest::newRow("a transfer coding besides chunked")
-        << pairingHead("Transfer-Encoding: gzip, chunked\r\n") + chunked({kPairingBody}) << 501
-        << "unsupported_transfer_encoding";
+    QTest::newRow("a Content-Length beside chunked") << pairingHead(length + "Transfer-Encoding: chunked\r\n")
+            + chunked({kPairingBody}) << 400 << "ambiguous_length";
+    QTest::newRow("a negative Content-Length")
+        << pairingHead("Content-Length: -1\r\n") + kPairingBody << 400 << "invalid_request";
+    QTest::newRow("a transfer coding besides chunked") << pairingHead("Transfer-Encoding: gzip, chunked\r\n")
+            + chunked({kPairingBody}) << 501 << "unsupported_transfer_encoding";
     QTest::newRow("100 MB announced") << pairingHead("Content-Length: 104857600\r\n") << 413 << "body_too_large";
-    QTest::newRow("200 MB announced to the admin endpoints")
-        << QByteArray("POST /admin/releases?version=9.9.9 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 209715200\r\n\r\n")
-        << 413 << "body_too_large";
-    QTest::newRow("a huge chunk announced") << pairingHead("Transfer-Encoding: chunked\r\n") + "ffffffffffff\r\n" << 413
-                                            << "body_too_large";
+    QTest::newRow("200 MB announced to the admin endpoints") << QByteArray(
+        "POST /admin/releases?version=9.9.9 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 209715200\r\n\r\n")
+                                                             << 413 << "body_too_large";
+    QTest::newRow("a huge chunk announced") << pairingHead("Transfer-Encoding: chunked\r\n") + "ffffffffffff\r\n"
+                                            << 413 << "body_too_large";
     QTest::newRow("chunks adding up past 64 KiB")
-        << pairingHead("Transfer-Encoding: chunked\r\n") + "9c40\r\n" + QByteArray(40000, ' ') + "\r\n9c40\r\n" << 413
-        << "body_too_large";
-    QTest::newRow("a chunk size that is no number") << pairingHead("Transfer-Encoding: chunked\r\n") + "zz\r\n" << 400
-                                                    << "invalid_request";
+        << pairingHead("Transfer-Encoding: chunked\r\n") + "9c40\r\n" + QByteArray(40000, ' ') + "\r\n9c40\r\n"
+        << 413 << "body_too_large";
+    QTest::newRow("a chunk size that is no number") << pairingHead("Transfer-Encoding: chunked\r\n") + "zz\r\n"
+                                                    << 400 << "invalid_request";
     QTest::newRow("a chunk longer than announced") << pairingHead("Transfer-Encoding: chunked\r\n") + "3\r\nabcdef\r\n"
                                                    << 400 << "invalid_request";
-    QTest::newRow("a head of 20 kB") << pairingHead("X-Filler: " + QByteArray(20000, 'f') + "\r\n" + length) + kPairingBody
-                                     << 431 << "headers_too_large";
-    QTest::newRow("a folded header line") << pairingHead(length + "X-Note: a\r\n b\r\n") + kPairingBody << 400
-                                          << "invalid_request";
-    QTest::newRow("a blank before a header's colon") << pairingHead("Content-Length : 17\r\n") + kPairingBody << 400
-                                                     << "invalid_request";
-    QTest::newRow("a NUL in a header value") << pairingHead(length + QByteArray("X-Note: a\0b\r\n", 13)) + kPairingBody
-                                             << 400 << "invalid_request";
-    QTest::newRow("a request line without a version") << QByteArray("GET /admin/fault\r\nHost: 127.0.0.1\r\n\r\n") << 400
-                                                      << "invalid_request";
+    QTest::newRow("a head of 20 kB") << pairingHead("X-Filler: " + QByteArray(20000, 'f') + "\r\n" + length)
+            + kPairingBody << 431 << "headers_too_large";
+    QTest::newRow("a folded header line")
+        << pairingHead(length + "X-Note: a\r\n b\r\n") + kPairingBody << 400 << "invalid_request";
+    QTest::newRow("a blank before a header's colon")
+        << pairingHead("Content-Length : 17\r\n") + kPairingBody << 400 << "invalid_request";
+    QTest::newRow("a NUL in a header value")
+        << pairingHead(length + QByteArray("X-Note: a\0b\r\n", 13)) + kPairingBody << 400 << "invalid_request";
+    QTest::newRow("a request line without a version")
+        << QByteArray("GET /admin/fault\r\nHost: 127.0.0.1\r\n\r\n") << 400 << "invalid_request";
 }
 
 void TestReferenceBackend::rawRequests()
@@ -1840,7 +1951,8 @@ void TestReferenceBackend::bodyAwaitedBehindExpectContinue()
 {
     RawClient accepted(m_backend->port());
     QVERIFY(accepted.connected());
-    accepted.send(pairingHead("Expect: 100-continue\r\nContent-Length: " + QByteArray::number(kPairingBody.size()) + "\r\n"));
+    accepted.send(
+        pairingHead("Expect: 100-continue\r\nContent-Length: " + QByteArray::number(kPairingBody.size()) + "\r\n"));
     QCOMPARE(accepted.answer().status, 100);
     accepted.send(kPairingBody);
     QCOMPARE(accepted.answer().status, 201);
@@ -1866,12 +1978,12 @@ void TestReferenceBackend::slowClientsAreCutOff_data()
     QTest::newRow("half a head") << pairingHead("").chopped(2) << false << QStringList{"408 request_timeout"};
     QTest::newRow("part of the body") << pairingHead("Content-Length: 1000\r\n") + kPairingBody << false
                                       << QStringList{"408 request_timeout"};
-    QTest::newRow("a chunk announced, part of it sent") << chunkedHead + "400\r\nabc" << false
-                                                        << QStringList{"408 request_timeout"};
-    QTest::newRow("100 MB announced, none sent") << pairingHead("Content-Length: 104857600\r\n") << false
-                                                 << QStringList{"413 body_too_large"};
-    QTest::newRow("a huge chunk announced, none sent") << chunkedHead + "fffffffff\r\n" << false
-                                                       << QStringList{"413 body_too_large"};
+    QTest::newRow("a chunk announced, part of it sent")
+        << chunkedHead + "400\r\nabc" << false << QStringList{"408 request_timeout"};
+    QTest::newRow("100 MB announced, none sent")
+        << pairingHead("Content-Length: 104857600\r\n") << false << QStringList{"413 body_too_large"};
+    QTest::newRow("a huge chunk announced, none sent") << chunkedHead + "fffffffff\r\n"
+                                                       << false << QStringList{"413 body_too_large"};
     QTest::newRow("silent after an answer")
         << pairingHead("Content-Length: " + QByteArray::number(kPairingBody.size()) + "\r\n") + kPairingBody << false
         << QStringList{"201"};
@@ -1991,7 +2103,8 @@ void TestReferenceBackend::refusedHugeBodyLeavesMemoryAlone()
     const HttpAnswer answer = client.answer(30000);
     const qint64 after = residentKiB();
     peak = std::max(peak, after);
-    qInfo("resident memory: %lld KiB idle, at most %lld KiB while the body was sent, %lld KiB after", idle, peak, after);
+    qInfo("resident memory: %lld KiB idle, at most %lld KiB while the body was sent, %lld KiB after", idle, peak,
+          after);
 
     QCOMPARE(answer.status, 413);
     QCOMPARE(answer.json().value(QLatin1String("code")).toString(), QStringLiteral("body_too_large"));

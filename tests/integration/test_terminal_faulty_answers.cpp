@@ -22,7 +22,8 @@ namespace {
 // The shared objects of the program around a real WaiterApi aimed at the server.
 struct FaultyTerminal
 {
-    explicit FaultyTerminal(const QString &baseUrl) : api(AppConfig(baseUrl), session, WaiterApi::Timeouts{3000ms, 3000ms})
+    explicit FaultyTerminal(const QString &baseUrl)
+        : api(AppConfig(baseUrl), session, WaiterApi::Timeouts{3000ms, 3000ms})
     {
         store.setValue(QString::fromLatin1(SessionStore::kApiToken), QStringLiteral("staff"));
         // Orders are queued and sent for the staff member signed in.
@@ -60,7 +61,8 @@ private slots:
         QTest::newRow("a captive portal's page")
             << Answer::text(200, "<html><body><form>Wi-Fi de l'hôtel</form></body></html>", "text/html");
         QTest::newRow("a cut answer") << Answer::json(201, "{\"order\": {\"id\": 77, \"refer");
-        QTest::newRow("a binary answer") << Answer::text(200, QByteArray("\x1f\x8b\x08\x00", 4), "application/octet-stream");
+        QTest::newRow("a binary answer") << Answer::text(200, QByteArray("\x1f\x8b\x08\x00", 4),
+                                                         "application/octet-stream");
         QTest::newRow("a redirect elsewhere") << Answer::redirect(302, "http://127.0.0.1:9/login");
     }
 
@@ -73,13 +75,14 @@ private slots:
 
         // Sent online: taken for no answer, so the order is queued under the uuid it was sent with.
         const QList<OrderRequestLine> items{{.itemId = 101, .quantity = 1}};
-        const WaiterOrder order = runSync(terminal.controller.sendOrder(items, QString(), QStringLiteral("local"),
-                                                                         std::nullopt, 3));
+        const WaiterOrder order =
+            runSync(terminal.controller.sendOrder(items, QString(), QStringLiteral("local"), std::nullopt, 3));
         QVERIFY(order.id < 0);
         QCOMPARE(order.status, QStringLiteral("pending"));
         const QList<QJsonObject> queue = runSync(terminal.offline.pendingOrders());
         QCOMPARE(queue.size(), 1);
-        const QByteArray sentUuid = QJsonDocument::fromJson(server.lastRequest().body).object().value("client_uuid").toString().toUtf8();
+        const QByteArray sentUuid =
+            QJsonDocument::fromJson(server.lastRequest().body).object().value("client_uuid").toString().toUtf8();
         QCOMPARE(queue.first().value("client_uuid").toString().toUtf8(), sentUuid);
         QVERIFY(!terminal.controller.state().online);
 

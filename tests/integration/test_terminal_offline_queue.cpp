@@ -89,8 +89,8 @@ void TestTerminalOfflineQueue::orderWithoutAnswerIsQueuedThenSent()
     const int before = m_admin->orderCount();
     // Taken well before it reaches the backend.
     terminal->clock().advance(-10min);
-    const WaiterOrder local = terminal->send(requestLines(items), tableOrNone(tableId), textOrNone(serviceMode),
-                                             QStringLiteral("Bien cuit"));
+    const WaiterOrder local =
+        terminal->send(requestLines(items), tableOrNone(tableId), textOrNone(serviceMode), QStringLiteral("Bien cuit"));
 
     // Built and priced on the terminal, as the backend will price it.
     QVERIFY(local.id < 0);
@@ -157,7 +157,8 @@ void TestTerminalOfflineQueue::answerLostWhileSendingKeepsTheOrdersIdentity()
     Terminal terminal(m_backend->baseUrl());
     terminal.pairAndSignIn(*m_admin, kManagerPin);
     const int before = m_admin->orderCount();
-    m_admin->setFault(QJsonObject{{"mode", "slow"}, {"delay_ms", kSlowAnswerMs}, {"path_prefix", kOrdersPath}, {"times", 1}});
+    m_admin->setFault(
+        QJsonObject{{"mode", "slow"}, {"delay_ms", kSlowAnswerMs}, {"path_prefix", kOrdersPath}, {"times", 1}});
 
     const WaiterOrder local = terminal.send({item(113, 1, {4})}, 1);
     QVERIFY(local.id < 0);
@@ -231,7 +232,7 @@ void TestTerminalOfflineQueue::reconnectionSendsEachQueuedOrderOnce()
 
 void TestTerminalOfflineQueue::refusedEntryStaysWithItsError_data()
 {
-    QTest::addColumn<int>("refused"); // which of the three queued orders the backend refuses
+    QTest::addColumn<int>("refused");      // which of the three queued orders the backend refuses
     QTest::addColumn<bool>("unknownItem"); // refused for its content, or by a fault of the path
     QTest::addColumn<QString>("error");
 
@@ -257,8 +258,8 @@ void TestTerminalOfflineQueue::refusedEntryStaysWithItsError()
     if (unknownItem)
         m_admin->clearFault();
     else
-        m_admin->setFault(QJsonObject{
-            {"mode", "refuse_422"}, {"message", error}, {"path_prefix", kOrdersPath}, {"times", 1}});
+        m_admin->setFault(
+            QJsonObject{{"mode", "refuse_422"}, {"message", error}, {"path_prefix", kOrdersPath}, {"times", 1}});
     QVERIFY(terminal->poll());
 
     // The refused entry stays with the backend's reason; the others were sent.
@@ -272,8 +273,8 @@ void TestTerminalOfflineQueue::refusedEntryStaysWithItsError()
         QCOMPARE(m_admin->ordersOf(*orders.at(i).clientUuid), i == refused ? 0 : 1);
 
     // It is not offered again: the next flush sends no order at all.
-    m_admin->setFault(QJsonObject{{"mode", "refuse_422"}, {"message", "Autre refus."}, {"path_prefix", kOrdersPath},
-                                  {"times", 1}});
+    m_admin->setFault(
+        QJsonObject{{"mode", "refuse_422"}, {"message", "Autre refus."}, {"path_prefix", kOrdersPath}, {"times", 1}});
     runSync(terminal->controller().refresh(), kWaitMs);
     QCOMPARE(m_admin->fault().value(QLatin1String("times_left")).toInt(), 1);
     QCOMPARE(textOf(terminal->queue().value(0), "error"), error);
@@ -321,7 +322,8 @@ void TestTerminalOfflineQueue::queuedOrderPaidWhileItIsBeingSent()
     QCOMPARE(terminal.queue().size(), 1);
 
     // The creation is carried out at once and answered late; the payment is taken meanwhile.
-    m_admin->setFault(QJsonObject{{"mode", "slow"}, {"delay_ms", kSlowAnswerMs}, {"path_prefix", kOrdersPath}, {"times", 1}});
+    m_admin->setFault(
+        QJsonObject{{"mode", "slow"}, {"delay_ms", kSlowAnswerMs}, {"path_prefix", kOrdersPath}, {"times", 1}});
     QCoro::Task<> flushing = terminal.controller()._flushPendingOrders();
     const QString uuid = uuidOf(local);
     const OrderBook &book = m_backend->state().orders();
@@ -400,9 +402,13 @@ void TestTerminalOfflineQueue::lostAnswerNeverCreatesASecondOrder_data()
     QTest::addColumn<QString>("paymentStatus");
 
     // The creation's path is a prefix of the payment's: "/orders/" holds back the payment only.
-    QTest::newRow("answer to the creation lost") << kOrdersPath << "" << "unpaid";
-    QTest::newRow("answer to the creation of a paid order lost") << kOrdersPath << "cash" << "paid";
-    QTest::newRow("answer to the payment lost") << QString::fromLatin1(kOrdersPath) + "/" << "cash" << "paid";
+    QTest::newRow("answer to the creation lost") << kOrdersPath << ""
+                                                 << "unpaid";
+    QTest::newRow("answer to the creation of a paid order lost") << kOrdersPath << "cash"
+                                                                 << "paid";
+    QTest::newRow("answer to the payment lost") << QString::fromLatin1(kOrdersPath) + "/"
+                                                << "cash"
+                                                << "paid";
 }
 
 void TestTerminalOfflineQueue::lostAnswerNeverCreatesASecondOrder()
@@ -419,7 +425,8 @@ void TestTerminalOfflineQueue::lostAnswerNeverCreatesASecondOrder()
 
     // The flush's request is carried out, but its answer comes after the terminal gave up on it;
     // the reload that follows the reconnection offers the entry again.
-    m_admin->setFault(QJsonObject{{"mode", "slow"}, {"delay_ms", kSlowAnswerMs}, {"path_prefix", slowPath}, {"times", 1}});
+    m_admin->setFault(
+        QJsonObject{{"mode", "slow"}, {"delay_ms", kSlowAnswerMs}, {"path_prefix", slowPath}, {"times", 1}});
     QVERIFY(terminal->poll());
     QCOMPARE(m_admin->fault().value(QLatin1String("mode")).toString(), QStringLiteral("none"));
     QCOMPARE(terminal->state().pendingCount, 0);

@@ -11,7 +11,8 @@ using namespace e2e;
 
 namespace {
 
-const QRegularExpression kUuidV4(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+const QRegularExpression
+    kUuidV4(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
 
 QList<qint64> orderIdsOf(const QList<WaiterOrder> &orders)
 {
@@ -117,9 +118,15 @@ void TestTerminalWithBackend::signIn_data()
     QTest::addColumn<QString>("waiterName");
     QTest::addColumn<QString>("role");
 
-    QTest::newRow("manager by PIN") << kManagerPin << "" << "" << qint64(1) << "Salma Bennani" << "manager";
-    QTest::newRow("waiter by PIN") << kWaiterPin << "" << "" << qint64(2) << "Youssef Amrani" << "waiter";
-    QTest::newRow("cashier by PIN") << kCashierPin << "" << "" << qint64(3) << "Nadia Tazi" << "cashier";
+    QTest::newRow("manager by PIN") << kManagerPin << ""
+                                    << "" << qint64(1) << "Salma Bennani"
+                                    << "manager";
+    QTest::newRow("waiter by PIN") << kWaiterPin << ""
+                                   << "" << qint64(2) << "Youssef Amrani"
+                                   << "waiter";
+    QTest::newRow("cashier by PIN") << kCashierPin << ""
+                                    << "" << qint64(3) << "Nadia Tazi"
+                                    << "cashier";
     QTest::newRow("manager by e-mail") << "" << kManagerEmail << kManagerPassword << qint64(1) << "Salma Bennani"
                                        << "manager";
 }
@@ -182,9 +189,17 @@ void TestTerminalWithBackend::refusedSignIn_data()
     QTest::addColumn<QString>("error");
     QTest::addColumn<bool>("online");
 
-    QTest::newRow("wrong PIN") << "9999" << "" << "" << "none" << "Identifiants incorrects." << true;
-    QTest::newRow("wrong password") << "" << kManagerEmail << "atlas" << "none" << "Identifiants incorrects." << true;
-    QTest::newRow("no answer") << kManagerPin << "" << "" << "no_answer" << kUnreachable << false;
+    QTest::newRow("wrong PIN") << "9999"
+                               << ""
+                               << ""
+                               << "none"
+                               << "Identifiants incorrects." << true;
+    QTest::newRow("wrong password") << "" << kManagerEmail << "atlas"
+                                    << "none"
+                                    << "Identifiants incorrects." << true;
+    QTest::newRow("no answer") << kManagerPin << ""
+                               << ""
+                               << "no_answer" << kUnreachable << false;
 }
 
 void TestTerminalWithBackend::refusedSignIn()
@@ -314,7 +329,8 @@ void TestTerminalWithBackend::orderSentOnline()
     const WaiterOrder order = terminal.send(requestLines(items), tableOrNone(tableId), textOrNone(serviceMode),
                                             QStringLiteral("Sans glaçons"));
     QVERIFY(order.id > 0);
-    QVERIFY2(kUuidV4.match(order.clientUuid.value_or(QString())).hasMatch(), qPrintable(order.clientUuid.value_or(QString())));
+    QVERIFY2(kUuidV4.match(order.clientUuid.value_or(QString())).hasMatch(),
+             qPrintable(order.clientUuid.value_or(QString())));
     QCOMPARE(order.localReference, localReference(claim, 1));
     QCOMPARE(order.total, total);
     QCOMPARE(order.itemsCount, itemsCount);
@@ -355,7 +371,8 @@ void TestTerminalWithBackend::refusedSubmission_data()
     QTest::addColumn<int>("status");
 
     QTest::newRow("take-away by a waiter who serves tables only")
-        << kWaiterPin << QByteArray(R"([{"item_id": 101, "quantity": 1}])") << 0 << "takeaway" << "none" << 403;
+        << kWaiterPin << QByteArray(R"([{"item_id": 101, "quantity": 1}])") << 0 << "takeaway"
+        << "none" << 403;
     QTest::newRow("unknown item") << kManagerPin << QByteArray(R"([{"item_id": 9999, "quantity": 1}])") << 3 << ""
                                   << "none" << 422;
     QTest::newRow("server error page") << kManagerPin << QByteArray(R"([{"item_id": 101, "quantity": 1}])") << 3 << ""
@@ -401,16 +418,21 @@ void TestTerminalWithBackend::unauthorizedAnswers_data()
 
     const QString closed = QStringLiteral("closed elsewhere");
     QTest::newRow("session closed elsewhere, poll") << closed << "poll" << AppPhase::Login << kSessionClosedNotice;
-    QTest::newRow("session closed elsewhere, refresh") << closed << "refresh" << AppPhase::Login << kSessionClosedNotice;
-    QTest::newRow("session closed elsewhere, order list") << closed << "order list" << AppPhase::Login
-                                                          << kSessionClosedNotice;
+    QTest::newRow("session closed elsewhere, refresh")
+        << closed << "refresh" << AppPhase::Login << kSessionClosedNotice;
+    QTest::newRow("session closed elsewhere, order list")
+        << closed << "order list" << AppPhase::Login << kSessionClosedNotice;
     QTest::newRow("session closed elsewhere, order") << closed << "order" << AppPhase::Login << kSessionClosedNotice;
-    QTest::newRow("session closed elsewhere, session close") << closed << "session close" << AppPhase::Login
-                                                             << kSessionClosedNotice;
-    QTest::newRow("expired token, order list") << "unauthenticated" << "order list" << AppPhase::Login << "";
-    QTest::newRow("terminal unpaired, poll") << "terminal_unpaired" << "poll" << AppPhase::Pairing << "";
-    QTest::newRow("terminal unpaired, order") << "terminal_unpaired" << "order" << AppPhase::Pairing << "";
-    QTest::newRow("terminal token missing, refresh") << "missing_terminal_token" << "refresh" << AppPhase::Pairing << "";
+    QTest::newRow("session closed elsewhere, session close")
+        << closed << "session close" << AppPhase::Login << kSessionClosedNotice;
+    QTest::newRow("expired token, order list") << "unauthenticated"
+                                               << "order list" << AppPhase::Login << "";
+    QTest::newRow("terminal unpaired, poll") << "terminal_unpaired"
+                                             << "poll" << AppPhase::Pairing << "";
+    QTest::newRow("terminal unpaired, order") << "terminal_unpaired"
+                                              << "order" << AppPhase::Pairing << "";
+    QTest::newRow("terminal token missing, refresh") << "missing_terminal_token"
+                                                     << "refresh" << AppPhase::Pairing << "";
 }
 
 void TestTerminalWithBackend::unauthorizedAnswers()
@@ -656,7 +678,8 @@ void TestTerminalWithBackend::kioskOrdersOffline()
     QVERIFY(!terminal.state().online);
 
     // Offline the list is empty, without a request.
-    m_admin->setFault(QJsonObject{{"mode", "refuse_422"}, {"path_prefix", "/api/v1/waiter/orders/kiosk"}, {"times", 1}});
+    m_admin->setFault(
+        QJsonObject{{"mode", "refuse_422"}, {"path_prefix", "/api/v1/waiter/orders/kiosk"}, {"times", 1}});
     QVERIFY(runSync(terminal.controller().fetchKioskOrders(), kWaitMs).isEmpty());
     QCOMPARE(m_admin->fault().value(QLatin1String("times_left")).toInt(), 1);
 

@@ -114,8 +114,8 @@ private slots:
         m_runner = std::make_unique<RecordingProcessRunner>();
         m_guard = std::make_unique<ScriptedWorkGuard>();
         m_launcher = std::make_unique<UpdateLauncher>(*m_guard, *m_runner);
-        m_environment = std::make_unique<UpdateEnvironment>(
-            [this] { return std::make_unique<UpdateService>(setup()); }, *m_launcher, m_clock);
+        m_environment = std::make_unique<UpdateEnvironment>([this] { return std::make_unique<UpdateService>(setup()); },
+                                                            *m_launcher, m_clock);
         m_environment->setTimerFactory([](QObject *parent) { return new ManualIntervalTimer(parent); });
     }
     void cleanup()
@@ -167,7 +167,8 @@ private slots:
     void mismatchNeverReachesTheInstaller()
     {
         const QByteArray content = releaseContent();
-        const QString other = QString::fromLatin1(QCryptographicHash::hash("another file", QCryptographicHash::Sha256).toHex());
+        const QString other =
+            QString::fromLatin1(QCryptographicHash::hash("another file", QCryptographicHash::Sha256).toHex());
         publish(content, other);
 
         const std::unique_ptr<UpdateGate> gate = startGate();

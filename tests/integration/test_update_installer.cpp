@@ -94,7 +94,8 @@ private slots:
         const QJsonObject started = QJsonDocument::fromJson(line.trimmed()).object();
         QCOMPARE(started.value("arguments").toArray().toVariantList(),
                  (QVariantList{"/VERYSILENT", "/SUPPRESSMSGBOXES", "/NORESTART", "/CLOSEAPPLICATIONS"}));
-        QCOMPARE(QFileInfo(started.value("program").toString()).canonicalFilePath(), QFileInfo(file).canonicalFilePath());
+        QCOMPARE(QFileInfo(started.value("program").toString()).canonicalFilePath(),
+                 QFileInfo(file).canonicalFilePath());
         QCOMPARE(UpdateInstaller::switches().size(), 4);
     }
 

@@ -136,7 +136,7 @@ private slots:
     void feedWithoutReleases()
     {
         const auto updates = service();
-        QVERIFY(!runSync(updates->check()));      // 404
+        QVERIFY(!runSync(updates->check())); // 404
         QVERIFY(runSync(updates->history()).isEmpty());
     }
 
@@ -176,7 +176,8 @@ private slots:
         QTest::newRow("mistyped field") << 200 << QByteArray(R"({"version": "1.0", "urgent": "yes"})") << "failure";
         QTest::newRow("not a version") << 200 << QByteArray(R"({"version": "nightly"})") << "failure";
         QTest::newRow("short digest") << 200 << QByteArray(R"({"version": "1.0", "sha256": "abcd"})") << "failure";
-        QTest::newRow("file url") << 200 << QByteArray("{\"version\": \"1.0\", \"url\": \"file:///tmp/x.exe\"}") << "failure";
+        QTest::newRow("file url") << 200 << QByteArray("{\"version\": \"1.0\", \"url\": \"file:///tmp/x.exe\"}")
+                                  << "failure";
     }
     void feedAnswers()
     {
@@ -194,7 +195,8 @@ private slots:
             failed = true;
         }
         QCOMPARE(failed, outcome == QLatin1String("failure"));
-        QCOMPARE(release ? release->displayVersion() : QStringLiteral("none"), failed ? QStringLiteral("none") : outcome);
+        QCOMPARE(release ? release->displayVersion() : QStringLiteral("none"),
+                 failed ? QStringLiteral("none") : outcome);
 
         // The feed is asked afresh each time, without any credential.
         const HttpRecorderServer::Request &request = server.lastRequest();
@@ -207,7 +209,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("outcome"); // versions joined by ",", or "failure"
-        QTest::newRow("releases") << QByteArray(R"({"releases": [{"version": "2.0"}, 7, {"version": "1.0"}]})") << "2.0,1.0";
+        QTest::newRow("releases") << QByteArray(R"({"releases": [{"version": "2.0"}, 7, {"version": "1.0"}]})")
+                                  << "2.0,1.0";
         QTest::newRow("null") << QByteArray(R"({"releases": null})") << "";
         QTest::newRow("absent") << QByteArray(R"({})") << "";
         QTest::newRow("array body") << QByteArray(R"([{"version": "2.0"}])") << "";
@@ -236,7 +239,8 @@ private slots:
 
     void unreachableFeedFails()
     {
-        UpdateService::Setup unreachable = setup(QStringLiteral("http://127.0.0.1:%1").arg(HttpRecorderServer::unusedPort()));
+        UpdateService::Setup unreachable =
+            setup(QStringLiteral("http://127.0.0.1:%1").arg(HttpRecorderServer::unusedPort()));
         UpdateService updates(unreachable);
         QVERIFY(failureOf(updates.check()));
     }
@@ -323,7 +327,6 @@ private slots:
         download(*updates, release, &path);
         QCOMPARE(ranges().last(), QByteArray("bytes=100000-"));
         QCOMPARE(fileBytes(path), content); // not the first part twice
-
     }
 
     void digestMismatchDeletesTheFile()
@@ -377,7 +380,8 @@ private slots:
         const AppRelease release = publish(QStringLiteral("0.3.87+94"), content);
         const auto updates = service();
         QDir().mkpath(downloadDir());
-        writeAll(updates->artifactFile(release) + QStringLiteral(".part"), (content + QByteArray(10, 'x')).left(partialSize));
+        writeAll(updates->artifactFile(release) + QStringLiteral(".part"),
+                 (content + QByteArray(10, 'x')).left(partialSize));
         QString path;
         download(*updates, release, &path);
         QCOMPARE(ranges(), requests);
@@ -498,9 +502,9 @@ private slots:
         download(*updates, release, &path);
         const QString folder = downloadDir();
         for (const QString &name : {QStringLiteral("tavelo-1.0.0.exe"), QStringLiteral("tavelo-update-2.0.0.exe"),
-                                   QStringLiteral("tavelo-1.5.tar.gz"), QStringLiteral("tavelo-.exe"),
-                                   QStringLiteral("other.exe"), QStringLiteral("tavelo-1.0.0.exe.part"),
-                                   QStringLiteral("tavelo-setup.exe"), QStringLiteral("tavelo-3.0.0.zip")})
+                                    QStringLiteral("tavelo-1.5.tar.gz"), QStringLiteral("tavelo-.exe"),
+                                    QStringLiteral("other.exe"), QStringLiteral("tavelo-1.0.0.exe.part"),
+                                    QStringLiteral("tavelo-setup.exe"), QStringLiteral("tavelo-3.0.0.zip")})
             writeAll(folder + QLatin1Char('/') + name, "x");
         QDir(folder).mkdir(QStringLiteral("tavelo-4.0.0.exe")); // a folder is no file
         // What a crash left of a sidecar's durable write.
@@ -510,8 +514,9 @@ private slots:
         QStringList listed;
         for (const DownloadedArtifact &artifact : runSync(updates->downloadedArtifacts()))
             listed.append(artifact.release.displayVersion() + QLatin1Char('@') + QFileInfo(artifact.path).fileName());
-        QCOMPARE(listed, (QStringList{"2.0.0@tavelo-update-2.0.0.exe", "1.5@tavelo-1.5.tar.gz",
-                                      "1.0.0@tavelo-1.0.0.exe", "0.3.87+94@tavelo-0.3.87_94.exe"}));
+        QCOMPARE(listed,
+                 (QStringList{"2.0.0@tavelo-update-2.0.0.exe", "1.5@tavelo-1.5.tar.gz", "1.0.0@tavelo-1.0.0.exe",
+                              "0.3.87+94@tavelo-0.3.87_94.exe"}));
         QVERIFY(!QFile::exists(leftover));
 
         const QList<DownloadedArtifact> artifacts = runSync(updates->downloadedArtifacts());
@@ -533,8 +538,10 @@ private slots:
                                << true << "0.3.87+94";
         QTest::newRow("not JSON") << QByteArray("{release") << true << "";
         QTest::newRow("release not an object") << QByteArray(R"({"release": "0.3.87"})") << true << "";
-        QTest::newRow("mistyped release") << QByteArray(R"({"release": {"version": "0.3.87", "urgent": 1}})") << true << "";
-        QTest::newRow("unsafe url") << QByteArray("{\"release\": {\"version\": \"0.3.87\", \"url\": \"file:///x\"}}") << true << "";
+        QTest::newRow("mistyped release")
+            << QByteArray(R"({"release": {"version": "0.3.87", "urgent": 1}})") << true << "";
+        QTest::newRow("unsafe url") << QByteArray("{\"release\": {\"version\": \"0.3.87\", \"url\": \"file:///x\"}}")
+                                    << true << "";
         QTest::newRow("array") << QByteArray("[]") << true << "";
         QTest::newRow("artifact missing") << QByteArray(R"({"release": {"version": "0.3.87"}})") << false << "";
         QTest::newRow("no sidecar: inferred") << QByteArray("-") << true << "0.3.87_94";
@@ -577,7 +584,8 @@ private slots:
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
         // Only files of the download folder are ever deleted.
         runSync(updates->deleteArtifact(DownloadedArtifact{AppRelease(), outside, 0}));
-        runSync(updates->deleteArtifact(DownloadedArtifact{AppRelease(), folder + QStringLiteral("/../tavelo-1.0.0.exe"), 0}));
+        runSync(updates->deleteArtifact(
+            DownloadedArtifact{AppRelease(), folder + QStringLiteral("/../tavelo-1.0.0.exe"), 0}));
         QVERIFY(QFile::exists(outside));
     }
 

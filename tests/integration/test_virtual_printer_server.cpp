@@ -21,10 +21,7 @@ const QByteArray kCentre("\x1b\x61\x01", 3);
 class Client
 {
 public:
-    explicit Client(quint16 port)
-    {
-        m_socket.connectToHost(QHostAddress::LocalHost, port);
-    }
+    explicit Client(quint16 port) { m_socket.connectToHost(QHostAddress::LocalHost, port); }
 
     [[nodiscard]] bool waitConnected()
     {
@@ -155,8 +152,7 @@ void TestVirtualPrinterServer::closesAtOnce()
     QSignalSpy failed(&client.socket(), &QTcpSocket::errorOccurred);
     QTRY_COMPARE_WITH_TIMEOUT(client.socket().state(), QAbstractSocket::UnconnectedState, kWaitMs);
     QCOMPARE(failed.size(), 1);
-    QCOMPARE(failed.first().first().value<QAbstractSocket::SocketError>(),
-             QAbstractSocket::RemoteHostClosedError);
+    QCOMPARE(failed.first().first().value<QAbstractSocket::SocketError>(), QAbstractSocket::RemoteHostClosedError);
     QCOMPARE(m_printer->connectionCount(), 1);
     QVERIFY(m_printer->jobs().isEmpty());
 }

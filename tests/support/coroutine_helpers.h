@@ -18,7 +18,7 @@ struct EventLoopYield
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
     }
-    void await_resume() const noexcept {}
+    void await_resume() const noexcept { }
 };
 
 inline QCoro::Task<> yieldToEventLoop()

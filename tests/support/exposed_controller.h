@@ -6,7 +6,6 @@
 class ExposedController : public AppController
 {
 public:
-    using AppController::AppController;
     using AppController::_applyBootstrap;
     using AppController::_createOfflineOrder;
     using AppController::_flushPendingOrders;
@@ -15,5 +14,6 @@ public:
     using AppController::_loadCachedBootstrap;
     using AppController::_syncAfterReconnect;
     using AppController::_withPendingOrders;
+    using AppController::AppController;
     using AppController::update;
 };

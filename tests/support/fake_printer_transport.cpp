@@ -5,10 +5,8 @@
 #include <chrono>
 #include <stdexcept>
 
-FakePrinterTransport::FakePrinterTransport(Completion completion)
-    : m_completion(completion)
-{
-}
+FakePrinterTransport::FakePrinterTransport(Completion completion) : m_completion(completion)
+{ }
 
 QByteArray FakePrinterTransport::onlyBytes() const
 {

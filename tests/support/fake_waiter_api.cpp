@@ -14,13 +14,12 @@ struct FakeWaiterApi::HeldCall
 
     bool await_ready() const { return !api->m_held.contains(operation); }
     void await_suspend(std::coroutine_handle<> waiter) { api->m_waiting[operation].append(waiter); }
-    void await_resume() const noexcept {}
+    void await_resume() const noexcept { }
 };
 
 FakeWaiterApi::FakeWaiterApi(SessionStore &session)
     : WaiterApi(AppConfig(QStringLiteral("http://127.0.0.1:9")), session)
-{
-}
+{ }
 
 void FakeWaiterApi::release(const QString &operation)
 {
@@ -137,10 +136,10 @@ QCoro::Task<QJsonArray> FakeWaiterApi::kioskOrders()
     co_return value.toArray();
 }
 
-QCoro::Task<QJsonObject> FakeWaiterApi::createOrder(QString clientUuid, QList<OrderRequestLine> items, QString localReference,
-                                                    QString note, std::optional<QDateTime> occurredAt,
-                                                    QString preparationPrintMode, QString serviceMode,
-                                                    std::optional<qint64> tableId)
+QCoro::Task<QJsonObject> FakeWaiterApi::createOrder(QString clientUuid, QList<OrderRequestLine> items,
+                                                    QString localReference, QString note,
+                                                    std::optional<QDateTime> occurredAt, QString preparationPrintMode,
+                                                    QString serviceMode, std::optional<qint64> tableId)
 {
     QVariantMap arguments{{QStringLiteral("client_uuid"), clientUuid},
                           {QStringLiteral("items"), toJsonArray(items).toVariantList()},

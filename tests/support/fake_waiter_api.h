@@ -49,9 +49,10 @@ public:
     QCoro::Task<QJsonObject> tables() override;
     QCoro::Task<QJsonArray> orders(QString scope, std::optional<qint64> waiterId) override;
     QCoro::Task<QJsonArray> kioskOrders() override;
-    QCoro::Task<QJsonObject> createOrder(QString clientUuid, QList<OrderRequestLine> items, QString localReference, QString note,
-                                         std::optional<QDateTime> occurredAt, QString preparationPrintMode,
-                                         QString serviceMode, std::optional<qint64> tableId) override;
+    QCoro::Task<QJsonObject> createOrder(QString clientUuid, QList<OrderRequestLine> items, QString localReference,
+                                         QString note, std::optional<QDateTime> occurredAt,
+                                         QString preparationPrintMode, QString serviceMode,
+                                         std::optional<qint64> tableId) override;
     QCoro::Task<QJsonObject> payOrder(qint64 orderId, QString paymentMethod, QString receiptPrintMode) override;
     QCoro::Task<QJsonObject> confirmKioskOrder(qint64 orderId, std::optional<qint64> tableId) override;
     QCoro::Task<> printLabels(qint64 orderId, int arabicFontSize, QString language) override;

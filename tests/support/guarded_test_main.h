@@ -33,25 +33,25 @@ int runRegisteredTest(int argc, char **argv);
 #ifdef TAVELO_SHARED_TEST_EXECUTABLE
 // The application is named after the test file, as it was in an executable of its own (the
 // standard folders a test uses are named after it, so tests run in parallel keep apart).
-#define TAVELO_TEST_MAIN_WITH(TestObject, Application) \
-    static const bool tavelo_registered_##TestObject = testsupport::registerTestMain( \
-        __FILE__, [](int argc, char **argv) -> int { \
-            Application app(argc, argv); \
-            app.setAttribute(Qt::AA_Use96Dpi, true); \
-            QCoreApplication::setApplicationName(testsupport::selectedTestName()); \
-            TestObject tc; \
-            QTEST_SET_MAIN_SOURCE_PATH \
-            return testsupport::execGuarded(&tc, argc, argv); \
+#define TAVELO_TEST_MAIN_WITH(TestObject, Application)                                                                 \
+    static const bool tavelo_registered_##TestObject =                                                                 \
+        testsupport::registerTestMain(__FILE__, [](int argc, char **argv) -> int {                                     \
+            Application app(argc, argv);                                                                               \
+            app.setAttribute(Qt::AA_Use96Dpi, true);                                                                   \
+            QCoreApplication::setApplicationName(testsupport::selectedTestName());                                     \
+            TestObject tc;                                                                                             \
+            QTEST_SET_MAIN_SOURCE_PATH                                                                                 \
+            return testsupport::execGuarded(&tc, argc, argv);                                                          \
         });
 #else
-#define TAVELO_TEST_MAIN_WITH(TestObject, Application) \
-    int main(int argc, char *argv[]) \
-    { \
-        Application app(argc, argv); \
-        app.setAttribute(Qt::AA_Use96Dpi, true); \
-        TestObject tc; \
-        QTEST_SET_MAIN_SOURCE_PATH \
-        return testsupport::execGuarded(&tc, argc, argv); \
+#define TAVELO_TEST_MAIN_WITH(TestObject, Application)                                                                 \
+    int main(int argc, char *argv[])                                                                                   \
+    {                                                                                                                  \
+        Application app(argc, argv);                                                                                   \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
+        TestObject tc;                                                                                                 \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return testsupport::execGuarded(&tc, argc, argv);                                                              \
     }
 #endif
 

@@ -10,7 +10,8 @@ class ManualClock : public Clock
 public:
     explicit ManualClock(QDateTime now = QDateTime(QDate(2024, 5, 1), QTime(12, 0), QTimeZone::utc()),
                          QTimeZone zone = QTimeZone::utc())
-        : m_now(std::move(now)), m_zone(std::move(zone)) {}
+        : m_now(std::move(now)), m_zone(std::move(zone))
+    { }
 
     [[nodiscard]] QDateTime now() const override { return m_now; }
     [[nodiscard]] QTimeZone localZone() const override { return m_zone; }

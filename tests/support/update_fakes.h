@@ -42,9 +42,9 @@ public:
     bool holdDownloads = false;
 
     int checks = 0;
-    QStringList downloads;  // versions, in order
-    QStringList deleted;    // artifact paths, in order
-    QStringList verified;   // file paths, in order
+    QStringList downloads; // versions, in order
+    QStringList deleted;   // artifact paths, in order
+    QStringList verified;  // file paths, in order
 
     // Lets the held downloads end (with the script as it is then).
     void finishDownloads()
@@ -62,7 +62,7 @@ signals:
 class ScriptedUpdateService : public UpdateService
 {
 public:
-    ScriptedUpdateService(UpdateScript &script, Setup setup) : UpdateService(std::move(setup)), m_script(script) {}
+    ScriptedUpdateService(UpdateScript &script, Setup setup) : UpdateService(std::move(setup)), m_script(script) { }
 
     QCoro::Task<std::optional<AppRelease>> check() override;
     QCoro::Task<QList<AppRelease>> history() override;

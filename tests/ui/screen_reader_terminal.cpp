@@ -43,27 +43,28 @@ int main(int argc, char *argv[])
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QByteArray line;
-    QObject::connect(&input, &QSocketNotifier::activated, &application, [&application, &input, &line, &terminal, window] {
-        char byte = 0;
-        if (::read(STDIN_FILENO, &byte, 1) <= 0) {
-            input.setEnabled(false);
-            application.quit();
-            return;
-        }
-        if (byte != '\n') {
-            line.append(byte);
-            return;
-        }
-        if (line.startsWith("type ")) {
-            for (const char key : line.mid(5))
-                QTest::keyClick(window, key);
-        } else if (line == "enter") {
-            QTest::keyClick(window, Qt::Key_Return);
-        } else if (line == "offline") {
-            terminal.fixture.controller.update({.online = false, .pendingCount = 2});
-        }
-        line.clear();
-    });
+    QObject::connect(&input, &QSocketNotifier::activated, &application,
+                     [&application, &input, &line, &terminal, window] {
+                         char byte = 0;
+                         if (::read(STDIN_FILENO, &byte, 1) <= 0) {
+                             input.setEnabled(false);
+                             application.quit();
+                             return;
+                         }
+                         if (byte != '\n') {
+                             line.append(byte);
+                             return;
+                         }
+                         if (line.startsWith("type ")) {
+                             for (const char key : line.mid(5))
+                                 QTest::keyClick(window, key);
+                         } else if (line == "enter") {
+                             QTest::keyClick(window, Qt::Key_Return);
+                         } else if (line == "offline") {
+                             terminal.fixture.controller.update({.online = false, .pendingCount = 2});
+                         }
+                         line.clear();
+                     });
     QTimer::singleShot(120000, &application, &QCoreApplication::quit);
 
     return QGuiApplication::exec();

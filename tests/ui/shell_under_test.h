@@ -19,7 +19,7 @@
 class ShellUnderTest
 {
 public:
-    ShellUnderTest() : shell(fixture.controller, QStringLiteral("https://backend.test")) {}
+    ShellUnderTest() : shell(fixture.controller, QStringLiteral("https://backend.test")) { }
 
     // A fault in a binding or a handler of the pages shows as a warning: it fails the test.
     static void failOnQmlWarnings()

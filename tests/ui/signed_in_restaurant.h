@@ -16,10 +16,14 @@ namespace signedin {
 inline QJsonObject bootstrapDocument()
 {
     QJsonObject document;
-    document.insert(QStringLiteral("waiter"), QJsonDocument::fromJson(R"({"id": 1, "name": "Salma",
-        "role": "manager", "can_accept_payment": true, "permissions": ["take_orders"]})").object());
-    document.insert(QStringLiteral("client"), QJsonDocument::fromJson(R"({"name": "Café Atlas", "currency": "MAD",
-        "payment_methods": [{"key": "cash", "name": "Espèces"}, {"key": "card", "name": "Carte"}]})").object());
+    document.insert(QStringLiteral("waiter"),
+                    QJsonDocument::fromJson(R"({"id": 1, "name": "Salma",
+        "role": "manager", "can_accept_payment": true, "permissions": ["take_orders"]})")
+                        .object());
+    document.insert(QStringLiteral("client"),
+                    QJsonDocument::fromJson(R"({"name": "Café Atlas", "currency": "MAD",
+        "payment_methods": [{"key": "cash", "name": "Espèces"}, {"key": "card", "name": "Carte"}]})")
+                        .object());
     document.insert(QStringLiteral("tables"), QJsonDocument::fromJson(orderdata::kTables).array());
     document.insert(QStringLiteral("menus"), QJsonDocument::fromJson(orderdata::kMenus).array());
     document.insert(QStringLiteral("settings"), QJsonObject{{"waiter_show_order_sent_confirmation", true}});
@@ -29,8 +33,10 @@ inline QJsonObject bootstrapDocument()
 // The sign-in and the first loading answer; the pages then show the home screen.
 inline void answerSignIn(FakeWaiterApi &api)
 {
-    api.answer(QStringLiteral("login"), QJsonObject{{"token", "t-1"}, {"waiter", QJsonObject{{"id", 1}, {"name", "Salma"}}},
-                                                    {"client", QJsonObject{{"name", "Café Atlas"}}}});
+    api.answer(QStringLiteral("login"),
+               QJsonObject{{"token", "t-1"},
+                           {"waiter", QJsonObject{{"id", 1}, {"name", "Salma"}}},
+                           {"client", QJsonObject{{"name", "Café Atlas"}}}});
     api.answer(QStringLiteral("bootstrap"), bootstrapDocument());
 }
 

@@ -22,22 +22,31 @@ namespace {
 
 using pagedriver::findItem;
 
-
 const QString kOrders = QStringLiteral("orders");
 const QString kKiosk = QStringLiteral("kioskOrders");
 const QString kConfirm = QStringLiteral("confirmKioskOrder");
 
 QJsonArray mainList()
 {
-    return QJsonArray{QJsonObject{{"id", 41}, {"reference", "CMD-0041"}, {"total", 25}, {"items_count", 2},
-                                  {"payment_status", "unpaid"}, {"table", QJsonObject{{"name", "Table 4"}}},
-                                  {"items", QJsonArray{QJsonObject{{"name", "Tajine"}, {"quantity", 1}, {"line_total", 25}}}}}};
+    return QJsonArray{
+        QJsonObject{{"id", 41},
+                    {"reference", "CMD-0041"},
+                    {"total", 25},
+                    {"items_count", 2},
+                    {"payment_status", "unpaid"},
+                    {"table", QJsonObject{{"name", "Table 4"}}},
+                    {"items", QJsonArray{QJsonObject{{"name", "Tajine"}, {"quantity", 1}, {"line_total", 25}}}}}};
 }
 
 QJsonArray kioskList()
 {
-    return QJsonArray{QJsonObject{{"id", 51}, {"reference", "B-0051"}, {"total", 12}, {"channel", "kiosk"},
-                                  {"place_label", "Sur place"}, {"pickup_number", 9}, {"payment_status", "paid"}}};
+    return QJsonArray{QJsonObject{{"id", 51},
+                                  {"reference", "B-0051"},
+                                  {"total", 12},
+                                  {"channel", "kiosk"},
+                                  {"place_label", "Sur place"},
+                                  {"pickup_number", 9},
+                                  {"payment_status", "paid"}}};
 }
 
 } // namespace
@@ -83,7 +92,8 @@ class TestHomeTabsPages : public QObject
         if (root->isVisible() && root->property("text").toString() == text)
             return true;
         const QList<QQuickItem *> children = root->childItems();
-        return std::any_of(children.cbegin(), children.cend(), [&text](QQuickItem *child) { return showsText(child, text); });
+        return std::any_of(children.cbegin(), children.cend(),
+                           [&text](QQuickItem *child) { return showsText(child, text); });
     }
     void showTab(const char *navigation)
     {
@@ -236,9 +246,12 @@ private slots:
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("page");
-        QTest::newRow("print queue") << "printQueueEntry" << "printQueuePage";
-        QTest::newRow("printer settings") << "printerSettingsEntry" << "labelSettingsPage";
-        QTest::newRow("ticket numbering") << "ticketNumberingEntry" << "ticketSettingsPage";
+        QTest::newRow("print queue") << "printQueueEntry"
+                                     << "printQueuePage";
+        QTest::newRow("printer settings") << "printerSettingsEntry"
+                                          << "labelSettingsPage";
+        QTest::newRow("ticket numbering") << "ticketNumberingEntry"
+                                          << "ticketSettingsPage";
     }
     void profileEntriesOpenTheirPages()
     {
@@ -259,12 +272,14 @@ private slots:
         QTest::addColumn<QByteArray>("profile");
         QTest::addColumn<QStringList>("visible");
         QTest::addColumn<QStringList>("hidden");
-        const QStringList settings{"productImagesEntry", "startupEntry", "printerSettingsEntry",
-                                   "ticketNumberingEntry", "changeTerminalEntry"};
+        const QStringList settings{"productImagesEntry", "startupEntry", "printerSettingsEntry", "ticketNumberingEntry",
+                                   "changeTerminalEntry"};
         QTest::newRow("manager") << QByteArray(R"({"name": "Salma", "role": "manager"})")
-                                 << settings + QStringList{"printQueueEntry", "updatesEntry", "languageEntry", "logoutButton"}
+                                 << settings
+                + QStringList{"printQueueEntry", "updatesEntry", "languageEntry", "logoutButton"}
                                  << QStringList{"closeSessionEntry"};
-        QTest::newRow("waiter") << QByteArray(R"({"name": "karim", "role": "waiter", "permissions": ["close_session"]})")
+        QTest::newRow("waiter") << QByteArray(
+            R"({"name": "karim", "role": "waiter", "permissions": ["close_session"]})")
                                 << QStringList{"languageEntry", "updatesEntry", "closeSessionEntry", "logoutButton"}
                                 << settings + QStringList{"printQueueEntry"};
     }
@@ -284,8 +299,9 @@ private slots:
 
     void cancelledCloseSessionChangesNothing()
     {
-        m_controller->update({.waiter = WaiterProfile::fromJson(
-                                  QJsonObject{{"name", "Salma"}, {"role", "manager"}, {"permissions", QJsonArray{"close_session"}}})});
+        m_controller->update(
+            {.waiter = WaiterProfile::fromJson(
+                 QJsonObject{{"name", "Salma"}, {"role", "manager"}, {"permissions", QJsonArray{"close_session"}}})});
         showTab("nav_profile");
         click("closeSessionEntry");
         QTRY_VERIFY(opened("closeSessionDialog"));

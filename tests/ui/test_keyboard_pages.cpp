@@ -110,8 +110,10 @@ private slots:
         m_api = &m_app->fixture.api;
         m_controller = &m_app->fixture.controller;
         signedin::answerSignIn(*m_api);
-        m_api->answer(kKeyboardCreateOrder, QJsonObject{{"id", 41}, {"reference", "CMD-0041"}, {"total", 29.5},
-                                                {"table", QJsonObject{{"name", "Table 7"}}}});
+        m_api->answer(
+            kKeyboardCreateOrder,
+            QJsonObject{
+                {"id", 41}, {"reference", "CMD-0041"}, {"total", 29.5}, {"table", QJsonObject{{"name", "Table 7"}}}});
         m_api->answer(kKeyboardPayOrder, QJsonObject{{"id", 41}, {"payment_status", "paid"}});
         m_window = m_app->load();
         QVERIFY(m_window);

@@ -61,10 +61,7 @@ private slots:
         m_window = m_app->load();
         QVERIFY(m_window);
     }
-    void cleanup()
-    {
-        m_app.reset();
-    }
+    void cleanup() { m_app.reset(); }
 
     void typedPinSignsIn()
     {
@@ -180,8 +177,10 @@ private slots:
     {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("page");
-        QTest::newRow("confirmed") << "changeTerminalConfirm" << "pairingPage";
-        QTest::newRow("cancelled") << "changeTerminalCancel" << "loginPage";
+        QTest::newRow("confirmed") << "changeTerminalConfirm"
+                                   << "pairingPage";
+        QTest::newRow("cancelled") << "changeTerminalCancel"
+                                   << "loginPage";
     }
     void changeOfTerminalAsksFirst()
     {

@@ -27,7 +27,8 @@ const QString kPayOrder = QStringLiteral("payOrder");
 
 QJsonObject sentOrder()
 {
-    return QJsonObject{{"id", 41}, {"reference", "CMD-0041"}, {"total", 8}, {"table", QJsonObject{{"name", "Table 7"}}}};
+    return QJsonObject{
+        {"id", 41}, {"reference", "CMD-0041"}, {"total", 8}, {"table", QJsonObject{{"name", "Table 7"}}}};
 }
 
 } // namespace
@@ -110,10 +111,7 @@ private slots:
         QVERIFY(m_window);
         m_window->requestActivate();
     }
-    void cleanup()
-    {
-        m_app.reset();
-    }
+    void cleanup() { m_app.reset(); }
 
     void homeShowsTheFrame()
     {
@@ -125,7 +123,8 @@ private slots:
         QCOMPARE(text("tableCountChipText"), QStringLiteral("3"));
         QVERIFY(find("noTableCard")->isVisible());
         QVERIFY(find("takeAwayCard")->isVisible());
-        QCOMPARE(findItem(find("tableCard_4"), "tableFooter")->property("text").toString(), QStringLiteral("4 couverts"));
+        QCOMPARE(findItem(find("tableCard_4"), "tableFooter")->property("text").toString(),
+                 QStringLiteral("4 couverts"));
 
         m_controller->update({.online = false, .pendingCount = 2});
         QTRY_COMPARE(text("statusText"), QStringLiteral("Hors ligne • 2"));
@@ -167,7 +166,8 @@ private slots:
 
     void refusedTakeAwayStaysHome()
     {
-        m_controller->update({.waiter = WaiterProfile::fromJson(QJsonObject{{"role", "manager"}, {"can_take_away", false}})});
+        m_controller->update(
+            {.waiter = WaiterProfile::fromJson(QJsonObject{{"role", "manager"}, {"can_take_away", false}})});
         showHome();
         QVERIFY(!find("takeAwayCard")->isVisible());
         // Asked by other means, the take-away is refused with its message.
@@ -312,7 +312,8 @@ private slots:
         QCOMPARE(find("categoryChip_all")->property("text").toString(), AppStrings::of(locale).all());
         QList<qreal> gaps;
         for (int i = 1; i < chips.size(); ++i)
-            gaps.append(rtl ? chips.at(i - 1).left() - chips.at(i).right() : chips.at(i).left() - chips.at(i - 1).right());
+            gaps.append(rtl ? chips.at(i - 1).left() - chips.at(i).right()
+                            : chips.at(i).left() - chips.at(i - 1).right());
         QVERIFY2(gaps.first() > 0, qPrintable(QString::number(gaps.first())));
         QCOMPARE(gaps.first(), gaps.last());
         // The first chip starts at the row's start.
@@ -365,7 +366,8 @@ private slots:
         if (pictures) // a picture that never loads (nothing listens there): the placeholder
             item.insert(QStringLiteral("image_url"), QStringLiteral("http://127.0.0.1:9/tile.png"));
         const QJsonArray items{item};
-        const QJsonObject menu{{"id", 9}, {"categories", QJsonArray{QJsonObject{{"id", 90}, {"name", name}, {"items", items}}}}};
+        const QJsonObject menu{{"id", 9},
+                               {"categories", QJsonArray{QJsonObject{{"id", 90}, {"name", name}, {"items", items}}}}};
         m_controller->update({.menus = QList<WaiterMenu>{WaiterMenu::fromJson(menu)}, .showProductImages = pictures});
         showHome();
         openTable("tableCard_7");
@@ -373,8 +375,10 @@ private slots:
         QQuickItem *tile = find("productTile_0");
         QCOMPARE(tile->height(), find("productGrid")->property("tileHeight").toReal());
         // The name takes at most its two lines, and the price stays inside the tile.
-        QQuickItem *label = findItem(tile, pictures ? QStringLiteral("productLabel") : QStringLiteral("productRowLabel"));
-        QQuickItem *price = findItem(tile, pictures ? QStringLiteral("productPrice") : QStringLiteral("productRowPrice"));
+        QQuickItem *label =
+            findItem(tile, pictures ? QStringLiteral("productLabel") : QStringLiteral("productRowLabel"));
+        QQuickItem *price =
+            findItem(tile, pictures ? QStringLiteral("productPrice") : QStringLiteral("productRowPrice"));
         QVERIFY(label && price);
         QVERIFY(label->property("lineCount").toInt() <= 2);
         const QRectF inside(0, 0, tile->width(), tile->height());
@@ -425,7 +429,8 @@ private slots:
         QCOMPARE(m_api->lastArguments(kPayOrder).value("payment_method").toString(), QStringLiteral("card"));
         QTRY_COMPARE(stackDepth(), 1);
         // No receipt printer is set: the cashier is told with the confirmation.
-        QTRY_COMPARE(text("snackText"), QStringLiteral("Commande encaissée. Aucune imprimante de ticket de caisse configurée."));
+        QTRY_COMPARE(text("snackText"),
+                     QStringLiteral("Commande encaissée. Aucune imprimante de ticket de caisse configurée."));
     }
 
     // While the order page covers the home screen, the tables grid lets its cards go; back on
@@ -435,8 +440,8 @@ private slots:
         QJsonArray tables;
         QList<WaiterTable> floor;
         for (int id = 100; id < 200; ++id) {
-            tables.append(QJsonObject{{"id", id}, {"code", QStringLiteral("T%1").arg(id)},
-                                      {"name", QStringLiteral("Table %1").arg(id)}});
+            tables.append(QJsonObject{
+                {"id", id}, {"code", QStringLiteral("T%1").arg(id)}, {"name", QStringLiteral("Table %1").arg(id)}});
             floor.append(WaiterTable::fromJson(tables.last().toObject()));
         }
         // The same floor plan when the home screen polls it on coming back.

@@ -59,8 +59,8 @@ ApplicationWindow {
 
 PrintJob preparationJob(const QString &id, const QString &host)
 {
-    const QJsonObject order{{"id", 7}, {"reference", "CMD-" + id},
-                            {"items", QJsonArray{QJsonObject{{"name", "Tajine"}, {"quantity", 2}}}}};
+    const QJsonObject order{
+        {"id", 7}, {"reference", "CMD-" + id}, {"items", QJsonArray{QJsonObject{{"name", "Tajine"}, {"quantity", 2}}}}};
     PrintJob job;
     job.id = id;
     job.type = PrintJobType::Preparation;

@@ -100,8 +100,8 @@ private slots:
         auto *gate = find("updateGate");
         QVERIFY(gate);
         QCOMPARE(gate->property("baseUrl").toString(), QStringLiteral("https://backend.test"));
-        m_controller->update({.locale = QString("es"), .busy = true,
-                              .updates = QJsonObject{{"auto_update_enabled", false}}});
+        m_controller->update(
+            {.locale = QString("es"), .busy = true, .updates = QJsonObject{{"auto_update_enabled", false}}});
         QTRY_VERIFY(gate->property("busy").toBool());
         QCOMPARE(gate->property("labelsLocale").toString(), QStringLiteral("es"));
         QCOMPARE(gate->property("settings").toMap().value("auto_update_enabled"), QVariant(false));

@@ -51,11 +51,15 @@ class TestUpdatePages : public QObject
     bool load(const QString &locale)
     {
         m_controller->update({.phase = AppPhase::Login, .locale = locale});
-        m_window = m_app->load([this](QQmlApplicationEngine &engine) { m_updates = UpdateServices::install(engine, f->environment); });
+        m_window = m_app->load(
+            [this](QQmlApplicationEngine &engine) { m_updates = UpdateServices::install(engine, f->environment); });
         return m_window != nullptr;
     }
     QPointF scenePosition(QQuickItem *item) const { return item->mapToScene(QPointF(0, 0)); }
-    QRectF sceneRect(QQuickItem *item) const { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+    QRectF sceneRect(QQuickItem *item) const
+    {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    }
     void tap(QQuickItem *item)
     {
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
@@ -108,7 +112,8 @@ private slots:
         QCOMPARE(find("updateDetailsText")->property("text").toString(),
                  QStringLiteral("Version 0.3.87+94 — Installer maintenant"));
         QVERIFY(find("updateDetailsAction")->isVisible());
-        QVERIFY(findObject("updateBanner")->property("z").toReal() > findObject("updateDetails")->property("z").toReal());
+        QVERIFY(findObject("updateBanner")->property("z").toReal()
+                > findObject("updateDetails")->property("z").toReal());
 
         tap(find("updateBannerInstall"));
         QTRY_COMPARE_WITH_TIMEOUT(f->runner.starts.size(), 1, kPatience);
@@ -132,9 +137,11 @@ private slots:
         QVERIFY(!find("updatesPage"));
         QMetaObject::invokeMethod(m_updates, "openScreen");
         QTRY_VERIFY_WITH_TIMEOUT(find("updatesPage") && find("updatesPage")->isVisible(), kPatience);
-        QTRY_COMPARE_WITH_TIMEOUT(find("updatesInstalledValue")->property("text").toString(), QStringLiteral("0.3.86"), kPatience);
+        QTRY_COMPARE_WITH_TIMEOUT(find("updatesInstalledValue")->property("text").toString(), QStringLiteral("0.3.86"),
+                                  kPatience);
         QCOMPARE(find("updatesLatestValue")->property("text").toString(), QStringLiteral("0.3.87+94"));
-        QTRY_VERIFY_WITH_TIMEOUT(find("updatesPendingCard")->isVisible(), kPatience); // the gate downloaded it meanwhile
+        QTRY_VERIFY_WITH_TIMEOUT(find("updatesPendingCard")->isVisible(),
+                                 kPatience); // the gate downloaded it meanwhile
         QVERIFY(find("updatesRelease1"));
         QVERIFY(find("updatesReleaseInstalled1")->isVisible());
         QVERIFY(!find("updatesReleaseInstall1")->isVisible());
@@ -188,7 +195,8 @@ private slots:
         f->script.artifacts = {f->artifactOf(UpdateFixture::release(QStringLiteral("0.3.88"), 95))};
         QVERIFY(load(QStringLiteral("fr")));
         m_updates->openScreen();
-        QTRY_VERIFY_WITH_TIMEOUT(find("updatesArtifactDelete0") && find("updatesArtifactDelete0")->isVisible(), kPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(find("updatesArtifactDelete0") && find("updatesArtifactDelete0")->isVisible(),
+                                 kPatience);
         tap(find("updatesArtifactDelete0"));
         QTRY_VERIFY_WITH_TIMEOUT(findObject("updatesDeleteDialog")->property("opened").toBool(), kPatience);
         tap(find("updatesDeleteConfirm"));

@@ -30,7 +30,7 @@ std::string describe(const std::vector<std::string> &values)
 std::string describe(const WindowRect &rect)
 {
     return "(" + std::to_string(rect.x) + ", " + std::to_string(rect.y) + ") " + std::to_string(rect.width) + " x "
-           + std::to_string(rect.height);
+        + std::to_string(rect.height);
 }
 
 // True only inside the throw-away Wine prefix of scripts/check_win32.sh: the cases that write
@@ -41,7 +41,7 @@ bool inScratchWinePrefix()
     const bool wine = ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
     wchar_t marker[8] = {};
     return wine && GetEnvironmentVariableW(L"TAVELO_WIN32_SCRATCH_PREFIX", marker, 8) > 0
-           && std::wcscmp(marker, L"1") == 0;
+        && std::wcscmp(marker, L"1") == 0;
 }
 
 // ---- console rules ----
@@ -62,19 +62,60 @@ struct ConsoleCase
 void consoleRules()
 {
     const std::vector<ConsoleCase> cases = {
-        {"from a command prompt", true, false, true, false, false, true, ConsoleOutcome::parentConsole,
+        {"from a command prompt",
+         true,
+         false,
+         true,
+         false,
+         false,
+         true,
+         ConsoleOutcome::parentConsole,
          {"reopen output", "reopen error", "resync"}},
-        {"from a command prompt with both streams redirected", true, false, true, true, true, true,
-         ConsoleOutcome::parentConsole, {"resync"}},
-        {"from a command prompt with only standard error redirected", true, false, true, false, true, true,
-         ConsoleOutcome::parentConsole, {"reopen output", "resync"}},
+        {"from a command prompt with both streams redirected",
+         true,
+         false,
+         true,
+         true,
+         true,
+         true,
+         ConsoleOutcome::parentConsole,
+         {"resync"}},
+        {"from a command prompt with only standard error redirected",
+         true,
+         false,
+         true,
+         false,
+         true,
+         true,
+         ConsoleOutcome::parentConsole,
+         {"reopen output", "resync"}},
         {"from the desktop", false, false, true, false, false, true, ConsoleOutcome::none, {"debugger?"}},
-        {"under a debugger without a console", false, true, true, true, true, true, ConsoleOutcome::newConsole,
+        {"under a debugger without a console",
+         false,
+         true,
+         true,
+         true,
+         true,
+         true,
+         ConsoleOutcome::newConsole,
          {"debugger?", "allocate", "reopen output", "reopen error", "resync"}},
-        {"under a debugger, standard error cannot be reopened", false, true, true, false, false, false,
+        {"under a debugger, standard error cannot be reopened",
+         false,
+         true,
+         true,
+         false,
+         false,
+         false,
          ConsoleOutcome::newConsole,
          {"debugger?", "allocate", "reopen output", "reopen error", "duplicate output as error", "resync"}},
-        {"under a debugger, no console can be opened", false, true, false, false, false, true, ConsoleOutcome::none,
+        {"under a debugger, no console can be opened",
+         false,
+         true,
+         false,
+         false,
+         false,
+         true,
+         ConsoleOutcome::none,
          {"debugger?", "allocate"}},
     };
     for (const ConsoleCase &c : cases) {
@@ -120,17 +161,16 @@ void dpiScaling()
         WindowRect expected;
     };
     const Case cases[] = {
-        {96, {10, 10, 1400, 900}},
-        {120, {12, 12, 1750, 1125}}, // 125 %: 12.5 is cut to 12
-        {144, {15, 15, 2100, 1350}}, // 150 %
-        {168, {17, 17, 2450, 1575}}, // 175 %
-        {192, {20, 20, 2800, 1800}}, // 200 %
-        {0, {10, 10, 1400, 900}},    // unknown DPI counts as 96
+        {96, {10, 10, 1400, 900}},   {120, {12, 12, 1750, 1125}}, // 125 %: 12.5 is cut to 12
+        {144, {15, 15, 2100, 1350}},                              // 150 %
+        {168, {17, 17, 2450, 1575}},                              // 175 %
+        {192, {20, 20, 2800, 1800}},                              // 200 %
+        {0, {10, 10, 1400, 900}},                                 // unknown DPI counts as 96
     };
     for (const Case &c : cases) {
         const WindowRect rect = scaledWindowRect(kMainWindowLogicalRect, c.dpi);
-        check(rect == c.expected, "at " + std::to_string(c.dpi) + " DPI the window is " + describe(c.expected)
-                                      + ", not " + describe(rect));
+        check(rect == c.expected,
+              "at " + std::to_string(c.dpi) + " DPI the window is " + describe(c.expected) + ", not " + describe(rect));
     }
 }
 
@@ -152,8 +192,8 @@ std::optional<WindowRect> mainWindowRectOfChild()
     startup.hStdOutput = writeEnd;
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION process{};
-    const bool started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                        &startup, &process);
+    const bool started =
+        CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
     CloseHandle(writeEnd);
     std::string output;
     if (started) {
@@ -179,9 +219,9 @@ bool setScreenDpi(std::optional<DWORD> dpi)
                         nullptr)
         != ERROR_SUCCESS)
         return false;
-    const LSTATUS status = dpi ? RegSetValueExW(key, L"LogPixels", 0, REG_DWORD,
-                                                reinterpret_cast<const BYTE *>(&*dpi), sizeof(DWORD))
-                               : RegDeleteValueW(key, L"LogPixels");
+    const LSTATUS status = dpi
+        ? RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&*dpi), sizeof(DWORD))
+        : RegDeleteValueW(key, L"LogPixels");
     RegCloseKey(key);
     return status == ERROR_SUCCESS;
 }
@@ -207,8 +247,8 @@ void mainWindowOnScaledScreen()
 
 const std::wstring &scratchThemeKey()
 {
-    static const std::wstring key = L"Software\\Tavelo tests\\" + std::to_wstring(GetCurrentProcessId())
-                                    + L"\\Personalize";
+    static const std::wstring key =
+        L"Software\\Tavelo tests\\" + std::to_wstring(GetCurrentProcessId()) + L"\\Personalize";
     return key;
 }
 
@@ -216,8 +256,7 @@ const std::wstring &scratchThemeKey()
 void writeThemeValue(DWORD type, const std::vector<unsigned char> &data)
 {
     HKEY key = nullptr;
-    RegCreateKeyExW(HKEY_CURRENT_USER, scratchThemeKey().c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                    nullptr);
+    RegCreateKeyExW(HKEY_CURRENT_USER, scratchThemeKey().c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
     if (type != REG_NONE)
         RegSetValueExW(key, kAppsUseLightThemeValue, 0, type, data.data(), static_cast<DWORD>(data.size()));
     RegCloseKey(key);
@@ -372,10 +411,12 @@ void commandLineArguments()
     const std::vector<Case> cases = {
         {"the program alone", L"tavelo.exe", {}},
         {"an empty command line", L"", {}},
-        {"a quoted program path and two arguments", L"\"C:\\Program Files\\Tavelo\\tavelo.exe\" --flag value",
+        {"a quoted program path and two arguments",
+         L"\"C:\\Program Files\\Tavelo\\tavelo.exe\" --flag value",
          {"--flag", "value"}},
         {"quotes and escaped quotes", L"tavelo.exe \"two words\" a\\\"b", {"two words", "a\"b"}},
-        {"accents and Arabic", L"tavelo.exe caf\u00e9 \u0645\u0631\u062d\u0628\u0627",
+        {"accents and Arabic",
+         L"tavelo.exe caf\u00e9 \u0645\u0631\u062d\u0628\u0627",
          {"caf\xc3\xa9", "\xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7"}},
         {"a surrogate pair", L"tavelo.exe \U0001F600", {"\xf0\x9f\x98\x80"}},
         {"unpaired surrogates become empty arguments", unpaired, {"ok", "", "next", ""}},

@@ -78,15 +78,14 @@ void versionResource()
         std::wstring expected;
     };
     const Entry entries[] = {
-        {L"FileVersion", kVersionText},      {L"ProductVersion", kVersionText},
-        {L"ProductName", L"Tavelo"},         {L"FileDescription", L"Tavelo"},
-        {L"InternalName", L"tavelo"},        {L"OriginalFilename", L"tavelo.exe"},
+        {L"FileVersion", kVersionText},  {L"ProductVersion", kVersionText}, {L"ProductName", L"Tavelo"},
+        {L"FileDescription", L"Tavelo"}, {L"InternalName", L"tavelo"},      {L"OriginalFilename", L"tavelo.exe"},
         {L"CompanyName", L"mirendal"},
     };
     for (const Entry &entry : entries) {
         const std::wstring value = versionString(info, entry.name);
-        check(value == entry.expected, narrow(entry.name) + " is '" + narrow(entry.expected) + "', not '"
-                                           + narrow(value) + "'");
+        check(value == entry.expected,
+              narrow(entry.name) + " is '" + narrow(entry.expected) + "', not '" + narrow(value) + "'");
     }
 }
 
@@ -117,7 +116,7 @@ void manifest()
     unsigned parts[4] = {};
     std::swscanf(kVersionText.c_str(), L"%u.%u.%u+%u", &parts[0], &parts[1], &parts[2], &parts[3]);
     const std::string dotted = std::to_string(parts[0]) + "." + std::to_string(parts[1]) + "."
-                               + std::to_string(parts[2]) + "." + std::to_string(parts[3]);
+        + std::to_string(parts[2]) + "." + std::to_string(parts[3]);
     const std::string expected[] = {
         "level=\"asInvoker\"",
         ">PerMonitorV2</dpiAwareness>",
@@ -127,8 +126,7 @@ void manifest()
     };
     for (const std::string &part : expected)
         check(text.find(part) != std::string::npos, "the manifest holds " + part);
-    check(text.find("requireAdministrator") == std::string::npos
-              && text.find("highestAvailable") == std::string::npos,
+    check(text.find("requireAdministrator") == std::string::npos && text.find("highestAvailable") == std::string::npos,
           "the manifest asks for no elevation");
 }
 

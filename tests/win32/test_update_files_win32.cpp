@@ -57,15 +57,18 @@ void knownDigests()
         {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
     };
     for (const Case &c : cases) {
-        check(digestOf(c.message, c.message.size() + 1) == c.digest, "digest of a message of " + std::to_string(c.message.size()) + " bytes");
-        check(digestOf(c.message, 997) == c.digest, "digest in pieces of " + std::to_string(c.message.size()) + " bytes");
+        check(digestOf(c.message, c.message.size() + 1) == c.digest,
+              "digest of a message of " + std::to_string(c.message.size()) + " bytes");
+        check(digestOf(c.message, 997) == c.digest,
+              "digest in pieces of " + std::to_string(c.message.size()) + " bytes");
     }
     // A result starts the hash over.
     CngSha256 reused;
     reused.update("unrelated", 9);
     (void)reused.finish();
     reused.update("abc", 3);
-    check(hex(reused.finish()) == "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad", "hash used again");
+    check(hex(reused.finish()) == "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad",
+          "hash used again");
 }
 
 void movesOverTheArtifact()

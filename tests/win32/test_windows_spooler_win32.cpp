@@ -35,12 +35,12 @@ HANDLE const fakeHandle = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(0
 // What the scripted spooler does and what it saw.
 struct Script
 {
-    std::string failing;        // function that returns failure
-    DWORD failingError = 0;     // the thread's last error after that failure
-    bool writeNothing = false;  // WritePrinter succeeds but takes no byte
-    DWORD maxPerWrite = 0;      // 0: takes everything offered
+    std::string failing;                   // function that returns failure
+    DWORD failingError = 0;                // the thread's last error after that failure
+    bool writeNothing = false;             // WritePrinter succeeds but takes no byte
+    DWORD maxPerWrite = 0;                 // 0: takes everything offered
     std::vector<const wchar_t *> printers; // EnumPrintersW records (nullptr: no name)
-    std::vector<WindowsPrinterPort> ports;  // level 2 records: name, port, driver
+    std::vector<WindowsPrinterPort> ports; // level 2 records: name, port, driver
 
     std::vector<std::string> calls;
     DWORD lastError = 0;
@@ -169,8 +169,8 @@ BOOL layOutPorts(LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned)
 }
 
 // Lays the records out like the spooler does: the records first, their texts behind them.
-BOOL WINAPI fakeEnumPrinters(DWORD flags, LPWSTR server, DWORD level, LPBYTE buffer, DWORD size,
-                             LPDWORD needed, LPDWORD returned)
+BOOL WINAPI fakeEnumPrinters(DWORD flags, LPWSTR server, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
+                             LPDWORD returned)
 {
     g_script.calls.emplace_back("EnumPrintersW");
     g_script.enumFlags.push_back(flags);
@@ -263,19 +263,27 @@ struct PrintCase
 
 void printsWholeStreams()
 {
-    const Calls whole = {"OpenPrinterW", "StartDocPrinterW", "StartPagePrinter", "WritePrinter",
-                         "EndPagePrinter", "EndDocPrinter", "ClosePrinter"};
+    const Calls whole = {"OpenPrinterW",   "StartDocPrinterW", "StartPagePrinter", "WritePrinter",
+                         "EndPagePrinter", "EndDocPrinter",    "ClosePrinter"};
     const std::vector<PrintCase> cases = {
         {"one write takes all", 10, 0, {10}, whole},
-        {"partial writes continue at the new offset", 10, 4, {10, 6, 2},
-         {"OpenPrinterW", "StartDocPrinterW", "StartPagePrinter", "WritePrinter", "WritePrinter",
-          "WritePrinter", "EndPagePrinter", "EndDocPrinter", "ClosePrinter"}},
-        {"one byte at a time", 3, 1, {3, 2, 1},
-         {"OpenPrinterW", "StartDocPrinterW", "StartPagePrinter", "WritePrinter", "WritePrinter",
-          "WritePrinter", "EndPagePrinter", "EndDocPrinter", "ClosePrinter"}},
-        {"empty stream makes an empty document", 0, 0, {},
-         {"OpenPrinterW", "StartDocPrinterW", "StartPagePrinter", "EndPagePrinter",
-          "EndDocPrinter", "ClosePrinter"}},
+        {"partial writes continue at the new offset",
+         10,
+         4,
+         {10, 6, 2},
+         {"OpenPrinterW", "StartDocPrinterW", "StartPagePrinter", "WritePrinter", "WritePrinter", "WritePrinter",
+          "EndPagePrinter", "EndDocPrinter", "ClosePrinter"}},
+        {"one byte at a time",
+         3,
+         1,
+         {3, 2, 1},
+         {"OpenPrinterW", "StartDocPrinterW", "StartPagePrinter", "WritePrinter", "WritePrinter", "WritePrinter",
+          "EndPagePrinter", "EndDocPrinter", "ClosePrinter"}},
+        {"empty stream makes an empty document",
+         0,
+         0,
+         {},
+         {"OpenPrinterW", "StartDocPrinterW", "StartPagePrinter", "EndPagePrinter", "EndDocPrinter", "ClosePrinter"}},
     };
     for (const PrintCase &test : cases) {
         g_script = Script{};
@@ -309,19 +317,29 @@ struct FailureCase
 void failuresUnwindWhatWasStarted()
 {
     const std::vector<FailureCase> cases = {
-        {"OpenPrinterW", 1801, false, "Exception: OpenPrinterW failed (error 1801).",
-         {"OpenPrinterW", "GetLastError"}},
-        {"StartDocPrinterW", 5, false, "Exception: StartDocPrinterW failed (error 5).",
+        {"OpenPrinterW", 1801, false, "Exception: OpenPrinterW failed (error 1801).", {"OpenPrinterW", "GetLastError"}},
+        {"StartDocPrinterW",
+         5,
+         false,
+         "Exception: StartDocPrinterW failed (error 5).",
          {"OpenPrinterW", "StartDocPrinterW", "GetLastError", "ClosePrinter"}},
-        {"StartPagePrinter", 6, false, "Exception: StartPagePrinter failed (error 6).",
-         {"OpenPrinterW", "StartDocPrinterW", "StartPagePrinter", "GetLastError", "EndDocPrinter",
-          "ClosePrinter"}},
-        {"WritePrinter", 63, false, "Exception: WritePrinter failed (error 63).",
-         {"OpenPrinterW", "StartDocPrinterW", "StartPagePrinter", "WritePrinter", "GetLastError",
-          "EndPagePrinter", "EndDocPrinter", "ClosePrinter"}},
-        {"", 0, true, "Exception: WritePrinter wrote 0 bytes.",
-         {"OpenPrinterW", "StartDocPrinterW", "StartPagePrinter", "WritePrinter", "EndPagePrinter",
+        {"StartPagePrinter",
+         6,
+         false,
+         "Exception: StartPagePrinter failed (error 6).",
+         {"OpenPrinterW", "StartDocPrinterW", "StartPagePrinter", "GetLastError", "EndDocPrinter", "ClosePrinter"}},
+        {"WritePrinter",
+         63,
+         false,
+         "Exception: WritePrinter failed (error 63).",
+         {"OpenPrinterW", "StartDocPrinterW", "StartPagePrinter", "WritePrinter", "GetLastError", "EndPagePrinter",
           "EndDocPrinter", "ClosePrinter"}},
+        {"",
+         0,
+         true,
+         "Exception: WritePrinter wrote 0 bytes.",
+         {"OpenPrinterW", "StartDocPrinterW", "StartPagePrinter", "WritePrinter", "EndPagePrinter", "EndDocPrinter",
+          "ClosePrinter"}},
     };
     for (const FailureCase &test : cases) {
         g_script = Script{};
@@ -360,8 +378,10 @@ void listsInstalledPrinters()
     const std::vector<ListCase> cases = {
         {"nothing installed", {}, "", {}, 1},
         {"sorted by lower-case names, unnamed left out",
-         {L"zinc", L"Bar", nullptr, L"ardoise", L"", L"Cuisine"}, "",
-         {L"ardoise", L"Bar", L"Cuisine", L"zinc"}, 2},
+         {L"zinc", L"Bar", nullptr, L"ardoise", L"", L"Cuisine"},
+         "",
+         {L"ardoise", L"Bar", L"Cuisine", L"zinc"},
+         2},
         {"second call fails", {L"Bar"}, "EnumPrintersW", {}, 2},
     };
     for (const ListCase &test : cases) {
@@ -405,10 +425,10 @@ void listsPrintersWithTheirPorts()
         const wchar_t *port;
         std::optional<unsigned> number;
     };
-    const std::vector<PortCase> cases = {{L"USB001", 1u},        {L"usb012,USB013", 12u}, {L"USB", std::nullopt},
-                                         {L"COM3", std::nullopt}, {L"USB01a", std::nullopt},
-                                         {L"USB0000000001", std::nullopt}, {L"", std::nullopt},
-                                         {L"192.168.1.60", std::nullopt}};
+    const std::vector<PortCase> cases = {{L"USB001", 1u},           {L"usb012,USB013", 12u},
+                                         {L"USB", std::nullopt},    {L"COM3", std::nullopt},
+                                         {L"USB01a", std::nullopt}, {L"USB0000000001", std::nullopt},
+                                         {L"", std::nullopt},       {L"192.168.1.60", std::nullopt}};
     for (const PortCase &test : cases) {
         check(WindowsSpooler::usbPortNumber(test.port) == test.number,
               "usb port number of " + std::string(test.port, test.port + std::wcslen(test.port)));

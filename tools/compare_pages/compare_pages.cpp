@@ -37,9 +37,9 @@ Difference differingPixels(const QImage &before, const QImage &after, const QLis
             if (std::any_of(ignored.begin(), ignored.end(), [&](const QRect &r) { return r.contains(point); }))
                 continue;
             ++found.pixels;
-            found.largestStep = std::max({found.largestStep, std::abs(qRed(a[x]) - qRed(b[x])),
-                                          std::abs(qGreen(a[x]) - qGreen(b[x])), std::abs(qBlue(a[x]) - qBlue(b[x])),
-                                          std::abs(qAlpha(a[x]) - qAlpha(b[x]))});
+            found.largestStep =
+                std::max({found.largestStep, std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                          std::abs(qBlue(a[x]) - qBlue(b[x])), std::abs(qAlpha(a[x]) - qAlpha(b[x]))});
             left = std::min(left, x);
             top = std::min(top, y);
             right = std::max(right, x);
@@ -97,8 +97,8 @@ int main(int argc, char *argv[])
         const QImage a = QImage(before.filePath(name)).convertToFormat(QImage::Format_ARGB32);
         const QImage b = QImage(after.filePath(name)).convertToFormat(QImage::Format_ARGB32);
         if (a.size() != b.size()) {
-            out << page << ": size " << a.width() << "x" << a.height() << " against " << b.width() << "x"
-                << b.height() << "\n";
+            out << page << ": size " << a.width() << "x" << a.height() << " against " << b.width() << "x" << b.height()
+                << "\n";
             ++differing;
             continue;
         }

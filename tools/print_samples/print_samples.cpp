@@ -34,7 +34,8 @@ WaiterOrder sampleOrder()
              "options": ["Sans sucre"]},
             {"menu_item_id": 7, "name": "Jus d’orange pressé", "quantity": 1, "unit_price": 11.5, "line_total": 11.5,
              "options": []}
-        ]})").object());
+        ]})")
+                                     .object());
 }
 
 WaiterOrder arabicOrder()
@@ -46,7 +47,8 @@ WaiterOrder arabicOrder()
             {"name": "طاجين دجاج بالليمون", "quantity": 1, "line_total": 52, "options": ["بطاطس مقلية"]},
             {"name": "شاي بالنعناع", "quantity": 2, "line_total": 24, "options": []},
             {"name": "Jus d’orange", "quantity": 1, "line_total": 11, "options": []}
-        ]})").object());
+        ]})")
+                                     .object());
 }
 
 QJsonObject printerEntry(const QString &name, quint16 port, int width)
@@ -68,9 +70,8 @@ QCoro::Task<int> printAll(const QString &outDir)
         const QString dir = outDir + QLatin1Char('/') + QLatin1String(name);
         QDir().mkpath(dir);
         server->setOutputDir(dir, width);
-        QObject::connect(server, &VirtualPrinterServer::jobSaved, [](const QString &image, const QString &) {
-            QTextStream(stdout) << image << "\n";
-        });
+        QObject::connect(server, &VirtualPrinterServer::jobSaved,
+                         [](const QString &image, const QString &) { QTextStream(stdout) << image << "\n"; });
     }
 
     SystemClock clock;
@@ -97,8 +98,8 @@ QCoro::Task<int> printAll(const QString &outDir)
     const QString arabicRestaurant = QStringLiteral("مقهى أطلس");
     co_await labelPrinter.printOrder(arabic, arabicRestaurant, settings);
     // A receipt on a terminal in Arabic: the lines in Arabic are pictures, the rest is text.
-    co_await receipt.printOn(QStringLiteral("MAD"), arabic, AppStrings::of(QStringLiteral("ar")).paymentCash(), tillEntry,
-                             arabicRestaurant);
+    co_await receipt.printOn(QStringLiteral("MAD"), arabic, AppStrings::of(QStringLiteral("ar")).paymentCash(),
+                             tillEntry, arabicRestaurant);
     // A take-away kitchen ticket of the same order: the Arabic names are pictures too.
     co_await preparation.printOn(arabic, kitchenEntry, arabicRestaurant, true);
 

@@ -10,13 +10,16 @@ void AdminEndpoints::addRoutes(RouteTable &routes)
     routes.add("GET", QStringLiteral("/admin/pairings"), [this](const BackendRequest &, Args) { return pairings(); });
     routes.add("POST", QStringLiteral("/admin/pairings/<code>/confirm"),
                [this](const BackendRequest &, Args a) { return confirmPairing(a.at(0)); });
-    routes.add("POST", QStringLiteral("/admin/kiosk-orders"), [this](const BackendRequest &r, Args) { return addKioskOrder(r); });
+    routes.add("POST", QStringLiteral("/admin/kiosk-orders"),
+               [this](const BackendRequest &r, Args) { return addKioskOrder(r); });
     routes.add("GET", QStringLiteral("/admin/fault"), [this](const BackendRequest &, Args) { return fault(); });
     routes.add("PUT", QStringLiteral("/admin/fault"), [this](const BackendRequest &r, Args) { return setFault(r); });
     routes.add("POST", QStringLiteral("/admin/reset"), [this](const BackendRequest &, Args) { return reset(); });
     routes.add("GET", QStringLiteral("/admin/orders"), [this](const BackendRequest &, Args) { return orders(); });
-    routes.add("POST", QStringLiteral("/admin/releases"), [this](const BackendRequest &r, Args) { return publishRelease(r); });
-    routes.add("GET", QStringLiteral("/admin/releases/fault"), [this](const BackendRequest &, Args) { return downloadFault(); });
+    routes.add("POST", QStringLiteral("/admin/releases"),
+               [this](const BackendRequest &r, Args) { return publishRelease(r); });
+    routes.add("GET", QStringLiteral("/admin/releases/fault"),
+               [this](const BackendRequest &, Args) { return downloadFault(); });
     routes.add("PUT", QStringLiteral("/admin/releases/fault"),
                [this](const BackendRequest &r, Args) { return setDownloadFault(r); });
 }
@@ -55,7 +58,8 @@ BackendAnswer AdminEndpoints::setFault(const BackendRequest &request)
 BackendAnswer AdminEndpoints::reset()
 {
     m_state.reset();
-    return BackendAnswer::json(200, QJsonObject{{QStringLiteral("message"), QStringLiteral("Données de démonstration rechargées.")}});
+    return BackendAnswer::json(
+        200, QJsonObject{{QStringLiteral("message"), QStringLiteral("Données de démonstration rechargées.")}});
 }
 
 BackendAnswer AdminEndpoints::orders()
@@ -68,12 +72,13 @@ BackendAnswer AdminEndpoints::orders()
     const QHash<QString, int> perUuid = book.clientUuidCounts();
     for (auto it = perUuid.cbegin(); it != perUuid.cend(); ++it)
         counts.insert(it.key(), it.value());
-    return BackendAnswer::json(200, QJsonObject{
-                                        {QStringLiteral("orders"), list},
-                                        {QStringLiteral("count"), list.size()},
-                                        {QStringLiteral("client_uuid_counts"), counts},
-                                        {QStringLiteral("label_requests"), book.labelRequests()},
-                                    });
+    return BackendAnswer::json(200,
+                               QJsonObject{
+                                   {QStringLiteral("orders"), list},
+                                   {QStringLiteral("count"), list.size()},
+                                   {QStringLiteral("client_uuid_counts"), counts},
+                                   {QStringLiteral("label_requests"), book.labelRequests()},
+                               });
 }
 
 BackendAnswer AdminEndpoints::publishRelease(const BackendRequest &request)

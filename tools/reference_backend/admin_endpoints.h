@@ -13,7 +13,7 @@
 class AdminEndpoints
 {
 public:
-    explicit AdminEndpoints(BackendState &state) : m_state(state) {}
+    explicit AdminEndpoints(BackendState &state) : m_state(state) { }
 
     void addRoutes(RouteTable &routes);
 

@@ -3,10 +3,7 @@
 #include <QTcpSocket>
 
 BackendConnection::BackendConnection(QTcpSocket *socket, HttpLimits limits, QObject *parent)
-    : QObject(parent),
-      m_socket(socket),
-      m_timeout(limits.requestTimeout),
-      m_reader(std::move(limits))
+    : QObject(parent), m_socket(socket), m_timeout(limits.requestTimeout), m_reader(std::move(limits))
 {
     m_socket->setParent(this);
     m_deadline.setSingleShot(true);

@@ -7,11 +7,8 @@
 #include <algorithm>
 
 BackendHttpServer::BackendHttpServer(HttpLimits limits, Handler handler, QObject *parent)
-    : QTcpServer(parent),
-      m_limits(std::move(limits)),
-      m_handler(std::move(handler))
-{
-}
+    : QTcpServer(parent), m_limits(std::move(limits)), m_handler(std::move(handler))
+{ }
 
 void BackendHttpServer::incomingConnection(qintptr descriptor)
 {

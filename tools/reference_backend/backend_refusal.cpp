@@ -5,8 +5,7 @@ BackendRefusal::BackendRefusal(int status, QString message, QString code)
       m_status(status),
       m_message(std::move(message)),
       m_code(std::move(code))
-{
-}
+{ }
 
 BackendRefusal BackendRefusal::invalid(QString message, QString code)
 {

@@ -34,9 +34,7 @@ QDateTime minutesAgo(const QJsonObject &json)
 
 } // namespace
 
-BackendState::BackendState(RestaurantSeed seed, BackendOptions options)
-    : m_seed(std::move(seed)),
-      m_options(options)
+BackendState::BackendState(RestaurantSeed seed, BackendOptions options) : m_seed(std::move(seed)), m_options(options)
 {
     reset();
 }
@@ -92,7 +90,8 @@ void BackendState::requirePaymentMethod(const QString &key) const
         if (!key.isEmpty() && method.toObject().value(QLatin1String("key")).toString() == key)
             return;
     }
-    throw BackendRefusal::invalid(QStringLiteral("Moyen de paiement inconnu."), QStringLiteral("invalid_payment_method"));
+    throw BackendRefusal::invalid(QStringLiteral("Moyen de paiement inconnu."),
+                                  QStringLiteral("invalid_payment_method"));
 }
 
 BackendOrder BackendState::draft(const QJsonObject &json) const
@@ -123,7 +122,8 @@ BackendOrder BackendState::draft(const QJsonObject &json) const
     order.note = jsonfields::cleanText(json, "note", kNoteRule, kMaxNoteLength, jsonfields::Breaks::Allowed);
     order.serviceMode = jsonfields::oneOf(json, "service_mode", kServiceModes, kServiceModeRule);
     if (!order.tableId)
-        order.placeLabel = order.serviceMode == kTakeAway ? QStringLiteral("À emporter") : QStringLiteral("Commande sur place");
+        order.placeLabel =
+            order.serviceMode == kTakeAway ? QStringLiteral("À emporter") : QStringLiteral("Commande sur place");
     return order;
 }
 

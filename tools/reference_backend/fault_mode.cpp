@@ -76,9 +76,11 @@ FaultMode FaultMode::fromJson(const QJsonObject &json, std::chrono::milliseconds
     }
     if (!known)
         throw invalidFault(QStringLiteral("mode"));
-    fault.m_delay = std::chrono::milliseconds(optionalCount(json, "delay_ms", kMaxDelayMs).value_or(defaultDelay.count()));
+    fault.m_delay =
+        std::chrono::milliseconds(optionalCount(json, "delay_ms", kMaxDelayMs).value_or(defaultDelay.count()));
     const bool unauthorized = fault.m_kind == Kind::Unauthorized;
-    fault.m_code = optionalText(json, "code", unauthorized ? QStringLiteral("unauthenticated") : QStringLiteral("refused"));
+    fault.m_code =
+        optionalText(json, "code", unauthorized ? QStringLiteral("unauthenticated") : QStringLiteral("refused"));
     fault.m_message = optionalText(json, "message",
                                    unauthorized ? QStringLiteral("Session expirée. Reconnectez-vous.")
                                                 : QStringLiteral("Requête refusée par le serveur."));
@@ -123,8 +125,9 @@ BackendAnswer FaultMode::answer() const
     case Kind::Unauthorized:
         return BackendAnswer::error(401, m_message, m_code);
     case Kind::Html500:
-        return BackendAnswer::html(500, "<!DOCTYPE html>\n<html><head><title>500 Internal Server Error</title></head>"
-                                        "<body><h1>Internal Server Error</h1></body></html>\n");
+        return BackendAnswer::html(500,
+                                   "<!DOCTYPE html>\n<html><head><title>500 Internal Server Error</title></head>"
+                                   "<body><h1>Internal Server Error</h1></body></html>\n");
     default:
         return BackendAnswer::error(500, QStringLiteral("Panne simulée sans réponse."), QStringLiteral("fault"));
     }

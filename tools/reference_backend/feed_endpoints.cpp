@@ -40,7 +40,8 @@ BackendAnswer FeedEndpoints::update(const QString &application, const QString &p
 
 BackendAnswer FeedEndpoints::releases(const QString &application, const QString &platform)
 {
-    return BackendAnswer::json(200, QJsonObject{{QStringLiteral("releases"), m_state.releases().history(application, platform)}});
+    return BackendAnswer::json(
+        200, QJsonObject{{QStringLiteral("releases"), m_state.releases().history(application, platform)}});
 }
 
 BackendAnswer FeedEndpoints::file(const BackendRequest &request, const QStringList &arguments)
@@ -50,8 +51,8 @@ BackendAnswer FeedEndpoints::file(const BackendRequest &request, const QStringLi
     const std::optional<ReleaseFeed::Release> release = ok ? m_state.releases().release(id) : std::nullopt;
     // The file is served only under the address its release record gives.
     const bool addressed = release && release->fileName == arguments.at(3)
-                           && release->record.value(QLatin1String("application")).toString() == arguments.at(0)
-                           && release->record.value(QLatin1String("platform")).toString() == arguments.at(1);
+        && release->record.value(QLatin1String("application")).toString() == arguments.at(0)
+        && release->record.value(QLatin1String("platform")).toString() == arguments.at(1);
     if (!addressed)
         throw BackendRefusal::notFound(QStringLiteral("Fichier introuvable."), QStringLiteral("file_not_found"));
     const QByteArray &content = release->content;
@@ -73,13 +74,14 @@ BackendAnswer FeedEndpoints::file(const BackendRequest &request, const QStringLi
     const qint64 first = match.captured(1).toLongLong();
     const qint64 last = match.captured(2).isEmpty() ? size - 1 : std::min(match.captured(2).toLongLong(), size - 1);
     if (first >= size || last < first) {
-        BackendAnswer refused = BackendAnswer::error(416, QStringLiteral("Plage demandée hors du fichier."), QStringLiteral("range_not_satisfiable"));
+        BackendAnswer refused = BackendAnswer::error(416, QStringLiteral("Plage demandée hors du fichier."),
+                                                     QStringLiteral("range_not_satisfiable"));
         refused.headers.append(qMakePair(QByteArray("Content-Range"), "bytes */" + QByteArray::number(size)));
         return refused;
     }
     BackendAnswer partial = fileAnswer(206, content.mid(first, last - first + 1));
-    const QByteArray contentRange = "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/'
-                                    + QByteArray::number(size);
+    const QByteArray contentRange =
+        "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/' + QByteArray::number(size);
     partial.headers.append(qMakePair(QByteArray("Content-Range"), contentRange));
     return played(partial);
 }

@@ -13,7 +13,7 @@
 class FeedEndpoints
 {
 public:
-    explicit FeedEndpoints(BackendState &state) : m_state(state) {}
+    explicit FeedEndpoints(BackendState &state) : m_state(state) { }
 
     void addRoutes(RouteTable &routes);
 

@@ -29,7 +29,8 @@ FloorPlan::FloorPlan(const QJsonArray &tables)
 
 bool FloorPlan::contains(qint64 tableId) const
 {
-    return std::any_of(m_tables.cbegin(), m_tables.cend(), [tableId](const Table &table) { return table.id == tableId; });
+    return std::any_of(m_tables.cbegin(), m_tables.cend(),
+                       [tableId](const Table &table) { return table.id == tableId; });
 }
 
 std::optional<qint64> FloorPlan::menuId(qint64 tableId) const

@@ -101,10 +101,8 @@ QList<QByteArray> listValues(const BackendRequest &request, const QByteArray &na
 
 } // namespace
 
-HttpRequestReader::HttpRequestReader(HttpLimits limits)
-    : m_limits(std::move(limits))
-{
-}
+HttpRequestReader::HttpRequestReader(HttpLimits limits) : m_limits(std::move(limits))
+{ }
 
 HttpRequestReader::Progress HttpRequestReader::readFrom(QIODevice &device)
 {
@@ -203,7 +201,8 @@ HttpRequestReader::Step HttpRequestReader::acceptHead(const QByteArray &head)
         if (colon <= 0 || !isToken(line.first(colon)))
             return refuse(malformed());
         const QByteArray value = line.sliced(colon + 1).trimmed();
-        if (std::any_of(value.begin(), value.end(), [](char c) { return (c >= 0 && c < 0x20 && c != '\t') || c == 0x7f; }))
+        if (std::any_of(value.begin(), value.end(),
+                        [](char c) { return (c >= 0 && c < 0x20 && c != '\t') || c == 0x7f; }))
             return refuse(malformed());
         m_request.headers.append({line.first(colon), value});
     }
@@ -236,7 +235,8 @@ HttpRequestReader::Step HttpRequestReader::acceptHead(const QByteArray &head)
     else
         m_stage = Stage::Done;
     m_remaining = length.value_or(0);
-    m_continue = m_stage != Stage::Done && m_request.header("Expect").trimmed().compare("100-continue", Qt::CaseInsensitive) == 0;
+    m_continue = m_stage != Stage::Done
+        && m_request.header("Expect").trimmed().compare("100-continue", Qt::CaseInsensitive) == 0;
     return Step::Advanced;
 }
 

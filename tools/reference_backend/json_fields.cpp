@@ -61,8 +61,8 @@ bool repeatsAKey(QByteArrayView json)
                 // "a" and "\u0061" are one key.
                 const QByteArrayView token = json.sliced(i, end - i + 1);
                 const QString key = token.contains('\\')
-                                        ? QJsonDocument::fromJson("[" + token.toByteArray() + "]").array().at(0).toString()
-                                        : QString::fromUtf8(token.sliced(1, token.size() - 2));
+                    ? QJsonDocument::fromJson("[" + token.toByteArray() + "]").array().at(0).toString()
+                    : QString::fromUtf8(token.sliced(1, token.size() - 2));
                 if (levels.last().keys.contains(key))
                     return true;
                 levels.last().keys.insert(key);

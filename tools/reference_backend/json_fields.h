@@ -47,7 +47,8 @@ struct FieldRule
 // drop is a client bug to show, not to hide.
 void onlyKeys(const QJsonObject &json, const QStringList &allowed, const FieldRule &rule);
 // A text that is empty (absent or null) or one of `allowed`; anything else is refused.
-[[nodiscard]] QString oneOf(const QJsonObject &json, const char *key, const QStringList &allowed, const FieldRule &rule);
+[[nodiscard]] QString oneOf(const QJsonObject &json, const char *key, const QStringList &allowed,
+                            const FieldRule &rule);
 // An integer from `minimum` to `maximum`, or nothing when absent or null; anything else is refused.
 [[nodiscard]] std::optional<qint64> integerIn(const QJsonObject &json, const char *key, qint64 minimum, qint64 maximum,
                                               const FieldRule &rule);

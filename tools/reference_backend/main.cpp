@@ -18,9 +18,11 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Tavelo reference backend (development tool, loopback only)."));
     parser.addHelpOption();
-    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("TCP port on 127.0.0.1 (0: any free port)."),
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("TCP port on 127.0.0.1 (0: any free port)."),
                                         QStringLiteral("port"), QStringLiteral("8080"));
-    const QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("Restaurant data file (default: the built-in demo)."),
+    const QCommandLineOption dataOption(QStringLiteral("data"),
+                                        QStringLiteral("Restaurant data file (default: the built-in demo)."),
                                         QStringLiteral("file"));
     const QCommandLineOption autoConfirmOption(QStringLiteral("auto-confirm-pairing"),
                                                QStringLiteral("Confirm every pairing code at once."));
@@ -61,7 +63,8 @@ int main(int argc, char *argv[])
         if (options.autoConfirmPairing)
             out << "  Pairing codes are confirmed at once." << Qt::endl;
         else
-            out << "  Confirm a pairing code: curl -X POST " << backend.baseUrl() << "/admin/pairings/<CODE>/confirm" << Qt::endl;
+            out << "  Confirm a pairing code: curl -X POST " << backend.baseUrl() << "/admin/pairings/<CODE>/confirm"
+                << Qt::endl;
         return QCoreApplication::exec();
     } catch (const std::exception &fault) {
         err << "reference_backend: " << fault.what() << Qt::endl;

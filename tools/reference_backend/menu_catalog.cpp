@@ -47,8 +47,12 @@ MenuCatalog::MenuCatalog(const QJsonArray &menus)
                 const qint64 itemId = requiredId(item, QStringLiteral("an item"));
                 if (m_items.contains(itemId))
                     throw malformed(QStringLiteral("item id %1 is used twice").arg(itemId));
-                Item entry{menuId, categoryId, item.value(QLatin1String("name")).toString(),
-                           item.value(QLatin1String("names")).toObject(), std::nullopt, {}};
+                Item entry{menuId,
+                           categoryId,
+                           item.value(QLatin1String("name")).toString(),
+                           item.value(QLatin1String("names")).toObject(),
+                           std::nullopt,
+                           {}};
                 if (item.value(QLatin1String("price")).isDouble())
                     entry.price = item.value(QLatin1String("price")).toDouble();
                 for (const QJsonValue optionId : item.value(QLatin1String("option_ids")).toArray()) {
@@ -67,10 +71,12 @@ MenuCatalog::Priced MenuCatalog::price(const QJsonValue &items) const
 {
     const QJsonArray entries = items.toArray();
     if (entries.isEmpty())
-        throw BackendRefusal::invalid(QStringLiteral("La commande ne contient aucun article."), QStringLiteral("empty_order"));
+        throw BackendRefusal::invalid(QStringLiteral("La commande ne contient aucun article."),
+                                      QStringLiteral("empty_order"));
     if (entries.size() > kMaxLines)
-        throw BackendRefusal::invalid(QStringLiteral("La commande contient trop de lignes (%1 au plus).").arg(kMaxLines),
-                                      QStringLiteral("too_many_items"));
+        throw BackendRefusal::invalid(
+            QStringLiteral("La commande contient trop de lignes (%1 au plus).").arg(kMaxLines),
+            QStringLiteral("too_many_items"));
     Priced priced;
     double total = 0;
     for (const QJsonValue entry : entries) {
@@ -100,7 +106,8 @@ QJsonObject MenuCatalog::priceLine(const QJsonValue &entry) const
     const std::optional<qint64> itemId = jsonfields::integerOf(idValue);
     if (!itemId || !m_items.contains(*itemId)) {
         const QString shown = idValue.isDouble() ? QString::number(idValue.toDouble()) : idValue.toVariant().toString();
-        throw BackendRefusal::invalid(QStringLiteral("Article inconnu : %1.").arg(shown), QStringLiteral("unknown_item"));
+        throw BackendRefusal::invalid(QStringLiteral("Article inconnu : %1.").arg(shown),
+                                      QStringLiteral("unknown_item"));
     }
     const Item item = m_items.value(*itemId);
 
@@ -108,18 +115,21 @@ QJsonObject MenuCatalog::priceLine(const QJsonValue &entry) const
     const std::optional<qint64> quantity =
         quantityValue.isUndefined() ? std::optional<qint64>(1) : jsonfields::integerOf(quantityValue);
     if (!quantity || *quantity < 1 || *quantity > kMaxQuantity)
-        throw BackendRefusal::invalid(QStringLiteral("Quantité invalide pour %1.").arg(item.name), QStringLiteral("invalid_quantity"));
+        throw BackendRefusal::invalid(QStringLiteral("Quantité invalide pour %1.").arg(item.name),
+                                      QStringLiteral("invalid_quantity"));
 
     const QJsonValue optionsValue = submitted.value(QLatin1String("options"));
     if (!optionsValue.isUndefined() && !optionsValue.isNull() && !optionsValue.isArray())
-        throw BackendRefusal::invalid(QStringLiteral("Options invalides pour %1.").arg(item.name), QStringLiteral("invalid_options"));
+        throw BackendRefusal::invalid(QStringLiteral("Options invalides pour %1.").arg(item.name),
+                                      QStringLiteral("invalid_options"));
     double unitPrice = item.price.value_or(0);
     QJsonArray optionNames;
     QJsonArray optionIds;
     for (const QJsonValue optionValue : optionsValue.toArray()) {
         const std::optional<qint64> optionId = jsonfields::integerOf(optionValue);
         if (!optionId || !item.optionIds.contains(*optionId))
-            throw BackendRefusal::invalid(QStringLiteral("Option indisponible pour %1.").arg(item.name), QStringLiteral("unknown_option"));
+            throw BackendRefusal::invalid(QStringLiteral("Option indisponible pour %1.").arg(item.name),
+                                          QStringLiteral("unknown_option"));
         const Option option = m_options.value({item.menuId, *optionId});
         unitPrice += option.priceDelta;
         optionNames.append(option.name);

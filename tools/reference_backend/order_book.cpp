@@ -97,7 +97,8 @@ BackendOrder OrderBook::confirm(qint64 id, std::optional<qint64> tableId, const 
 {
     BackendOrder &order = require(id);
     if (!order.isKiosk())
-        throw BackendRefusal::invalid(QStringLiteral("Cette commande ne vient pas d’une borne."), QStringLiteral("not_kiosk_order"));
+        throw BackendRefusal::invalid(QStringLiteral("Cette commande ne vient pas d’une borne."),
+                                      QStringLiteral("not_kiosk_order"));
     if (!order.isAwaitingConfirmation())
         throw BackendRefusal(409, QStringLiteral("Commande déjà confirmée."), QStringLiteral("already_confirmed"));
     order.confirmedAt = at;
@@ -114,7 +115,8 @@ BackendOrder OrderBook::confirm(qint64 id, std::optional<qint64> tableId, const 
 
 BackendOrder &OrderBook::require(qint64 id)
 {
-    const auto found = std::find_if(m_orders.begin(), m_orders.end(), [id](const BackendOrder &order) { return order.id == id; });
+    const auto found =
+        std::find_if(m_orders.begin(), m_orders.end(), [id](const BackendOrder &order) { return order.id == id; });
     if (found == m_orders.end())
         throw BackendRefusal::notFound(QStringLiteral("Commande introuvable."), QStringLiteral("order_not_found"));
     return *found;

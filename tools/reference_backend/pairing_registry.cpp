@@ -17,7 +17,8 @@ QString normalisedCode(const QString &code)
 
 BackendRefusal unknownPairing()
 {
-    return BackendRefusal::notFound(QStringLiteral("Demande d’association introuvable."), QStringLiteral("pairing_not_found"));
+    return BackendRefusal::notFound(QStringLiteral("Demande d’association introuvable."),
+                                    QStringLiteral("pairing_not_found"));
 }
 
 } // namespace
@@ -71,7 +72,8 @@ PairingRegistry::Pairing PairingRegistry::claim(const QString &uuid)
 {
     Pairing &pairing = require(uuid);
     if (!pairing.confirmed)
-        throw BackendRefusal(409, QStringLiteral("Le code n’a pas encore été validé."), QStringLiteral("pairing_pending"));
+        throw BackendRefusal(409, QStringLiteral("Le code n’a pas encore été validé."),
+                             QStringLiteral("pairing_pending"));
     if (pairing.terminalToken.isEmpty()) {
         pairing.terminalUuid = randomtext::uuid();
         pairing.terminalToken = randomtext::token();
@@ -92,7 +94,8 @@ std::optional<PairingRegistry::Terminal> PairingRegistry::terminalByToken(const 
 
 PairingRegistry::Pairing &PairingRegistry::require(const QString &uuid)
 {
-    const auto found = std::find_if(m_pairings.begin(), m_pairings.end(), [&uuid](const Pairing &p) { return p.uuid == uuid; });
+    const auto found =
+        std::find_if(m_pairings.begin(), m_pairings.end(), [&uuid](const Pairing &p) { return p.uuid == uuid; });
     if (found == m_pairings.end())
         throw unknownPairing();
     return *found;
@@ -104,7 +107,8 @@ QString PairingRegistry::unusedCode() const
     constexpr int kAttempts = 100;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const QString code = randomtext::pairingCode();
-        const bool used = std::any_of(m_pairings.cbegin(), m_pairings.cend(), [&code](const Pairing &p) { return p.code == code; });
+        const bool used =
+            std::any_of(m_pairings.cbegin(), m_pairings.cend(), [&code](const Pairing &p) { return p.code == code; });
         if (!used)
             return code;
     }

@@ -45,7 +45,9 @@ ReferenceBackend::ReferenceBackend(RestaurantSeed seed, BackendOptions options, 
     m_feed.addRoutes(m_routes);
     m_admin.addRoutes(m_routes);
     connect(m_server, &BackendHttpServer::refused, this,
-            [this](const QByteArray &method, const QString &path, int status) { log(method, path, QString::number(status)); });
+            [this](const QByteArray &method, const QString &path, int status) {
+                log(method, path, QString::number(status));
+            });
 }
 
 ReferenceBackend::~ReferenceBackend()
@@ -62,7 +64,8 @@ int ReferenceBackend::connectionCount() const
 bool ReferenceBackend::listen(quint16 port, const QHostAddress &address)
 {
     if (!address.isLoopback()) {
-        m_errorString = QStringLiteral("refused to listen on %1: only loopback addresses are allowed").arg(address.toString());
+        m_errorString =
+            QStringLiteral("refused to listen on %1: only loopback addresses are allowed").arg(address.toString());
         return false;
     }
     if (m_port != 0) {
@@ -74,7 +77,8 @@ bool ReferenceBackend::listen(quint16 port, const QHostAddress &address)
         return false;
     }
     m_port = m_server->serverPort();
-    const QString host = address.protocol() == QAbstractSocket::IPv6Protocol ? '[' + address.toString() + ']' : address.toString();
+    const QString host =
+        address.protocol() == QAbstractSocket::IPv6Protocol ? '[' + address.toString() + ']' : address.toString();
     m_state.setBaseUrl(QStringLiteral("http://%1:%2").arg(host).arg(m_port));
     return true;
 }
@@ -83,8 +87,8 @@ void ReferenceBackend::serve(const BackendRequest &request, BackendConnection *c
 {
     const bool admin = isAdminPath(request.path);
     if (admin && !request.remoteAddress.isLoopback()) {
-        connection->answer(
-            BackendAnswer::error(403, QStringLiteral("Administration réservée à cette machine."), QStringLiteral("forbidden")));
+        connection->answer(BackendAnswer::error(403, QStringLiteral("Administration réservée à cette machine."),
+                                                QStringLiteral("forbidden")));
         return;
     }
     // The admin endpoints never fail on purpose: they are how a test ends a fault.
@@ -104,7 +108,8 @@ void ReferenceBackend::serve(const BackendRequest &request, BackendConnection *c
         // Carried out now, answered late: what a terminal meets when its time-out is shorter
         // than the backend's work (the order exists although the terminal saw no answer).
         const BackendAnswer answer = m_routes.dispatch(request);
-        log(request.method, request.path, QString::number(answer.status) + QStringLiteral(" after %1 ms").arg(fault->delay().count()));
+        log(request.method, request.path,
+            QString::number(answer.status) + QStringLiteral(" after %1 ms").arg(fault->delay().count()));
         const QPointer<BackendConnection> target(connection);
         QTimer::singleShot(fault->delay(), this, [target, answer]() {
             if (target)

@@ -149,13 +149,13 @@ QJsonObject ReleaseFeed::publish(const QUrlQuery &query, const QByteArray &conte
     const qint64 buildNumber = queryNumber(query, "build_number", buildInVersion ? versionBuild : 0);
     if (content.isEmpty())
         throw invalidRelease(QStringLiteral("fichier vide"));
-    const QString fileName = safeSegment(
-        queryText(query, "file_name", QStringLiteral("tavelo-setup-") + version + QStringLiteral(".exe")),
-        QStringLiteral("nom de fichier"));
-    const QString application = safeSegment(queryText(query, "application", QStringLiteral("waiter")),
-                                            QStringLiteral("application"));
-    const QString platform = safeSegment(queryText(query, "platform", QStringLiteral("windows")),
-                                         QStringLiteral("plateforme"));
+    const QString fileName =
+        safeSegment(queryText(query, "file_name", QStringLiteral("tavelo-setup-") + version + QStringLiteral(".exe")),
+                    QStringLiteral("nom de fichier"));
+    const QString application =
+        safeSegment(queryText(query, "application", QStringLiteral("waiter")), QStringLiteral("application"));
+    const QString platform =
+        safeSegment(queryText(query, "platform", QStringLiteral("windows")), QStringLiteral("plateforme"));
     const qint64 id = m_releases.size() + 1;
     const QString digest = QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
     const QString notes = queryText(query, "notes", QString());

@@ -20,7 +20,8 @@ RestaurantSeed RestaurantSeed::fromFile(const QString &path)
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        throw std::runtime_error((path + QStringLiteral(": not a JSON object (") + error.errorString() + ')').toStdString());
+        throw std::runtime_error(
+            (path + QStringLiteral(": not a JSON object (") + error.errorString() + ')').toStdString());
     try {
         return fromJson(document.object());
     } catch (const std::runtime_error &fault) {

@@ -25,7 +25,8 @@ BackendAnswer RouteTable::dispatch(const BackendRequest &request) const
         }
     }
     if (knownPath)
-        return BackendAnswer::error(405, QStringLiteral("Méthode non autorisée."), QStringLiteral("method_not_allowed"));
+        return BackendAnswer::error(405, QStringLiteral("Méthode non autorisée."),
+                                    QStringLiteral("method_not_allowed"));
     return BackendAnswer::error(404, QStringLiteral("Ressource introuvable."), QStringLiteral("not_found"));
 }
 

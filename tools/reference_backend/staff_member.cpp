@@ -39,8 +39,8 @@ bool StaffMember::matchesPin(const QString &pin) const
 
 bool StaffMember::matchesCredentials(const QString &email, const QString &password) const
 {
-    return !m_email.isEmpty() && !m_password.isEmpty()
-           && email.trimmed().compare(m_email, Qt::CaseInsensitive) == 0 && password == m_password;
+    return !m_email.isEmpty() && !m_password.isEmpty() && email.trimmed().compare(m_email, Qt::CaseInsensitive) == 0
+        && password == m_password;
 }
 
 bool StaffMember::can(const QString &permission) const

@@ -10,28 +10,39 @@
 namespace {
 
 const QString kTakeAway = QStringLiteral("takeaway");
-const QStringList kPrintModes{QStringLiteral("auto"), QStringLiteral("local"), QStringLiteral("direct"), QStringLiteral("agent")};
+const QStringList kPrintModes{QStringLiteral("auto"), QStringLiteral("local"), QStringLiteral("direct"),
+                              QStringLiteral("agent")};
 const QStringList kLabelLanguages{QStringLiteral("fr"), QStringLiteral("ar"), QStringLiteral("en")};
 constexpr qsizetype kMaxIdentifierLength = 64;
 
 using jsonfields::FieldRule;
 const FieldRule kInvalidBody{QStringLiteral("invalid_body"), QStringLiteral("Requête invalide.")};
-const FieldRule kInvalidClientUuid{QStringLiteral("invalid_client_uuid"), QStringLiteral("Identifiant de commande invalide.")};
-const FieldRule kInvalidLocalReference{QStringLiteral("invalid_local_reference"), QStringLiteral("Référence locale invalide.")};
+const FieldRule kInvalidClientUuid{QStringLiteral("invalid_client_uuid"),
+                                   QStringLiteral("Identifiant de commande invalide.")};
+const FieldRule kInvalidLocalReference{QStringLiteral("invalid_local_reference"),
+                                       QStringLiteral("Référence locale invalide.")};
 const FieldRule kInvalidPrintMode{QStringLiteral("invalid_print_mode"), QStringLiteral("Mode d’impression invalide.")};
-const FieldRule kInvalidOccurredAt{QStringLiteral("invalid_occurred_at"), QStringLiteral("Heure de commande invalide.")};
-const FieldRule kInvalidPaymentMethod{QStringLiteral("invalid_payment_method"), QStringLiteral("Moyen de paiement inconnu.")};
+const FieldRule kInvalidOccurredAt{QStringLiteral("invalid_occurred_at"),
+                                   QStringLiteral("Heure de commande invalide.")};
+const FieldRule kInvalidPaymentMethod{QStringLiteral("invalid_payment_method"),
+                                      QStringLiteral("Moyen de paiement inconnu.")};
 const FieldRule kInvalidLanguage{QStringLiteral("invalid_language"), QStringLiteral("Langue d’impression invalide.")};
 const FieldRule kInvalidFontSize{QStringLiteral("invalid_font_size"), QStringLiteral("Taille de police invalide.")};
-const FieldRule kInvalidMode{QStringLiteral("invalid_ticket_number_mode"), QStringLiteral("Mode de numérotation invalide.")};
+const FieldRule kInvalidMode{QStringLiteral("invalid_ticket_number_mode"),
+                             QStringLiteral("Mode de numérotation invalide.")};
 const FieldRule kInvalidItem{QStringLiteral("invalid_item"), QStringLiteral("Article invalide.")};
 
 // The fields each body may carry: exactly what the terminal sends.
 const QStringList kPairingFields{QStringLiteral("name")};
 const QStringList kLoginFields{QStringLiteral("pin"), QStringLiteral("email"), QStringLiteral("password")};
-const QStringList kOrderFields{QStringLiteral("client_uuid"), QStringLiteral("table_id"), QStringLiteral("service_mode"),
-                               QStringLiteral("note"), QStringLiteral("items"), QStringLiteral("local_reference"),
-                               QStringLiteral("preparation_print_mode"), QStringLiteral("occurred_at")};
+const QStringList kOrderFields{QStringLiteral("client_uuid"),
+                               QStringLiteral("table_id"),
+                               QStringLiteral("service_mode"),
+                               QStringLiteral("note"),
+                               QStringLiteral("items"),
+                               QStringLiteral("local_reference"),
+                               QStringLiteral("preparation_print_mode"),
+                               QStringLiteral("occurred_at")};
 const QStringList kItemFields{QStringLiteral("item_id"), QStringLiteral("quantity"), QStringLiteral("options")};
 const QStringList kPaymentFields{QStringLiteral("payment_method"), QStringLiteral("receipt_print_mode")};
 const QStringList kConfirmationFields{QStringLiteral("table_id")};
@@ -73,7 +84,8 @@ void WaiterEndpoints::addRoutes(RouteTable &routes)
     using Args = const QStringList &;
     routes.add("POST", path("/pair"), [this](const BackendRequest &r, Args) { return pairStart(r); });
     routes.add("GET", path("/pair/<uuid>"), [this](const BackendRequest &, Args a) { return pairStatus(a.at(0)); });
-    routes.add("POST", path("/pair/<uuid>/claim"), [this](const BackendRequest &, Args a) { return pairClaim(a.at(0)); });
+    routes.add("POST", path("/pair/<uuid>/claim"),
+               [this](const BackendRequest &, Args a) { return pairClaim(a.at(0)); });
     routes.add("POST", path("/login"), [this](const BackendRequest &r, Args) { return login(r); });
     routes.add("POST", path("/logout"), [this](const BackendRequest &r, Args) { return logout(r); });
     routes.add("POST", path("/session/close"), [this](const BackendRequest &r, Args) { return closeSession(r); });
@@ -82,10 +94,12 @@ void WaiterEndpoints::addRoutes(RouteTable &routes)
     routes.add("GET", path("/orders"), [this](const BackendRequest &r, Args) { return orders(r); });
     routes.add("POST", path("/orders"), [this](const BackendRequest &r, Args) { return createOrder(r); });
     routes.add("GET", path("/orders/kiosk"), [this](const BackendRequest &r, Args) { return kioskOrders(r); });
-    routes.add("POST", path("/orders/<id>/pay"), [this](const BackendRequest &r, Args a) { return payOrder(r, a.at(0)); });
+    routes.add("POST", path("/orders/<id>/pay"),
+               [this](const BackendRequest &r, Args a) { return payOrder(r, a.at(0)); });
     routes.add("POST", path("/orders/<id>/confirm"),
                [this](const BackendRequest &r, Args a) { return confirmKioskOrder(r, a.at(0)); });
-    routes.add("POST", path("/orders/<id>/labels"), [this](const BackendRequest &r, Args a) { return printLabels(r, a.at(0)); });
+    routes.add("POST", path("/orders/<id>/labels"),
+               [this](const BackendRequest &r, Args a) { return printLabels(r, a.at(0)); });
     routes.add("PUT", path("/settings"), [this](const BackendRequest &r, Args) { return updateSettings(r); });
 }
 
@@ -105,26 +119,30 @@ BackendAnswer WaiterEndpoints::pairStatus(const QString &uuid)
 {
     const std::optional<PairingRegistry::Pairing> pairing = m_state.pairings().find(uuid);
     if (!pairing)
-        throw BackendRefusal::notFound(QStringLiteral("Demande d’association introuvable."), QStringLiteral("pairing_not_found"));
+        throw BackendRefusal::notFound(QStringLiteral("Demande d’association introuvable."),
+                                       QStringLiteral("pairing_not_found"));
     return BackendAnswer::json(200, pairing->toJson());
 }
 
 BackendAnswer WaiterEndpoints::pairClaim(const QString &uuid)
 {
     const PairingRegistry::Pairing pairing = m_state.pairings().claim(uuid);
-    return BackendAnswer::json(200, QJsonObject{
-                                        {QStringLiteral("token"), pairing.terminalToken},
-                                        {QStringLiteral("client"), m_state.seed().client()},
-                                        {QStringLiteral("terminal"), QJsonObject{{QStringLiteral("uuid"), pairing.terminalUuid},
-                                                                                 {QStringLiteral("name"), pairing.name}}},
-                                    });
+    return BackendAnswer::json(
+        200,
+        QJsonObject{
+            {QStringLiteral("token"), pairing.terminalToken},
+            {QStringLiteral("client"), m_state.seed().client()},
+            {QStringLiteral("terminal"),
+             QJsonObject{{QStringLiteral("uuid"), pairing.terminalUuid}, {QStringLiteral("name"), pairing.name}}},
+        });
 }
 
 BackendAnswer WaiterEndpoints::login(const BackendRequest &request)
 {
     const QString terminalToken = request.bearerToken();
     if (terminalToken.isEmpty())
-        throw BackendRefusal(401, QStringLiteral("Ce terminal n’est pas associé."), QStringLiteral("missing_terminal_token"));
+        throw BackendRefusal(401, QStringLiteral("Ce terminal n’est pas associé."),
+                             QStringLiteral("missing_terminal_token"));
     const std::optional<PairingRegistry::Terminal> terminal = m_state.pairings().terminalByToken(terminalToken);
     if (!terminal)
         throw BackendRefusal(401, QStringLiteral("Ce terminal n’est plus associé. Associez-le à nouveau."),
@@ -151,16 +169,19 @@ BackendAnswer WaiterEndpoints::login(const BackendRequest &request)
     // A wrong PIN is a refused form (422), not rejected credentials of a session (401): the
     // terminal signs staff out on a 401.
     if (!staff)
-        throw BackendRefusal::invalid(QStringLiteral("Identifiants incorrects."), QStringLiteral("invalid_credentials"));
+        throw BackendRefusal::invalid(QStringLiteral("Identifiants incorrects."),
+                                      QStringLiteral("invalid_credentials"));
 
     const QString token = m_state.sessions().open(staff->id());
-    return BackendAnswer::json(200, QJsonObject{
-                                        {QStringLiteral("token"), token},
-                                        {QStringLiteral("waiter"), staff->profileJson()},
-                                        {QStringLiteral("client"), m_state.seed().client()},
-                                        {QStringLiteral("terminal"), QJsonObject{{QStringLiteral("uuid"), terminal->uuid},
-                                                                                 {QStringLiteral("name"), terminal->name}}},
-                                    });
+    return BackendAnswer::json(
+        200,
+        QJsonObject{
+            {QStringLiteral("token"), token},
+            {QStringLiteral("waiter"), staff->profileJson()},
+            {QStringLiteral("client"), m_state.seed().client()},
+            {QStringLiteral("terminal"),
+             QJsonObject{{QStringLiteral("uuid"), terminal->uuid}, {QStringLiteral("name"), terminal->name}}},
+        });
 }
 
 BackendAnswer WaiterEndpoints::logout(const BackendRequest &request)
@@ -176,34 +197,37 @@ BackendAnswer WaiterEndpoints::closeSession(const BackendRequest &request)
     if (!staff.can(QStringLiteral("close_session")))
         throw BackendRefusal::forbidden();
     m_state.sessions().closeFor(staff.id());
-    return BackendAnswer::json(200, QJsonObject{
-                                        {QStringLiteral("message"), QStringLiteral("Session fermée.")},
-                                        {QStringLiteral("closed_at"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
-                                    });
+    return BackendAnswer::json(200,
+                               QJsonObject{
+                                   {QStringLiteral("message"), QStringLiteral("Session fermée.")},
+                                   {QStringLiteral("closed_at"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
+                               });
 }
 
 BackendAnswer WaiterEndpoints::bootstrap(const BackendRequest &request)
 {
     const StaffMember staff = signedIn(request);
     const RestaurantSeed &seed = m_state.seed();
-    return BackendAnswer::json(200, QJsonObject{
-                                        {QStringLiteral("waiter"), staff.profileJson()},
-                                        {QStringLiteral("client"), seed.client()},
-                                        {QStringLiteral("tables"), m_state.floorPlan().toJson(m_state.orders())},
-                                        {QStringLiteral("menus"), seed.menus()},
-                                        {QStringLiteral("printer"), seed.printer()},
-                                        {QStringLiteral("updates"), seed.updates()},
-                                        {QStringLiteral("settings"), m_state.settings()},
-                                    });
+    return BackendAnswer::json(200,
+                               QJsonObject{
+                                   {QStringLiteral("waiter"), staff.profileJson()},
+                                   {QStringLiteral("client"), seed.client()},
+                                   {QStringLiteral("tables"), m_state.floorPlan().toJson(m_state.orders())},
+                                   {QStringLiteral("menus"), seed.menus()},
+                                   {QStringLiteral("printer"), seed.printer()},
+                                   {QStringLiteral("updates"), seed.updates()},
+                                   {QStringLiteral("settings"), m_state.settings()},
+                               });
 }
 
 BackendAnswer WaiterEndpoints::tables(const BackendRequest &request)
 {
     static_cast<void>(signedIn(request));
-    return BackendAnswer::json(200, QJsonObject{
-                                        {QStringLiteral("tables"), m_state.floorPlan().toJson(m_state.orders())},
-                                        {QStringLiteral("settings"), m_state.settings()},
-                                    });
+    return BackendAnswer::json(200,
+                               QJsonObject{
+                                   {QStringLiteral("tables"), m_state.floorPlan().toJson(m_state.orders())},
+                                   {QStringLiteral("settings"), m_state.settings()},
+                               });
 }
 
 BackendAnswer WaiterEndpoints::orders(const BackendRequest &request)
@@ -224,7 +248,8 @@ BackendAnswer WaiterEndpoints::orders(const BackendRequest &request)
     } else if (!scope.isEmpty() && scope != QLatin1String("me")) {
         throw BackendRefusal::invalid(QStringLiteral("Portée invalide."), QStringLiteral("invalid_scope"));
     }
-    return BackendAnswer::json(200, QJsonObject{{QStringLiteral("orders"), ordersJson(m_state.orders().staffOrders(waiterId))}});
+    return BackendAnswer::json(
+        200, QJsonObject{{QStringLiteral("orders"), ordersJson(m_state.orders().staffOrders(waiterId))}});
 }
 
 BackendAnswer WaiterEndpoints::kioskOrders(const BackendRequest &request)
@@ -232,7 +257,8 @@ BackendAnswer WaiterEndpoints::kioskOrders(const BackendRequest &request)
     static_cast<void>(signedIn(request));
     const QString pending = request.query.queryItemValue(QStringLiteral("pending"));
     const bool awaitingOnly = pending == QLatin1String("1") || pending == QLatin1String("true");
-    return BackendAnswer::json(200, QJsonObject{{QStringLiteral("orders"), ordersJson(m_state.orders().kioskOrders(awaitingOnly))}});
+    return BackendAnswer::json(
+        200, QJsonObject{{QStringLiteral("orders"), ordersJson(m_state.orders().kioskOrders(awaitingOnly))}});
 }
 
 BackendAnswer WaiterEndpoints::createOrder(const BackendRequest &request)
@@ -305,8 +331,8 @@ BackendAnswer WaiterEndpoints::confirmKioskOrder(const BackendRequest &request, 
             throw BackendRefusal::invalid(QStringLiteral("Table inconnue."), QStringLiteral("unknown_table"));
     }
     const QString tableName = tableId ? m_state.floorPlan().name(*tableId) : QString();
-    const BackendOrder confirmed = m_state.orders().confirm(id, tableId, tableName, staff.id(), staff.name(),
-                                                            QDateTime::currentDateTimeUtc());
+    const BackendOrder confirmed =
+        m_state.orders().confirm(id, tableId, tableName, staff.id(), staff.name(), QDateTime::currentDateTimeUtc());
     if (tableId)
         m_state.floorPlan().seat(*tableId);
     return orderAnswer(200, confirmed);
@@ -334,8 +360,9 @@ BackendAnswer WaiterEndpoints::printLabels(const BackendRequest &request, const 
         {QStringLiteral("arabic_font_size"), *fontSize},
         {QStringLiteral("staff_id"), staff.id()},
     });
-    return BackendAnswer::json(200, QJsonObject{{QStringLiteral("message"), QStringLiteral("Étiquettes envoyées.")},
-                                                {QStringLiteral("order_id"), order->id}});
+    return BackendAnswer::json(200,
+                               QJsonObject{{QStringLiteral("message"), QStringLiteral("Étiquettes envoyées.")},
+                                           {QStringLiteral("order_id"), order->id}});
 }
 
 BackendAnswer WaiterEndpoints::updateSettings(const BackendRequest &request)
@@ -347,19 +374,23 @@ BackendAnswer WaiterEndpoints::updateSettings(const BackendRequest &request)
     jsonfields::onlyKeys(body, kSettingsFields, kInvalidBody);
     const QString mode = jsonfields::text(body, "ticket_number_mode", kInvalidMode, kMaxIdentifierLength);
     if (mode != QLatin1String("local") && mode != QLatin1String("server"))
-        throw BackendRefusal::invalid(QStringLiteral("Mode de numérotation invalide."), QStringLiteral("invalid_ticket_number_mode"));
+        throw BackendRefusal::invalid(QStringLiteral("Mode de numérotation invalide."),
+                                      QStringLiteral("invalid_ticket_number_mode"));
     m_state.setTicketNumberMode(mode);
-    return BackendAnswer::json(200, QJsonObject{{QStringLiteral("ticket_number_mode"), mode},
-                                                {QStringLiteral("settings"), m_state.settings()}});
+    return BackendAnswer::json(
+        200,
+        QJsonObject{{QStringLiteral("ticket_number_mode"), mode}, {QStringLiteral("settings"), m_state.settings()}});
 }
 
 StaffMember WaiterEndpoints::signedIn(const BackendRequest &request) const
 {
     const StaffSessions::Lookup session = m_state.sessions().lookup(request.bearerToken());
     if (session.state == StaffSessions::State::Closed)
-        throw BackendRefusal(401, QStringLiteral("Session fermée. Reconnectez-vous."), QStringLiteral("session_closed"));
+        throw BackendRefusal(401, QStringLiteral("Session fermée. Reconnectez-vous."),
+                             QStringLiteral("session_closed"));
     const std::optional<StaffMember> staff = m_state.staff(session.staffId);
     if (session.state != StaffSessions::State::Active || !staff)
-        throw BackendRefusal(401, QStringLiteral("Session expirée. Reconnectez-vous."), QStringLiteral("unauthenticated"));
+        throw BackendRefusal(401, QStringLiteral("Session expirée. Reconnectez-vous."),
+                             QStringLiteral("unauthenticated"));
     return *staff;
 }

@@ -15,7 +15,7 @@
 class WaiterEndpoints
 {
 public:
-    explicit WaiterEndpoints(BackendState &state) : m_state(state) {}
+    explicit WaiterEndpoints(BackendState &state) : m_state(state) { }
 
     void addRoutes(RouteTable &routes);
 

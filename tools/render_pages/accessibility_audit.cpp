@@ -116,7 +116,8 @@ QStringList smallTapTargets(QQuickWindow &window)
         if (!clickable(item) || ignoredByScreenReaders(item))
             return;
         if (item.width() < kSmallestTapTarget || item.height() < kSmallestTapTarget)
-            found.append(QStringLiteral("%1 (%2) %3×%4").arg(pathOf(item), typeOf(item)).arg(item.width()).arg(item.height()));
+            found.append(
+                QStringLiteral("%1 (%2) %3×%4").arg(pathOf(item), typeOf(item)).arg(item.width()).arg(item.height()));
     });
 }
 

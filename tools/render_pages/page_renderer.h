@@ -20,16 +20,13 @@ class PageRenderer
 {
 public:
     // Every page drawn from now on is checked; what was found is in unnamedControls().
-    static void checkAccessibility()
-    {
-        s_checking = true;
-    }
+    static void checkAccessibility() { s_checking = true; }
     // "<page>_<locale>: <control>" for each control found without a name.
     static const QStringList &unnamedControls() { return s_unnamed; }
     // "<page>_<locale>: <control> W×H" for each control a finger taps smaller than 44 × 44.
     static const QStringList &smallTapTargets() { return s_small; }
 
-    PageRenderer(QQuickWindow &window, QString outDir) : m_window(window), m_outDir(std::move(outDir)) {}
+    PageRenderer(QQuickWindow &window, QString outDir) : m_window(window), m_outDir(std::move(outDir)) { }
 
     bool grab(const QString &name, const QString &locale)
     {

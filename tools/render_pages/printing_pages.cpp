@@ -114,8 +114,7 @@ class ListedPrinters : public PrinterDiscovery
 public:
     ListedPrinters(const NetworkInterfaces &interfaces, PrinterChannel &channel, const bool &held)
         : PrinterDiscovery(interfaces, channel), m_held(held)
-    {
-    }
+    { }
 
 private:
     QCoro::Task<bool> _probe(QString host) override
@@ -161,13 +160,21 @@ bool waitFor(Condition condition, int ms = 5000)
 QJsonObject order(const QString &reference, bool arabic)
 {
     const QJsonArray items{
-        QJsonObject{{"name", arabic ? "طاجين دجاج" : "Tajine poulet"}, {"quantity", 2}, {"unit_price", 65},
-                    {"total", 130}, {"options", QJsonArray{arabic ? "زيتون" : "Olives"}}},
-        QJsonObject{{"name", arabic ? "شاي بالنعناع" : "Thé à la menthe"}, {"quantity", 3}, {"unit_price", 12},
-                    {"total", 36}}};
-    return QJsonObject{{"id", 12}, {"reference", reference}, {"total", 166}, {"items_count", 5},
-                       {"table", QJsonObject{{"name", "Table 3"}}}, {"waiter_name", "Salma"},
-                       {"created_at", "2026-03-14T20:41:00"}, {"items", items}};
+        QJsonObject{{"name", arabic ? "طاجين دجاج" : "Tajine poulet"},
+                    {"quantity", 2},
+                    {"unit_price", 65},
+                    {"total", 130},
+                    {"options", QJsonArray{arabic ? "زيتون" : "Olives"}}},
+        QJsonObject{
+            {"name", arabic ? "شاي بالنعناع" : "Thé à la menthe"}, {"quantity", 3}, {"unit_price", 12}, {"total", 36}}};
+    return QJsonObject{{"id", 12},
+                       {"reference", reference},
+                       {"total", 166},
+                       {"items_count", 5},
+                       {"table", QJsonObject{{"name", "Table 3"}}},
+                       {"waiter_name", "Salma"},
+                       {"created_at", "2026-03-14T20:41:00"},
+                       {"items", items}};
 }
 
 QList<PrintJob> demoJobs(const QString &locale)
@@ -177,8 +184,8 @@ QList<PrintJob> demoJobs(const QString &locale)
     PrintJob preparation;
     preparation.id = QStringLiteral("1773520860000000-0");
     preparation.type = PrintJobType::Preparation;
-    preparation.payload = QJsonObject{{"order", order("CMD-0012", false)}, {"printer", kitchen},
-                                      {"restaurant_name", "Café Atlas"}};
+    preparation.payload =
+        QJsonObject{{"order", order("CMD-0012", false)}, {"printer", kitchen}, {"restaurant_name", "Café Atlas"}};
     preparation.status = PrintJobStatus::Failed;
     preparation.attempts = 2;
     preparation.lastError = QStringLiteral("Imprimante inaccessible.");
@@ -186,17 +193,27 @@ QList<PrintJob> demoJobs(const QString &locale)
     PrintJob receipt;
     receipt.id = QStringLiteral("1773520860000001-1");
     receipt.type = PrintJobType::Receipt;
-    receipt.payload = QJsonObject{{"order", order("CMD-0012", false)}, {"printer", kitchen},
-                                  {"restaurant_name", "Café Atlas"}, {"currency", "MAD"}, {"payment_method", "cash"}};
+    receipt.payload = QJsonObject{{"order", order("CMD-0012", false)},
+                                  {"printer", kitchen},
+                                  {"restaurant_name", "Café Atlas"},
+                                  {"currency", "MAD"},
+                                  {"payment_method", "cash"}};
     receipt.status = PrintJobStatus::Printing;
 
     PrintJob label;
     label.id = QStringLiteral("1773520860000002");
     label.type = PrintJobType::Label;
-    label.payload = QJsonObject{{"order", order("CMD-0013", arabic)}, {"restaurant_name", arabic ? "مقهى الأطلس" : "Café Atlas"},
-                                {"language", arabic ? "ar" : "fr"}, {"arabic_font_size", 36}, {"width", 384},
-                                {"connection", "network"}, {"host", "192.168.1.61"}, {"port", 9100},
-                                {"bluetooth_address", ""}, {"usb_device", QJsonValue::Null}, {"windows_printer", ""}};
+    label.payload = QJsonObject{{"order", order("CMD-0013", arabic)},
+                                {"restaurant_name", arabic ? "مقهى الأطلس" : "Café Atlas"},
+                                {"language", arabic ? "ar" : "fr"},
+                                {"arabic_font_size", 36},
+                                {"width", 384},
+                                {"connection", "network"},
+                                {"host", "192.168.1.61"},
+                                {"port", 9100},
+                                {"bluetooth_address", ""},
+                                {"usb_device", QJsonValue::Null},
+                                {"windows_printer", ""}};
     return {preparation, receipt, label};
 }
 

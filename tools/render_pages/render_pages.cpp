@@ -109,7 +109,8 @@ private:
              "confirmed_at": "2026-03-14T11:33:00", "pickup_number": 12, "kiosk_terminal": {"name": "Borne entrée"},
              "waiter": {"id": 1, "name": "Salma Bennani"},
              "items": [{"name": "Jus d'orange", "quantity": 4, "line_total": 64}]}
-        ])").array();
+        ])")
+            .array();
     }
     static QJsonArray demoKioskOrders()
     {
@@ -130,7 +131,8 @@ private:
             {"id": 34, "reference": "B-0034", "total": 24, "items_count": 2, "payment_status": "paid",
              "created_at": "2026-03-14T12:14:00", "place_label": "Sur place", "channel": "kiosk",
              "pickup_number": 16, "items": [{"name": "Café noir", "quantity": 2, "line_total": 24}]}
-        ])").array();
+        ])")
+            .array();
     }
 };
 
@@ -140,7 +142,8 @@ RestaurantInfo demoRestaurant()
         "payment_methods": [{"key": "cash", "name": "Espèces"}, {"key": "card", "name": "Carte"},
                             {"key": "online", "name": "En ligne"},
                             {"key": "ticket_restaurant", "name": "Ticket restaurant",
-                             "names": {"fr": "Ticket restaurant", "ar": "تذكرة مطعم"}}]})").object());
+                             "names": {"fr": "Ticket restaurant", "ar": "تذكرة مطعم"}}]})")
+                                        .object());
 }
 
 // The demo restaurant's floor plan and menus, with a few tables taken and reserved.
@@ -176,7 +179,8 @@ WaiterProfile demoManager()
 {
     return WaiterProfile::fromJson(QJsonDocument::fromJson(R"({"id": 1, "name": "Salma Bennani",
         "role": "manager", "can_accept_payment": true,
-        "permissions": ["take_orders", "view_all_orders", "close_session", "print_labels"]})").object());
+        "permissions": ["take_orders", "view_all_orders", "close_session", "print_labels"]})")
+                                       .object());
 }
 
 // The demo order as the terminal built it while the backend did not answer in time.
@@ -184,7 +188,8 @@ WaiterOrder queuedDemoOrder()
 {
     return WaiterOrder::fromJson(QJsonDocument::fromJson(R"({"id": -1733000000000001, "reference": "SAB12-7",
         "local_reference": "SAB12-7", "total": 109, "table": {"name": "Table 3"}, "status": "pending",
-        "payment_status": "unpaid"})").object());
+        "payment_status": "unpaid"})")
+                                     .object());
 }
 
 // Runs a task to its end on the event loop (at most 10 s).
@@ -338,12 +343,20 @@ bool renderOrdersAndProfile(PageRenderer &renderer, OfflineStore &offline, const
 
     // Orders kept for two waiters who left during an outage, as the manager sees them.
     if (profile->keptOrderRows().isEmpty()) {
-        finish(offline.enqueueOrder(QJsonObject{{"client_uuid", "kept-1"}, {"waiter_id", 7}, {"waiter_name", "Nadia"},
-                                                {"local_id", qint64(-1733000000000002)}, {"reference", "SAB12-9"},
-                                                {"created_at", "2024-05-01T21:40:00.000Z"}, {"total", 86.0}}));
-        finish(offline.enqueueOrder(QJsonObject{{"client_uuid", "kept-2"}, {"waiter_id", 9}, {"waiter_name", "Omar"},
-                                                {"local_id", qint64(-1733000000000003)}, {"reference", "SAB12-10"},
-                                                {"created_at", "2024-05-01T21:52:00.000Z"}, {"total", 42.5}}));
+        finish(offline.enqueueOrder(QJsonObject{{"client_uuid", "kept-1"},
+                                                {"waiter_id", 7},
+                                                {"waiter_name", "Nadia"},
+                                                {"local_id", qint64(-1733000000000002)},
+                                                {"reference", "SAB12-9"},
+                                                {"created_at", "2024-05-01T21:40:00.000Z"},
+                                                {"total", 86.0}}));
+        finish(offline.enqueueOrder(QJsonObject{{"client_uuid", "kept-2"},
+                                                {"waiter_id", 9},
+                                                {"waiter_name", "Omar"},
+                                                {"local_id", qint64(-1733000000000003)},
+                                                {"reference", "SAB12-10"},
+                                                {"created_at", "2024-05-01T21:52:00.000Z"},
+                                                {"total", 42.5}}));
     }
     profile->reloadKeptOrders();
     settle(800);
@@ -391,7 +404,8 @@ QList<UpdateScene> updateScenes()
     };
     const auto history = [release](UpdateFixture &f) {
         f.script.latest = release(QStringLiteral("0.3.88"), 95);
-        f.script.history = {*f.script.latest, release(QStringLiteral("0.3.87"), 94), release(QStringLiteral("0.3.86"), 93)};
+        f.script.history = {*f.script.latest, release(QStringLiteral("0.3.87"), 94),
+                            release(QStringLiteral("0.3.86"), 93)};
     };
     // The latest release downloaded already (the gate offers it too).
     const auto screenScript = [release, history](UpdateFixture &f) {
@@ -408,7 +422,8 @@ QList<UpdateScene> updateScenes()
              f.script.holdDownloads = true;
          },
          none},
-        {QStringLiteral("banner_urgent"), AppPhase::Ready, [urgent](UpdateFixture &f) { f.script.latest = urgent(45); }, none},
+        {QStringLiteral("banner_urgent"), AppPhase::Ready, [urgent](UpdateFixture &f) { f.script.latest = urgent(45); },
+         none},
         {QStringLiteral("banner_ready"), AppPhase::Login,
          [release](UpdateFixture &f) { f.script.latest = release(QStringLiteral("0.3.87"), 94); }, none},
         {QStringLiteral("banner_failed"), AppPhase::Ready,
@@ -422,19 +437,27 @@ QList<UpdateScene> updateScenes()
              f.script.latest = release(QStringLiteral("0.3.87"), 94);
              f.guard.holding = true;
          },
-         [invoke](QQuickWindow &window, UpdateServices &, UpdateFixture &) { invoke(window, "updateGateModel", "install"); }},
+         [invoke](QQuickWindow &window, UpdateServices &, UpdateFixture &) {
+             invoke(window, "updateGateModel", "install");
+         }},
         {QStringLiteral("banner_installing"), AppPhase::Ready,
          [release](UpdateFixture &f) { f.script.latest = release(QStringLiteral("0.3.87"), 94); },
-         [invoke](QQuickWindow &window, UpdateServices &, UpdateFixture &) { invoke(window, "updateGateModel", "install"); }},
+         [invoke](QQuickWindow &window, UpdateServices &, UpdateFixture &) {
+             invoke(window, "updateGateModel", "install");
+         }},
         {QStringLiteral("banner_orders_waiting"), AppPhase::Ready,
          [release](UpdateFixture &f) {
              f.script.latest = release(QStringLiteral("0.3.87"), 94);
              f.guard.held.unsentOrders = 2;
          },
-         [invoke](QQuickWindow &window, UpdateServices &, UpdateFixture &) { invoke(window, "updateGateModel", "install"); }},
+         [invoke](QQuickWindow &window, UpdateServices &, UpdateFixture &) {
+             invoke(window, "updateGateModel", "install");
+         }},
         {QStringLiteral("banner_details"), AppPhase::Ready,
          [urgent](UpdateFixture &f) { f.script.latest = urgent(45); },
-         [invoke](QQuickWindow &window, UpdateServices &, UpdateFixture &) { invoke(window, "updateDetails", "open"); }},
+         [invoke](QQuickWindow &window, UpdateServices &, UpdateFixture &) {
+             invoke(window, "updateDetails", "open");
+         }},
         {QStringLiteral("updates_screen"), AppPhase::Ready, screenScript, openScreen},
         {QStringLiteral("updates_screen_downloading"), AppPhase::Ready,
          [history](UpdateFixture &f) {
@@ -468,8 +491,8 @@ QList<UpdateScene> updateScenes()
          [](QQuickWindow &window, UpdateServices &updates, UpdateFixture &) {
              updates.openScreen();
              settle();
-             QMetaObject::invokeMethod(window.findChild<QObject *>(QStringLiteral("updatesScreenModel")), "requestDelete",
-                                       Q_ARG(int, 0));
+             QMetaObject::invokeMethod(window.findChild<QObject *>(QStringLiteral("updatesScreenModel")),
+                                       "requestDelete", Q_ARG(int, 0));
          }},
     };
 }
@@ -484,18 +507,21 @@ int renderUpdateScenes(const QString &outDir, ScriptedController &controller, Sh
             UpdateFixture fixture;
             scene.script(fixture);
             // No automatic downloads (the screen shows the available update), window 02:00-05:00.
-            const QJsonObject settings{{"auto_update_enabled", false}, {"update_window_start", "02:00"},
-                                       {"update_window_end", "05:00"}};
+            const QJsonObject settings{
+                {"auto_update_enabled", false}, {"update_window_start", "02:00"}, {"update_window_end", "05:00"}};
             const bool automatic = !scene.name.startsWith(QLatin1String("updates_screen"));
-            controller.update({.phase = scene.phase, .restaurant = demoRestaurant(), .locale = locale,
+            controller.update({.phase = scene.phase,
+                               .restaurant = demoRestaurant(),
+                               .locale = locale,
                                .updates = automatic ? QJsonObject() : settings});
             QQmlApplicationEngine engine;
             TaveloApplication::prepareEngine(engine, shell);
             ScreenServices::install(engine, controller, api, session);
             UpdateServices *updates = UpdateServices::install(engine, fixture.environment);
             engine.load(QUrl(QStringLiteral("qrc:/Tavelo/Main.qml")));
-            auto *window = engine.rootObjects().isEmpty() ? nullptr
-                                                          : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+            auto *window = engine.rootObjects().isEmpty()
+                ? nullptr
+                : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
             if (!window)
                 return -1;
             window->show();
@@ -527,16 +553,18 @@ void showPrintFailures(MemorySecureStore &store, bool shown)
             job.id = id;
             job.type = PrintJobType::Preparation;
             job.createdAt = QDateTime::currentDateTime();
-            job.payload = QJsonObject{{"order", QJsonObject{{"reference", "CMD-0042"}}},
-                                      {"printer", QJsonObject{{"name", printer}, {"host", "127.0.0.1"}, {"port", port}}},
-                                      {"restaurant_name", "Café Atlas"}};
+            job.payload =
+                QJsonObject{{"order", QJsonObject{{"reference", "CMD-0042"}}},
+                            {"printer", QJsonObject{{"name", printer}, {"host", "127.0.0.1"}, {"port", port}}},
+                            {"restaurant_name", "Café Atlas"}};
             job.status = PrintJobStatus::Failed;
             job.attempts = 1;
             job.lastError = error;
             return job.toJson();
         };
         jobs.append(failed(QStringLiteral("1-0"), QStringLiteral("Cuisine"), 9101, QStringLiteral("Plus de papier.")));
-        jobs.append(failed(QStringLiteral("1-1"), QStringLiteral("Bar"), 9102, QStringLiteral("Imprimante inaccessible.")));
+        jobs.append(
+            failed(QStringLiteral("1-1"), QStringLiteral("Bar"), 9102, QStringLiteral("Imprimante inaccessible.")));
     }
     store.setValue(QString::fromLatin1(PrintQueueService::kQueueKey),
                    QString::fromUtf8(QJsonDocument(jobs).toJson(QJsonDocument::Compact)));
@@ -577,8 +605,8 @@ int main(int argc, char *argv[])
     TaveloApplication::prepareEngine(engine, shell);
     ScreenServices *services = ScreenServices::install(engine, controller, api, session);
     engine.load(QUrl(QStringLiteral("qrc:/Tavelo/Main.qml")));
-    auto *window = engine.rootObjects().isEmpty() ? nullptr
-                                                  : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    auto *window =
+        engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     if (!window) {
         QTextStream(stderr) << "render_pages: the main view could not be created\n";
         return 1;
@@ -630,9 +658,12 @@ int main(int argc, char *argv[])
         controller.update({.phase = AppPhase::Login});
         settle();
     }
-    const int printing = renderPrintingPages(engine, *services, store, [&controller](const QString &locale) {
-        controller.update({.phase = AppPhase::Ready, .restaurant = demoRestaurant(), .locale = locale});
-    }, outDir);
+    const int printing = renderPrintingPages(
+        engine, *services, store,
+        [&controller](const QString &locale) {
+            controller.update({.phase = AppPhase::Ready, .restaurant = demoRestaurant(), .locale = locale});
+        },
+        outDir);
     if (printing < 0)
         return 1;
     // After the printing pages: the start-with-Windows switch of the profile tab has its

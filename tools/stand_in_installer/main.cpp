@@ -27,7 +27,7 @@ int main(int argc, char *argv[])
     if (!target.isEmpty()) {
         QFile file(target);
         recorded = file.open(QIODevice::WriteOnly | QIODevice::Append)
-                   && file.write(QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n') > 0 && file.flush();
+            && file.write(QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n') > 0 && file.flush();
     }
     QTextStream(stderr) << "stand-in installer started with: " << arguments.join(QLatin1Char(' ')) << Qt::endl;
     return recorded ? 0 : 1;

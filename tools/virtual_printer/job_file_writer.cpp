@@ -4,11 +4,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
-JobFileWriter::JobFileWriter(QString directory, int dotWidth)
-    : m_directory(std::move(directory))
-    , m_dotWidth(dotWidth)
-{
-}
+JobFileWriter::JobFileWriter(QString directory, int dotWidth) : m_directory(std::move(directory)), m_dotWidth(dotWidth)
+{ }
 
 std::optional<JobFileWriter::Files> JobFileWriter::write(const PrintedJob &job)
 {
@@ -20,16 +17,14 @@ std::optional<JobFileWriter::Files> JobFileWriter::write(const PrintedJob &job)
     if (m_nextNumber == 0)
         m_nextNumber = highestNumberInUse() + 1;
     const QString stem = folder.filePath(QStringLiteral("%1").arg(m_nextNumber, 3, 10, QLatin1Char('0')));
-    const Files files{stem + QStringLiteral(".png"), stem + QStringLiteral(".txt"),
-                      stem + QStringLiteral(".bin")};
+    const Files files{stem + QStringLiteral(".png"), stem + QStringLiteral(".txt"), stem + QStringLiteral(".bin")};
 
     const QImage paper = job.render(m_dotWidth);
     if (!paper.save(files.image, "PNG")) {
         m_errorString = QStringLiteral("cannot write %1").arg(files.image);
         return std::nullopt;
     }
-    if (!writeFile(files.transcript, job.transcript().toUtf8())
-        || !writeFile(files.rawBytes, job.rawBytes()))
+    if (!writeFile(files.transcript, job.transcript().toUtf8()) || !writeFile(files.rawBytes, job.rawBytes()))
         return std::nullopt;
     ++m_nextNumber;
     return files;

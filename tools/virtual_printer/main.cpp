@@ -43,8 +43,8 @@ int usageError(const QString &message)
 // Writes the job's files when a folder was given, then prints one line for it:
 // "[Cuisine] job 3: 1234 bytes, 12 lines, cut partial -> DIR/003.png DIR/003.txt", with
 // ", paper limit" after the cut when the decoder stopped decoding the job.
-bool handleJob(const PrintedJob &job, int number, std::optional<JobFileWriter> &writer,
-               const QString &name, bool withTranscript)
+bool handleJob(const PrintedJob &job, int number, std::optional<JobFileWriter> &writer, const QString &name,
+               bool withTranscript)
 {
     std::optional<JobFileWriter::Files> files;
     if (writer) {
@@ -52,8 +52,8 @@ bool handleJob(const PrintedJob &job, int number, std::optional<JobFileWriter> &
         if (!files)
             err() << writer->errorString() << Qt::endl;
     }
-    out() << '[' << name << "] job " << number << ": " << job.rawBytes().size() << " bytes, "
-          << job.lines().size() << " lines, cut " << PrintedJob::cutKindName(job.cut());
+    out() << '[' << name << "] job " << number << ": " << job.rawBytes().size() << " bytes, " << job.lines().size()
+          << " lines, cut " << PrintedJob::cutKindName(job.cut());
     if (job.paperLimitReached())
         out() << ", paper limit";
     if (files)
@@ -70,8 +70,8 @@ bool isLoopback(const QString &address)
     return address == u"localhost" || QHostAddress(address) == QHostAddress(QHostAddress::LocalHost);
 }
 
-int decodeFile(const QString &path, const QString &outDir, int width, int codePage,
-               const QString &name, bool withTranscript)
+int decodeFile(const QString &path, const QString &outDir, int width, int codePage, const QString &name,
+               bool withTranscript)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -101,24 +101,19 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("virtual_printer"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "A network ESC/POS printer on 127.0.0.1 that writes each job as NNN.png, NNN.txt and "
-        "NNN.bin; or, with --decode, the same for a saved byte stream."));
+    parser.setApplicationDescription(
+        QStringLiteral("A network ESC/POS printer on 127.0.0.1 that writes each job as NNN.png, NNN.txt and "
+                       "NNN.bin; or, with --decode, the same for a saved byte stream."));
     parser.addHelpOption();
-    const QCommandLineOption portOption(QStringLiteral("port"),
-                                        QStringLiteral("TCP port (0: any free one)."),
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("TCP port (0: any free one)."),
                                         QStringLiteral("port"), QStringLiteral("9100"));
-    const QCommandLineOption widthOption(QStringLiteral("width"),
-                                         QStringLiteral("Paper width in dots: 384 or 576."),
+    const QCommandLineOption widthOption(QStringLiteral("width"), QStringLiteral("Paper width in dots: 384 or 576."),
                                          QStringLiteral("dots"), QStringLiteral("576"));
-    const QCommandLineOption outOption(QStringLiteral("out"),
-                                       QStringLiteral("Folder for the job files."),
+    const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("Folder for the job files."),
                                        QStringLiteral("dir"));
-    const QCommandLineOption nameOption(QStringLiteral("name"),
-                                        QStringLiteral("Printer name shown in the log."),
+    const QCommandLineOption nameOption(QStringLiteral("name"), QStringLiteral("Printer name shown in the log."),
                                         QStringLiteral("name"), QStringLiteral("printer"));
-    const QCommandLineOption bindOption(QStringLiteral("bind"),
-                                        QStringLiteral("Listening address: 127.0.0.1 only."),
+    const QCommandLineOption bindOption(QStringLiteral("bind"), QStringLiteral("Listening address: 127.0.0.1 only."),
                                         QStringLiteral("address"), QStringLiteral("127.0.0.1"));
     const QCommandLineOption modeOption(
         QStringLiteral("mode"),
@@ -139,11 +134,10 @@ int main(int argc, char *argv[])
                                              QStringLiteral("ms"), QStringLiteral("2000"));
     const QCommandLineOption codePageOption(
         QStringLiteral("codepage"),
-        QStringLiteral("ESC t number in force at start: 0 PC437, 2 PC850, 16 WPC1252, 19 PC858."),
-        QStringLiteral("n"), QStringLiteral("0"));
-    const QCommandLineOption decodeOption(QStringLiteral("decode"),
-                                          QStringLiteral("Decode a saved byte stream and exit."),
-                                          QStringLiteral("file"));
+        QStringLiteral("ESC t number in force at start: 0 PC437, 2 PC850, 16 WPC1252, 19 PC858."), QStringLiteral("n"),
+        QStringLiteral("0"));
+    const QCommandLineOption decodeOption(
+        QStringLiteral("decode"), QStringLiteral("Decode a saved byte stream and exit."), QStringLiteral("file"));
     const QCommandLineOption transcriptOption(QStringLiteral("transcript"),
                                               QStringLiteral("Also print each job's transcript."));
     const QCommandLineOption serialOption(
@@ -194,8 +188,8 @@ int main(int argc, char *argv[])
 
     // A test printer must never be reachable from the network.
     if (!isLoopback(parser.value(bindOption)))
-        return usageError(QStringLiteral("refusing to listen on %1: only 127.0.0.1 is allowed")
-                              .arg(parser.value(bindOption)));
+        return usageError(
+            QStringLiteral("refusing to listen on %1: only 127.0.0.1 is allowed").arg(parser.value(bindOption)));
     const uint port = parser.value(portOption).toUInt(&ok);
     if (!ok || port > 65535)
         return usageError(QStringLiteral("--port must be 0..65535"));
@@ -221,7 +215,7 @@ int main(int argc, char *argv[])
         err() << "cannot listen on 127.0.0.1:" << port << ": " << server.errorString() << Qt::endl;
         return 1;
     }
-    out() << '[' << name << "] listening on 127.0.0.1:" << server.port() << ", " << width
-          << " dots, mode " << parser.value(modeOption) << Qt::endl;
+    out() << '[' << name << "] listening on 127.0.0.1:" << server.port() << ", " << width << " dots, mode "
+          << parser.value(modeOption) << Qt::endl;
     return app.exec();
 }

@@ -15,8 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-SerialPrinter::SerialPrinter(QObject *parent)
-    : QObject(parent)
+SerialPrinter::SerialPrinter(QObject *parent) : QObject(parent)
 {
     m_gap.setSingleShot(true);
     m_gap.setInterval(std::chrono::milliseconds(300));

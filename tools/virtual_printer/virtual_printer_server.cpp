@@ -21,7 +21,7 @@ struct VirtualPrinterServer::KeptConnection
     QTimer holdOpen;
     bool ended = false; // the client ended its side
 
-    explicit KeptConnection(int codePage) : decoder(codePage) {}
+    explicit KeptConnection(int codePage) : decoder(codePage) { }
     ~KeptConnection()
     {
         if (descriptor >= 0)
@@ -31,8 +31,7 @@ struct VirtualPrinterServer::KeptConnection
     KeptConnection &operator=(const KeptConnection &) = delete;
 };
 
-VirtualPrinterServer::VirtualPrinterServer(QObject *parent)
-    : QObject(parent)
+VirtualPrinterServer::VirtualPrinterServer(QObject *parent) : QObject(parent)
 {
     connect(&m_server, &QTcpServer::newConnection, this, &VirtualPrinterServer::acceptConnections);
 }
@@ -91,8 +90,8 @@ std::optional<VirtualPrinterServer::Mode> VirtualPrinterServer::modeNamed(const 
 
 int VirtualPrinterServer::heldOpenCount() const
 {
-    return static_cast<int>(std::count_if(m_kept.cbegin(), m_kept.cend(),
-                                          [](const auto &connection) { return connection->ended; }));
+    return static_cast<int>(
+        std::count_if(m_kept.cbegin(), m_kept.cend(), [](const auto &connection) { return connection->ended; }));
 }
 
 QByteArray VirtualPrinterServer::statusAnswer(Mode mode, int n)
@@ -342,8 +341,8 @@ void VirtualPrinterServer::readKept(KeptConnection *connection)
 
 void VirtualPrinterServer::dropKept(KeptConnection *connection)
 {
-    const auto found = std::find_if(m_kept.begin(), m_kept.end(),
-                                    [connection](const auto &kept) { return kept.get() == connection; });
+    const auto found =
+        std::find_if(m_kept.begin(), m_kept.end(), [connection](const auto &kept) { return kept.get() == connection; });
     if (found == m_kept.end())
         return;
     // Destroyed on the next turn: this may run inside one of its own signals.

@@ -9,8 +9,7 @@ ApiException::ApiException(QString message, std::optional<QString> code, std::op
       m_message(std::move(message)),
       m_code(std::move(code)),
       m_statusCode(statusCode)
-{
-}
+{ }
 
 ApiException ApiException::from(std::optional<int> statusCode, const QByteArray &body)
 {

@@ -9,9 +9,11 @@ QString withoutTrailingSlash(QString url)
 }
 } // namespace
 
-AppConfig::AppConfig() : AppConfig(QStringLiteral(TAVELO_BASE_URL)) {}
+AppConfig::AppConfig() : AppConfig(QStringLiteral(TAVELO_BASE_URL))
+{ }
 
-AppConfig::AppConfig(QString baseUrl) : m_baseUrl(withoutTrailingSlash(std::move(baseUrl))) {}
+AppConfig::AppConfig(QString baseUrl) : m_baseUrl(withoutTrailingSlash(std::move(baseUrl)))
+{ }
 
 QString AppConfig::versionText()
 {

@@ -20,7 +20,8 @@ struct AsyncMutex::State
         // The lock stays taken: it now belongs to the first waiter.
         const std::coroutine_handle<> next = waiters.front();
         waiters.pop_front();
-        QMetaObject::invokeMethod(resumeContext(), [next] { next.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            resumeContext(), [next] { next.resume(); }, Qt::QueuedConnection);
     }
 
     // Not owned by the state: the resumed coroutine may drop the last reference to the state
@@ -47,12 +48,13 @@ struct Acquire
         return true;
     }
     void await_suspend(std::coroutine_handle<> waiter) { waiters.push_back(waiter); }
-    void await_resume() noexcept {}
+    void await_resume() noexcept { }
 };
 
 } // namespace
 
-AsyncMutex::Lock::Lock(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+AsyncMutex::Lock::Lock(std::shared_ptr<State> state) : m_state(std::move(state))
+{ }
 
 AsyncMutex::Lock &AsyncMutex::Lock::operator=(Lock &&other) noexcept
 {
@@ -76,7 +78,8 @@ void AsyncMutex::Lock::unlock()
     state->release();
 }
 
-AsyncMutex::AsyncMutex() : m_state(std::make_shared<State>()) {}
+AsyncMutex::AsyncMutex() : m_state(std::make_shared<State>())
+{ }
 
 AsyncMutex::~AsyncMutex() = default;
 

@@ -12,8 +12,7 @@
 DpapiSecureStore::DpapiSecureStore(QString filePath)
     : m_filePath(std::move(filePath)),
       m_store(std::make_unique<DpapiFileStore>(QDir::toNativeSeparators(m_filePath).toStdWString()))
-{
-}
+{ }
 
 DpapiSecureStore::~DpapiSecureStore() = default;
 
@@ -55,10 +54,10 @@ QCoro::Task<> DpapiSecureStore::remove(QString key)
 #else
 
 class DpapiFileStore
-{
-};
+{ };
 
-DpapiSecureStore::DpapiSecureStore(QString filePath) : m_filePath(std::move(filePath)) {}
+DpapiSecureStore::DpapiSecureStore(QString filePath) : m_filePath(std::move(filePath))
+{ }
 
 DpapiSecureStore::~DpapiSecureStore() = default;
 

@@ -114,8 +114,7 @@ std::string protect(const std::string &key, const std::string &value)
     DATA_BLOB input = blobOf(value);
     DATA_BLOB entropy = blobOf(entropyBytes);
     LocalBlob output;
-    if (!CryptProtectData(&input, L"Tavelo", &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
-                          &output.blob))
+    if (!CryptProtectData(&input, L"Tavelo", &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &output.blob))
         fail("Could not protect a secret value", GetLastError());
     return output.bytes();
 }
@@ -126,15 +125,15 @@ std::string unprotect(const std::string &key, const std::string &protectedBytes)
     DATA_BLOB input = blobOf(protectedBytes);
     DATA_BLOB entropy = blobOf(entropyBytes);
     LocalBlob output;
-    if (!CryptUnprotectData(&input, nullptr, &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
-                            &output.blob))
+    if (!CryptUnprotectData(&input, nullptr, &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &output.blob))
         fail("Could not unprotect a secret value (another user or machine?)", GetLastError());
     return output.bytes();
 }
 
 } // namespace
 
-DpapiFileStore::DpapiFileStore(std::wstring filePath) : m_filePath(std::move(filePath)) {}
+DpapiFileStore::DpapiFileStore(std::wstring filePath) : m_filePath(std::move(filePath))
+{ }
 
 std::optional<std::string> DpapiFileStore::read(const std::string &key) const
 {

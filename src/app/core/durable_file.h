@@ -12,7 +12,8 @@ class DurableFileException : public std::runtime_error
 {
 public:
     explicit DurableFileException(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+        : std::runtime_error(message.toStdString()), m_message(message)
+    { }
     [[nodiscard]] QString message() const { return m_message; }
 
 private:
@@ -29,8 +30,7 @@ enum class FileAccess {
 // over the target, and the folder is synced. On failure the temporary file is removed. The
 // folder must exist. A failure of the very last step (syncing the folder) is still reported,
 // although the new content is then already in place.
-void writeFileDurably(const QString &path, const QByteArray &bytes,
-                      FileAccess access = FileAccess::Default);
+void writeFileDurably(const QString &path, const QByteArray &bytes, FileAccess access = FileAccess::Default);
 
 // Moves a finished file over target so that a crash leaves either the old target or the whole
 // new file: the file's content is synced first, the rename replaces target, and the folder is

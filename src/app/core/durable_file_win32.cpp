@@ -10,8 +10,7 @@ namespace {
 
 [[noreturn]] void fail(const char *step, const std::wstring &path, DWORD error)
 {
-    throw std::runtime_error("Could not save " + utf8FromWide(path) + " (" + step
-                             + "): " + windowsErrorText(error));
+    throw std::runtime_error("Could not save " + utf8FromWide(path) + " (" + step + "): " + windowsErrorText(error));
 }
 
 // A protected DACL that grants the current user full access and inherits nothing from the folder.
@@ -34,8 +33,7 @@ public:
         const DWORD aclSize = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + GetLengthSid(sid);
         m_acl = std::make_unique<unsigned char[]>(aclSize);
         auto *acl = reinterpret_cast<PACL>(m_acl.get());
-        if (!InitializeAcl(acl, aclSize, ACL_REVISION)
-            || !AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, sid)
+        if (!InitializeAcl(acl, aclSize, ACL_REVISION) || !AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, sid)
             || !InitializeSecurityDescriptor(&m_descriptor, SECURITY_DESCRIPTOR_REVISION)
             || !SetSecurityDescriptorDacl(&m_descriptor, TRUE, acl, FALSE)
             || !SetSecurityDescriptorControl(&m_descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
@@ -58,12 +56,12 @@ private:
 
 UniqueHandle createTemporary(const std::wstring &path, SECURITY_ATTRIBUTES *security, std::wstring &tempPath)
 {
-    const std::wstring stem = path + L".tmp-" + std::to_wstring(GetCurrentProcessId()) + L"-"
-                              + std::to_wstring(GetTickCount64()) + L"-";
+    const std::wstring stem =
+        path + L".tmp-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount64()) + L"-";
     for (int attempt = 0; attempt < 16; ++attempt) {
         tempPath = stem + std::to_wstring(attempt);
-        HANDLE handle = CreateFileW(tempPath.c_str(), GENERIC_WRITE, 0, security, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE handle =
+            CreateFileW(tempPath.c_str(), GENERIC_WRITE, 0, security, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE)
             return UniqueHandle(handle);
         const DWORD error = GetLastError();
@@ -115,7 +113,8 @@ void writeFileDurablyWin32(const std::wstring &path, const std::string &bytes, b
 
 void moveFileDurablyWin32(const std::wstring &source, const std::wstring &target)
 {
-    HANDLE handle = CreateFileW(source.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle =
+        CreateFileW(source.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         fail("open", source, GetLastError());
     UniqueHandle file(handle);

@@ -40,16 +40,15 @@ void ensureOwnerOnlyFolder(const QString &folder)
     const QString parent = info.absolutePath();
     if (!QDir().mkpath(parent)
         || !QDir(parent).mkdir(info.fileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-        throw SecureStoreException(QStringLiteral("Could not create the folder %1")
-                                       .arg(QDir::toNativeSeparators(folder)));
+        throw SecureStoreException(
+            QStringLiteral("Could not create the folder %1").arg(QDir::toNativeSeparators(folder)));
 }
 
 void saveEntries(const QString &path, const QJsonObject &entries)
 {
     ensureOwnerOnlyFolder(QFileInfo(path).absolutePath());
     try {
-        writeFileDurably(path, QJsonDocument(entries).toJson(QJsonDocument::Compact),
-                         FileAccess::OwnerOnly);
+        writeFileDurably(path, QJsonDocument(entries).toJson(QJsonDocument::Compact), FileAccess::OwnerOnly);
     } catch (const DurableFileException &error) {
         throw SecureStoreException(error.message());
     }
@@ -57,7 +56,8 @@ void saveEntries(const QString &path, const QJsonObject &entries)
 
 } // namespace
 
-FileSecureStore::FileSecureStore(QString filePath) : m_filePath(std::move(filePath)) {}
+FileSecureStore::FileSecureStore(QString filePath) : m_filePath(std::move(filePath))
+{ }
 
 QCoro::Task<std::optional<QString>> FileSecureStore::read(QString key)
 {

@@ -16,7 +16,7 @@ struct JobDeleter
     void operator()(QKeychain::Job *job) const { job->deleteLater(); }
 };
 
-template<typename Job>
+template <typename Job>
 std::unique_ptr<Job, JobDeleter> makeJob(const QString &service, const QString &key)
 {
     std::unique_ptr<Job, JobDeleter> job(new Job(service));
@@ -37,14 +37,14 @@ QCoro::Task<> runJob(QKeychain::Job *job)
 [[noreturn]] void throwJobError(const QKeychain::Job &job)
 {
     const QString reason = job.errorString();
-    throw SecureStoreException(reason.isEmpty()
-                                   ? QStringLiteral("The system keychain failed (error %1)").arg(int(job.error()))
-                                   : reason);
+    throw SecureStoreException(
+        reason.isEmpty() ? QStringLiteral("The system keychain failed (error %1)").arg(int(job.error())) : reason);
 }
 
 } // namespace
 
-KeychainSecureStore::KeychainSecureStore(QString service) : m_service(std::move(service)) {}
+KeychainSecureStore::KeychainSecureStore(QString service) : m_service(std::move(service))
+{ }
 
 QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 {
@@ -85,7 +85,8 @@ SecureStoreException noKeychain()
 
 } // namespace
 
-KeychainSecureStore::KeychainSecureStore(QString service) : m_service(std::move(service)) {}
+KeychainSecureStore::KeychainSecureStore(QString service) : m_service(std::move(service))
+{ }
 
 QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString)
 {

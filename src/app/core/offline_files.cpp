@@ -42,8 +42,8 @@ const QStringList kItemKeys{QStringLiteral("item_id"), QStringLiteral("quantity"
 void ensureOfflineFolder(const QString &folder)
 {
     if (!QDir().mkpath(folder))
-        throw DurableFileException(QStringLiteral("Could not create the folder %1")
-                                       .arg(QDir::toNativeSeparators(folder)));
+        throw DurableFileException(
+            QStringLiteral("Could not create the folder %1").arg(QDir::toNativeSeparators(folder)));
 }
 
 // The object with the keys of `leading` first, in that order, then its other keys.

@@ -39,7 +39,8 @@ QList<OfflineStore::PendingEntry> OfflineStore::PendingQueue::liveEntries() cons
     return live;
 }
 
-OfflineStore::OfflineStore(const Paths &paths) : m_paths(paths) {}
+OfflineStore::OfflineStore(const Paths &paths) : m_paths(paths)
+{ }
 
 QString OfflineStore::folder() const
 {
@@ -275,8 +276,8 @@ qsizetype OfflineStore::findPending(const QString &clientUuid) const
 {
     // QMultiHash gives the positions of one key latest first: the first entry is the smallest.
     qsizetype first = -1;
-    for (auto it = m_pending.positions.constFind(clientUuid); it != m_pending.positions.constEnd() && it.key() == clientUuid;
-         ++it) {
+    for (auto it = m_pending.positions.constFind(clientUuid);
+         it != m_pending.positions.constEnd() && it.key() == clientUuid; ++it) {
         if (!m_pending.entries.at(*it).removed && (first < 0 || *it < first))
             first = *it;
     }
@@ -314,8 +315,8 @@ QCoro::Task<> OfflineStore::recordSentFromQueue(QStringList clientUuids)
         values.append(OrderedJson(uuid));
     auto write = [sweep = m_sweep, folder = folder(), path = filePath(kSentFromQueueFile), values] {
         sweep->sweepOnce(path);
-        OfflineFiles::writeText(folder, path,
-                  OrderedJson::object({{QStringLiteral("client_uuids"), OrderedJson::array(values)}}).toJson());
+        OfflineFiles::writeText(
+            folder, path, OrderedJson::object({{QStringLiteral("client_uuids"), OrderedJson::array(values)}}).toJson());
     };
     co_await runOnWorkerThread(std::move(write));
     m_sentFromQueue = uuids;

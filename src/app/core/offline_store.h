@@ -100,8 +100,7 @@ public:
     QCoro::Task<> removePendingOrder(QString clientUuid);
     // The same, except that entries for which `keep` is true stay. `keep` sees the entry as it
     // is at that moment.
-    QCoro::Task<> removePendingOrderUnless(QString clientUuid, EntryTest keep,
-                                           Durability durability = Durability::Now);
+    QCoro::Task<> removePendingOrderUnless(QString clientUuid, EntryTest keep, Durability durability = Durability::Now);
     QCoro::Task<> clearPendingOrders();
     // Writes the deferred changes of the queue, if there are any.
     QCoro::Task<> commitPendingOrders();

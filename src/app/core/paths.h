@@ -30,7 +30,8 @@ class FixedPaths : public Paths
 {
 public:
     FixedPaths(QString documents, QString appSupport)
-        : m_documents(std::move(documents)), m_appSupport(std::move(appSupport)) {}
+        : m_documents(std::move(documents)), m_appSupport(std::move(appSupport))
+    { }
     [[nodiscard]] QString documentsDir() const override { return m_documents; }
     [[nodiscard]] QString appSupportDir() const override { return m_appSupport; }
 

@@ -17,11 +17,8 @@ const QString kProbeKey = QStringLiteral("keychain_probe");
 
 PlatformSecureStore::PlatformSecureStore(std::unique_ptr<SecureStore> keychain, StoreFactory makeFallback,
                                          MessageSink announce)
-    : m_keychain(std::move(keychain)),
-      m_makeFallback(std::move(makeFallback)),
-      m_announce(std::move(announce))
-{
-}
+    : m_keychain(std::move(keychain)), m_makeFallback(std::move(makeFallback)), m_announce(std::move(announce))
+{ }
 
 QCoro::Task<SecureStore *> PlatformSecureStore::activeStore()
 {

@@ -16,8 +16,7 @@ public:
     using StoreFactory = std::function<std::unique_ptr<SecureStore>()>;
     using MessageSink = std::function<void(const QString &line)>;
 
-    PlatformSecureStore(std::unique_ptr<SecureStore> keychain, StoreFactory makeFallback,
-                        MessageSink announce);
+    PlatformSecureStore(std::unique_ptr<SecureStore> keychain, StoreFactory makeFallback, MessageSink announce);
 
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<> write(QString key, QString value) override;

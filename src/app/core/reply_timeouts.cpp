@@ -7,8 +7,7 @@ void armConnectTimeout(QNetworkReply *reply, std::chrono::milliseconds timeout)
 {
     auto *timer = new QTimer(reply);
     timer->setSingleShot(true);
-    for (const auto signal : {&QNetworkReply::requestSent, &QNetworkReply::metaDataChanged,
-                              &QNetworkReply::finished})
+    for (const auto signal : {&QNetworkReply::requestSent, &QNetworkReply::metaDataChanged, &QNetworkReply::finished})
         QObject::connect(reply, signal, timer, &QTimer::stop);
     QObject::connect(reply, &QIODevice::readyRead, timer, &QTimer::stop);
     QObject::connect(timer, &QTimer::timeout, reply, &QNetworkReply::abort);

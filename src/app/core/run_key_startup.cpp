@@ -17,7 +17,8 @@ WindowsRunEntry entryFor(const QString &executablePath)
 
 } // namespace
 
-RunKeyStartup::RunKeyStartup(QString executablePath) : m_executablePath(std::move(executablePath)) {}
+RunKeyStartup::RunKeyStartup(QString executablePath) : m_executablePath(std::move(executablePath))
+{ }
 
 // Registry calls return at once; they run on the caller's thread.
 QCoro::Task<bool> RunKeyStartup::isEnabled()
@@ -33,7 +34,8 @@ QCoro::Task<bool> RunKeyStartup::setEnabled(bool enabled)
 
 #else
 
-RunKeyStartup::RunKeyStartup(QString executablePath) : m_executablePath(std::move(executablePath)) {}
+RunKeyStartup::RunKeyStartup(QString executablePath) : m_executablePath(std::move(executablePath))
+{ }
 
 QCoro::Task<bool> RunKeyStartup::isEnabled()
 {

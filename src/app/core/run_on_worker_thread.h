@@ -12,7 +12,7 @@
 
 namespace workerthread_detail {
 
-template<typename T>
+template <typename T>
 struct Outcome
 {
     std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
@@ -50,10 +50,10 @@ public:
     class Awaiter
     {
     public:
-        explicit Awaiter(ThreadFinished *owner) : m_owner(owner) {}
+        explicit Awaiter(ThreadFinished *owner) : m_owner(owner) { }
         bool await_ready() const noexcept { return m_owner->m_finished; }
         void await_suspend(std::coroutine_handle<> waiter) noexcept { m_owner->m_waiter = waiter; }
-        void await_resume() const noexcept {}
+        void await_resume() const noexcept { }
 
     private:
         ThreadFinished *m_owner;
@@ -71,7 +71,7 @@ private:
 // Runs blocking work (disk, fsync) on a thread of its own so the event loop keeps going; the
 // caller resumes on its own thread with the result, or with the work's exception rethrown.
 // The work runs while the event loop goes on: let it capture by value what it needs.
-template<typename Work>
+template <typename Work>
 auto runOnWorkerThread(Work work) -> QCoro::Task<std::invoke_result_t<Work>>
 {
     using Result = std::invoke_result_t<Work>;

@@ -11,7 +11,8 @@ class SecureStoreException : public std::runtime_error
 {
 public:
     explicit SecureStoreException(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+        : std::runtime_error(message.toStdString()), m_message(message)
+    { }
     [[nodiscard]] QString message() const { return m_message; }
 
 private:

@@ -83,14 +83,38 @@ QCoro::Task<> SessionStore::writeOrRemove(const char *key, std::optional<QString
         co_await remove(key);
 }
 
-QCoro::Task<std::optional<QString>> SessionStore::terminalToken() { co_return co_await read(kTerminalToken); }
-QCoro::Task<std::optional<QString>> SessionStore::apiToken() { co_return co_await read(kApiToken); }
-QCoro::Task<std::optional<QString>> SessionStore::terminalUuid() { co_return co_await read(kTerminalUuid); }
-QCoro::Task<> SessionStore::setTerminalToken(QString token) { co_await write(kTerminalToken, token); }
-QCoro::Task<> SessionStore::setApiToken(QString token) { co_await write(kApiToken, token); }
-QCoro::Task<> SessionStore::setTerminalUuid(std::optional<QString> uuid) { co_await writeOrRemove(kTerminalUuid, uuid); }
-QCoro::Task<> SessionStore::setWaiterName(std::optional<QString> name) { co_await writeOrRemove(kStaffName, name); }
-QCoro::Task<> SessionStore::setClientName(std::optional<QString> name) { co_await writeOrRemove(kClientName, name); }
+QCoro::Task<std::optional<QString>> SessionStore::terminalToken()
+{
+    co_return co_await read(kTerminalToken);
+}
+QCoro::Task<std::optional<QString>> SessionStore::apiToken()
+{
+    co_return co_await read(kApiToken);
+}
+QCoro::Task<std::optional<QString>> SessionStore::terminalUuid()
+{
+    co_return co_await read(kTerminalUuid);
+}
+QCoro::Task<> SessionStore::setTerminalToken(QString token)
+{
+    co_await write(kTerminalToken, token);
+}
+QCoro::Task<> SessionStore::setApiToken(QString token)
+{
+    co_await write(kApiToken, token);
+}
+QCoro::Task<> SessionStore::setTerminalUuid(std::optional<QString> uuid)
+{
+    co_await writeOrRemove(kTerminalUuid, uuid);
+}
+QCoro::Task<> SessionStore::setWaiterName(std::optional<QString> name)
+{
+    co_await writeOrRemove(kStaffName, name);
+}
+QCoro::Task<> SessionStore::setClientName(std::optional<QString> name)
+{
+    co_await writeOrRemove(kClientName, name);
+}
 
 QCoro::Task<std::optional<qint64>> SessionStore::staffId()
 {
@@ -117,9 +141,9 @@ QCoro::Task<> SessionStore::clearStaff()
 
 QCoro::Task<> SessionStore::clearAll()
 {
-    static const QList<const char *> keys{kTerminalToken,      kApiToken,          kStaffName,          kStaffId,
-                                          kClientName,         kServerPrinterHost, kServerPrinterPort,
-                                          kServerPrinterWidth, kTerminalUuid,      kLocalTicketSequence};
+    static const QList<const char *> keys{kTerminalToken, kApiToken,           kStaffName,         kStaffId,
+                                          kClientName,    kServerPrinterHost,  kServerPrinterPort, kServerPrinterWidth,
+                                          kTerminalUuid,  kLocalTicketSequence};
     for (const char *key : keys)
         co_await remove(key);
 }
@@ -130,7 +154,10 @@ QCoro::Task<QString> SessionStore::locale()
     co_return stored.value_or(QStringLiteral("fr"));
 }
 
-QCoro::Task<> SessionStore::setLocale(QString code) { co_await write(kLocale, code); }
+QCoro::Task<> SessionStore::setLocale(QString code)
+{
+    co_await write(kLocale, code);
+}
 
 QCoro::Task<std::optional<bool>> SessionStore::showProductImagesOverride()
 {
@@ -205,7 +232,10 @@ QCoro::Task<> SessionStore::setServerPrinterDefaults(std::optional<QString> host
     co_await write(kServerPrinterWidth, widthText);
 }
 
-QCoro::Task<std::optional<QString>> SessionStore::serverPrinterHost() { co_return co_await read(kServerPrinterHost); }
+QCoro::Task<std::optional<QString>> SessionStore::serverPrinterHost()
+{
+    co_return co_await read(kServerPrinterHost);
+}
 QCoro::Task<std::optional<int>> SessionStore::serverPrinterPort()
 {
     const auto stored = co_await read(kServerPrinterPort);
@@ -225,8 +255,14 @@ QCoro::Task<QString> SessionStore::printMode(const char *key)
     co_return isPrintMode(mode) ? mode : QStringLiteral("local");
 }
 
-QCoro::Task<QString> SessionStore::receiptPrintMode() { co_return co_await printMode(kReceiptPrintMode); }
-QCoro::Task<QString> SessionStore::preparationPrintMode() { co_return co_await printMode(kPreparationPrintMode); }
+QCoro::Task<QString> SessionStore::receiptPrintMode()
+{
+    co_return co_await printMode(kReceiptPrintMode);
+}
+QCoro::Task<QString> SessionStore::preparationPrintMode()
+{
+    co_return co_await printMode(kPreparationPrintMode);
+}
 
 QString SessionStore::preparationModeSent(const QString &stored)
 {
@@ -248,10 +284,20 @@ QCoro::Task<> SessionStore::setPreparationPrintMode(QString mode)
 QCoro::Task<LabelPrinterSettings> SessionStore::labelPrinterSettings()
 {
     // Every stored value is read first, each in a statement of its own (see readAll).
-    static const QList<const char *> keys{kLabelPrintMode, kLabelPrinterHost, kServerPrinterHost, kLabelPrinterPort, kServerPrinterPort,
-         kLabelPrinterWidth, kServerPrinterWidth, kLabelPrinterLanguage, kLabelPrinterArabicFontSize,
-         kLabelPrinterConnection, kLabelPrinterBluetoothAddress, kLabelPrinterBluetoothName, kLabelPrinterWindows,
-         kLabelPrinterUsbDevice};
+    static const QList<const char *> keys{kLabelPrintMode,
+                                          kLabelPrinterHost,
+                                          kServerPrinterHost,
+                                          kLabelPrinterPort,
+                                          kServerPrinterPort,
+                                          kLabelPrinterWidth,
+                                          kServerPrinterWidth,
+                                          kLabelPrinterLanguage,
+                                          kLabelPrinterArabicFontSize,
+                                          kLabelPrinterConnection,
+                                          kLabelPrinterBluetoothAddress,
+                                          kLabelPrinterBluetoothName,
+                                          kLabelPrinterWindows,
+                                          kLabelPrinterUsbDevice};
     const QHash<QString, std::optional<QString>> v = co_await readAll(keys);
     const auto text = [&v](const char *key) { return v.value(QString::fromLatin1(key)).value_or(QString()); };
 

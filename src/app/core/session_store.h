@@ -17,7 +17,7 @@
 class SessionStore
 {
 public:
-    explicit SessionStore(SecureStore &store) : m_store(store) {}
+    explicit SessionStore(SecureStore &store) : m_store(store) { }
 
     // Credentials and identity.
     QCoro::Task<std::optional<QString>> terminalToken();

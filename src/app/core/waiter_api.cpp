@@ -52,10 +52,10 @@ QByteArray loginBody(const std::optional<QString> &email, const std::optional<QS
     return body.toJson();
 }
 
-QByteArray createOrderBody(const QString &clientUuid, const QList<OrderRequestLine> &items, const QString &localReference,
-                           const QString &note, const std::optional<QDateTime> &occurredAt,
-                           const QString &preparationPrintMode, const QString &serviceMode,
-                           std::optional<qint64> tableId)
+QByteArray createOrderBody(const QString &clientUuid, const QList<OrderRequestLine> &items,
+                           const QString &localReference, const QString &note,
+                           const std::optional<QDateTime> &occurredAt, const QString &preparationPrintMode,
+                           const QString &serviceMode, std::optional<qint64> tableId)
 {
     OrderedJson body = OrderedJson::object();
     if (!clientUuid.isEmpty())
@@ -218,8 +218,7 @@ struct WaiterApi::Exchange
 
 WaiterApi::WaiterApi(AppConfig config, SessionStore &session, QObject *parent)
     : WaiterApi(std::move(config), session, Timeouts(), parent)
-{
-}
+{ }
 
 WaiterApi::WaiterApi(AppConfig config, SessionStore &session, Timeouts timeouts, QObject *parent)
     : QObject(parent),
@@ -227,8 +226,7 @@ WaiterApi::WaiterApi(AppConfig config, SessionStore &session, Timeouts timeouts,
       m_session(session),
       m_timeouts(timeouts),
       m_network(new QNetworkAccessManager(this))
-{
-}
+{ }
 
 WaiterApi::~WaiterApi() = default;
 
@@ -250,7 +248,8 @@ QString WaiterApi::appVersion()
 
 QCoro::Task<QJsonObject> WaiterApi::pairStart()
 {
-    const QByteArray body = OrderedJson::object({{QStringLiteral("name"), QStringLiteral("Téléphone serveur")}}).toJson();
+    const QByteArray body =
+        OrderedJson::object({{QStringLiteral("name"), QStringLiteral("Téléphone serveur")}}).toJson();
     return send(Exchange::post(QStringLiteral("/pair"), body));
 }
 
@@ -314,13 +313,13 @@ QCoro::Task<QJsonArray> WaiterApi::kioskOrders()
     co_return answer.value(QLatin1String("orders")).toArray();
 }
 
-QCoro::Task<QJsonObject> WaiterApi::createOrder(QString clientUuid, QList<OrderRequestLine> items, QString localReference,
-                                                QString note, std::optional<QDateTime> occurredAt,
-                                                QString preparationPrintMode, QString serviceMode,
-                                                std::optional<qint64> tableId)
+QCoro::Task<QJsonObject> WaiterApi::createOrder(QString clientUuid, QList<OrderRequestLine> items,
+                                                QString localReference, QString note,
+                                                std::optional<QDateTime> occurredAt, QString preparationPrintMode,
+                                                QString serviceMode, std::optional<qint64> tableId)
 {
-    const QByteArray body = createOrderBody(clientUuid, items, localReference, note, occurredAt,
-                                            preparationPrintMode, serviceMode, tableId);
+    const QByteArray body = createOrderBody(clientUuid, items, localReference, note, occurredAt, preparationPrintMode,
+                                            serviceMode, tableId);
     const Exchange exchange = Exchange::post(QStringLiteral("/orders"), body);
     const QJsonObject answer = co_await send(exchange);
     co_return answer.value(QLatin1String("order")).toObject();
@@ -344,7 +343,9 @@ QCoro::Task<QJsonObject> WaiterApi::confirmKioskOrder(qint64 orderId, std::optio
 
 QCoro::Task<> WaiterApi::printLabels(qint64 orderId, int arabicFontSize, QString language)
 {
-    const QByteArray body = OrderedJson::object({{QStringLiteral("language"), language}, {QStringLiteral("arabic_font_size"), arabicFontSize}}).toJson();
+    const QByteArray body = OrderedJson::object({{QStringLiteral("language"), language},
+                                                 {QStringLiteral("arabic_font_size"), arabicFontSize}})
+                                .toJson();
     const Exchange exchange = Exchange::post(orderPath(orderId, "labels"), body);
     co_await send(exchange);
 }

@@ -49,10 +49,10 @@ public:
     virtual QCoro::Task<QJsonObject> tables();
     virtual QCoro::Task<QJsonArray> orders(QString scope, std::optional<qint64> waiterId);
     virtual QCoro::Task<QJsonArray> kioskOrders();
-    virtual QCoro::Task<QJsonObject> createOrder(QString clientUuid, QList<OrderRequestLine> items, QString localReference,
-                                                 QString note, std::optional<QDateTime> occurredAt,
-                                                 QString preparationPrintMode, QString serviceMode,
-                                                 std::optional<qint64> tableId);
+    virtual QCoro::Task<QJsonObject> createOrder(QString clientUuid, QList<OrderRequestLine> items,
+                                                 QString localReference, QString note,
+                                                 std::optional<QDateTime> occurredAt, QString preparationPrintMode,
+                                                 QString serviceMode, std::optional<qint64> tableId);
     virtual QCoro::Task<QJsonObject> payOrder(qint64 orderId, QString paymentMethod, QString receiptPrintMode);
     virtual QCoro::Task<QJsonObject> confirmKioskOrder(qint64 orderId, std::optional<qint64> tableId);
     virtual QCoro::Task<> printLabels(qint64 orderId, int arabicFontSize, QString language);

@@ -26,10 +26,10 @@ public:
     class Awaiter
     {
     public:
-        Awaiter(WakeUp *owner, std::chrono::milliseconds limit) : m_owner(owner), m_limit(limit) {}
+        Awaiter(WakeUp *owner, std::chrono::milliseconds limit) : m_owner(owner), m_limit(limit) { }
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> waiter) { m_owner->suspend(waiter, m_limit); }
-        void await_resume() const noexcept {}
+        void await_resume() const noexcept { }
 
     private:
         WakeUp *m_owner;

@@ -42,8 +42,7 @@ std::optional<std::wstring> readStringValue(HKEY key, const wchar_t *name)
         return std::nullopt;
     std::vector<wchar_t> buffer(size / sizeof(wchar_t) + 1, L'\0');
     DWORD read = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
-    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE *>(buffer.data()), &read)
-            != ERROR_SUCCESS
+    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE *>(buffer.data()), &read) != ERROR_SUCCESS
         || (type != REG_SZ && type != REG_EXPAND_SZ)) {
         return std::nullopt;
     }
@@ -56,7 +55,8 @@ std::optional<std::wstring> readStringValue(HKEY key, const wchar_t *name)
 
 } // namespace
 
-WindowsRunEntry::WindowsRunEntry(std::wstring executablePath) : m_executablePath(std::move(executablePath)) {}
+WindowsRunEntry::WindowsRunEntry(std::wstring executablePath) : m_executablePath(std::move(executablePath))
+{ }
 
 std::wstring WindowsRunEntry::currentExecutablePath()
 {

@@ -34,8 +34,7 @@ QHash<QString, QString> desktopEntryKeys(const QByteArray &content)
 
 XdgAutostartStartup::XdgAutostartStartup(QString configFolder, QString executablePath)
     : m_configFolder(std::move(configFolder)), m_executablePath(std::move(executablePath))
-{
-}
+{ }
 
 QString XdgAutostartStartup::entryPath() const
 {

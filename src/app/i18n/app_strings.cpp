@@ -962,32 +962,52 @@ struct PluralRow
 constexpr PluralRow kPluralRows[] = {
     {u"guestCount",
      {.one = u"%1 couvert", .other = u"%1 couverts"},
-     {.zero = u"%1 شخص", .one = u"شخص واحد", .two = u"شخصان", .few = u"%1 أشخاص", .many = u"%1 شخصًا",
+     {.zero = u"%1 شخص",
+      .one = u"شخص واحد",
+      .two = u"شخصان",
+      .few = u"%1 أشخاص",
+      .many = u"%1 شخصًا",
       .other = u"%1 شخص"},
      {.one = u"%1 cover", .other = u"%1 covers"},
      {.one = u"%1 cubierto", .other = u"%1 cubiertos"}},
     {u"itemCount",
      {.one = u"%1 article", .other = u"%1 articles"},
-     {.zero = u"%1 منتج", .one = u"منتج واحد", .two = u"منتجان", .few = u"%1 منتجات", .many = u"%1 منتجًا",
+     {.zero = u"%1 منتج",
+      .one = u"منتج واحد",
+      .two = u"منتجان",
+      .few = u"%1 منتجات",
+      .many = u"%1 منتجًا",
       .other = u"%1 منتج"},
      {.one = u"%1 item", .other = u"%1 items"},
      {.one = u"%1 artículo", .other = u"%1 artículos"}},
     {u"occupiedCount",
      {.one = u"%1 occupée", .other = u"%1 occupées"},
-     {.zero = u"%1 طاولة مشغولة", .one = u"طاولة واحدة مشغولة", .two = u"طاولتان مشغولتان",
-      .few = u"%1 طاولات مشغولة", .many = u"%1 طاولة مشغولة", .other = u"%1 طاولة مشغولة"},
+     {.zero = u"%1 طاولة مشغولة",
+      .one = u"طاولة واحدة مشغولة",
+      .two = u"طاولتان مشغولتان",
+      .few = u"%1 طاولات مشغولة",
+      .many = u"%1 طاولة مشغولة",
+      .other = u"%1 طاولة مشغولة"},
      {.one = u"%1 occupied", .other = u"%1 occupied"},
      {.one = u"%1 ocupada", .other = u"%1 ocupadas"}},
     {u"kioskMoreOrders",
      {.one = u"+ %1 autre commande borne", .other = u"+ %1 autres commandes borne"},
-     {.zero = u"+ %1 طلب آخر من الكشك", .one = u"+ طلب آخر من الكشك", .two = u"+ طلبان آخران من الكشك",
-      .few = u"+ %1 طلبات أخرى من الكشك", .many = u"+ %1 طلبًا آخر من الكشك", .other = u"+ %1 طلب آخر من الكشك"},
+     {.zero = u"+ %1 طلب آخر من الكشك",
+      .one = u"+ طلب آخر من الكشك",
+      .two = u"+ طلبان آخران من الكشك",
+      .few = u"+ %1 طلبات أخرى من الكشك",
+      .many = u"+ %1 طلبًا آخر من الكشك",
+      .other = u"+ %1 طلب آخر من الكشك"},
      {.one = u"+ %1 more kiosk order", .other = u"+ %1 more kiosk orders"},
      {.one = u"+ %1 pedido más del quiosco", .other = u"+ %1 pedidos más del quiosco"}},
     {u"ordersNotSent",
      {.one = u"%1 commande n’est pas encore envoyée.", .other = u"%1 commandes ne sont pas encore envoyées."},
-     {.zero = u"%1 طلب لم يُرسل بعد.", .one = u"طلب واحد لم يُرسل بعد.", .two = u"طلبان لم يُرسلا بعد.",
-      .few = u"%1 طلبات لم تُرسل بعد.", .many = u"%1 طلبًا لم يُرسل بعد.", .other = u"%1 طلب لم يُرسل بعد."},
+     {.zero = u"%1 طلب لم يُرسل بعد.",
+      .one = u"طلب واحد لم يُرسل بعد.",
+      .two = u"طلبان لم يُرسلا بعد.",
+      .few = u"%1 طلبات لم تُرسل بعد.",
+      .many = u"%1 طلبًا لم يُرسل بعد.",
+      .other = u"%1 طلب لم يُرسل بعد."},
      {.one = u"%1 order has not been sent yet.", .other = u"%1 orders have not been sent yet."},
      {.one = u"%1 pedido aún no se ha enviado.", .other = u"%1 pedidos aún no se han enviado."}},
     {u"discardKeptOrders",
@@ -1092,10 +1112,8 @@ const QHash<QString, QString> &textsOf(std::size_t language)
 } // namespace
 
 AppStrings::AppStrings(QString language, QHash<QString, QString> texts)
-    : m_language(std::move(language))
-    , m_texts(std::move(texts))
-{
-}
+    : m_language(std::move(language)), m_texts(std::move(texts))
+{ }
 
 AppStrings AppStrings::of(const QString &locale)
 {
@@ -1184,12 +1202,23 @@ QString AppStrings::plural(const QString &key, qint64 count) const
     const PluralForms &forms = (*row).*(kLanguages[languageOrFrench(m_language)].forms);
     const char16_t *form = nullptr;
     switch (pluralCategory(m_language, count)) {
-    case PluralCategory::Zero: form = forms.zero; break;
-    case PluralCategory::One: form = forms.one; break;
-    case PluralCategory::Two: form = forms.two; break;
-    case PluralCategory::Few: form = forms.few; break;
-    case PluralCategory::Many: form = forms.many; break;
-    case PluralCategory::Other: break;
+    case PluralCategory::Zero:
+        form = forms.zero;
+        break;
+    case PluralCategory::One:
+        form = forms.one;
+        break;
+    case PluralCategory::Two:
+        form = forms.two;
+        break;
+    case PluralCategory::Few:
+        form = forms.few;
+        break;
+    case PluralCategory::Many:
+        form = forms.many;
+        break;
+    case PluralCategory::Other:
+        break;
     }
     QString text = QString::fromUtf16(form ? form : forms.other);
     return text.replace(QLatin1String("%1"), QString::number(count));

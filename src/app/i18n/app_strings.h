@@ -46,8 +46,11 @@ public:
     // form. An unknown key is returned as is.
     [[nodiscard]] QString plural(const QString &key, qint64 count) const;
 
-#define TAVELO_APP_STRING(key) \
-    [[nodiscard]] QString key() const { return t(QStringLiteral(#key)); }
+#define TAVELO_APP_STRING(key)                                                                                         \
+    [[nodiscard]] QString key() const                                                                                  \
+    {                                                                                                                  \
+        return t(QStringLiteral(#key));                                                                                \
+    }
     TAVELO_APP_STRING(appTitle)
     TAVELO_APP_STRING(ticketNumbering)
     TAVELO_APP_STRING(ticketNumberingServer)
@@ -230,8 +233,11 @@ public:
     TAVELO_APP_STRING(kioskConfirmOrder)
     TAVELO_APP_STRING(tableNumber)
 #undef TAVELO_APP_STRING
-#define TAVELO_APP_PLURAL(key) \
-    [[nodiscard]] QString key(qint64 count) const { return plural(QStringLiteral(#key), count); }
+#define TAVELO_APP_PLURAL(key)                                                                                         \
+    [[nodiscard]] QString key(qint64 count) const                                                                      \
+    {                                                                                                                  \
+        return plural(QStringLiteral(#key), count);                                                                    \
+    }
     TAVELO_APP_PLURAL(guestCount)
     TAVELO_APP_PLURAL(itemCount)
     TAVELO_APP_PLURAL(occupiedCount)
@@ -240,7 +246,10 @@ public:
     TAVELO_APP_PLURAL(discardKeptOrders)
 #undef TAVELO_APP_PLURAL
     // The "language" text ("Langue"); language() already names the value's code.
-    [[nodiscard]] QString languageLabel() const { return t(QStringLiteral("language")); }
+    [[nodiscard]] QString languageLabel() const
+    {
+        return t(QStringLiteral("language"));
+    }
 
 private:
     AppStrings(QString language, QHash<QString, QString> texts);

@@ -10,11 +10,8 @@ class JsonFormatException : public std::runtime_error
 {
 public:
     JsonFormatException(const QString &key, const QString &problem)
-        : std::runtime_error(QStringLiteral("%1: %2").arg(key, problem).toStdString())
-        , m_key(key)
-        , m_problem(problem)
-    {
-    }
+        : std::runtime_error(QStringLiteral("%1: %2").arg(key, problem).toStdString()), m_key(key), m_problem(problem)
+    { }
 
     [[nodiscard]] QString key() const { return m_key; }
     [[nodiscard]] QString problem() const { return m_problem; }

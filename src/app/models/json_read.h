@@ -40,8 +40,7 @@ namespace JsonRead {
 // are left out (the record's own name stands in for them). A name equal to `sharedName` (the
 // record's own name) holds that same text rather than a copy, and the language codes are
 // shared between records: a menu of 20,000 items keeps each French name once.
-[[nodiscard]] LocalizedNames names(const QJsonObject &json, const QString &key,
-                                   const QString &sharedName = {});
+[[nodiscard]] LocalizedNames names(const QJsonObject &json, const QString &key, const QString &sharedName = {});
 
 // Lenient readers for stored entries: a number's integral part when it fits the type, else
 // nothing (also for any value that is not a number).

@@ -9,14 +9,12 @@ QString nonBlankOr(const QString &name, const QString &fallback)
 
 } // namespace
 
-QString localizedName(const LocalizedNames &names, const QString &fallback,
-                      const QString &language)
+QString localizedName(const LocalizedNames &names, const QString &fallback, const QString &language)
 {
     return nonBlankOr(names.value(language), fallback);
 }
 
-QString localizedName(const QHash<QString, QString> &names, const QString &fallback,
-                      const QString &language)
+QString localizedName(const QHash<QString, QString> &names, const QString &fallback, const QString &language)
 {
     return nonBlankOr(names.value(language), fallback);
 }

@@ -44,7 +44,7 @@ public:
 
     private:
         friend class LocalizedNames;
-        const_iterator(const LocalizedNames *names, qsizetype at) : m_names(names), m_at(at) {}
+        const_iterator(const LocalizedNames *names, qsizetype at) : m_names(names), m_at(at) { }
         const LocalizedNames *m_names = nullptr;
         qsizetype m_at = 0;
     };

@@ -28,7 +28,7 @@ enum Presence : quint8 {
 class Writer
 {
 public:
-    explicit Writer(QByteArray &out) : m_out(out) {}
+    explicit Writer(QByteArray &out) : m_out(out) { }
 
     template <typename Number>
     void number(Number value)
@@ -122,7 +122,7 @@ private:
 class Reader
 {
 public:
-    explicit Reader(QByteArrayView bytes) : m_bytes(bytes) {}
+    explicit Reader(QByteArrayView bytes) : m_bytes(bytes) { }
 
     [[nodiscard]] bool ok() const { return m_ok; }
     [[nodiscard]] bool atEnd() const { return m_at == m_bytes.size(); }

@@ -35,7 +35,8 @@ std::optional<OrderRequestLine> OrderRequestLine::fromJson(const QJsonValue &val
     const QJsonObject json = value.toObject();
     const std::optional<qint64> itemId = wholeNumber(json.value(kRequestItemId));
     const QJsonValue quantityValue = json.value(kRequestQuantity);
-    const std::optional<qint64> quantity = quantityValue.isUndefined() ? std::optional<qint64>(1) : wholeNumber(quantityValue);
+    const std::optional<qint64> quantity =
+        quantityValue.isUndefined() ? std::optional<qint64>(1) : wholeNumber(quantityValue);
     if (!itemId || !quantity || *quantity < 1 || *quantity > kMaxQuantity)
         return std::nullopt;
     OrderRequestLine line{.itemId = *itemId, .quantity = static_cast<int>(*quantity)};

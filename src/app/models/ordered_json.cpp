@@ -106,10 +106,8 @@ void appendPlain(QByteArray &out, const QJsonValue &value)
 
 } // namespace
 
-OrderedJson::OrderedJson(const QJsonValue &value)
-    : m_value(value)
-{
-}
+OrderedJson::OrderedJson(const QJsonValue &value) : m_value(value)
+{ }
 
 OrderedJson OrderedJson::object(std::initializer_list<Member> members)
 {

@@ -24,20 +24,19 @@ public:
 
     // Anything QJsonValue accepts (QString, qint64, int, double, bool, QJsonArray, ...).
     template <typename T>
-        requires(!std::same_as<std::remove_cvref_t<T>, QJsonValue>
-                 && !std::same_as<std::remove_cvref_t<T>, OrderedJson>
-                 && std::constructible_from<QJsonValue, T>)
-    OrderedJson(T &&value) // NOLINT(google-explicit-constructor)
+    requires(
+        !std::same_as<
+            std::remove_cvref_t<T>,
+            QJsonValue> && !std::same_as<std::remove_cvref_t<T>, OrderedJson> && std::constructible_from<QJsonValue, T>)
+        OrderedJson(T &&value) // NOLINT(google-explicit-constructor)
         : OrderedJson(QJsonValue(std::forward<T>(value)))
-    {
-    }
+    { }
 
     // The value, or null when there is none.
     template <typename T>
     OrderedJson(const std::optional<T> &value) // NOLINT(google-explicit-constructor)
         : OrderedJson(value ? OrderedJson(*value) : OrderedJson())
-    {
-    }
+    { }
 
     [[nodiscard]] static OrderedJson object(std::initializer_list<Member> members = {});
     // Adds a member at the end of an object (for objects whose keys depend on the data).
@@ -56,6 +55,6 @@ private:
 
     Kind m_kind = Kind::Plain;
     QJsonValue m_value;
-    QStringList m_keys;              // objects only, one per child
-    QList<OrderedJson> m_children;   // members' values or array elements
+    QStringList m_keys;            // objects only, one per child
+    QList<OrderedJson> m_children; // members' values or array elements
 };

@@ -17,8 +17,8 @@ WaiterMenu WaiterMenu::fromJson(const QJsonObject &json)
 
 std::optional<MenuOption> WaiterMenu::option(qint64 optionId) const
 {
-    const auto found = std::find_if(options.cbegin(), options.cend(),
-                                    [optionId](const MenuOption &o) { return o.id == optionId; });
+    const auto found =
+        std::find_if(options.cbegin(), options.cend(), [optionId](const MenuOption &o) { return o.id == optionId; });
     if (found == options.cend())
         return std::nullopt;
     return *found;

@@ -71,8 +71,7 @@ OrderedJson WaiterOrder::toOrderedJson() const
         {"note", note},
         {"created_at", createdAt},
         {"table", nameObjectOrNull(tableName)},
-        {"waiter", hasWaiter ? OrderedJson::object({{"id", waiterId}, {"name", waiterName}})
-                             : OrderedJson()},
+        {"waiter", hasWaiter ? OrderedJson::object({{"id", waiterId}, {"name", waiterName}}) : OrderedJson()},
         {"items", OrderedJson::array(lines)},
         {"channel", channel},
         {"confirmed_at", confirmedAt},

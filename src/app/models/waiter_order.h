@@ -20,14 +20,14 @@ struct WaiterOrder
     std::optional<QString> clientUuid;
     std::optional<QString> serverReference;
     std::optional<QString> localReference;
-    QString status; // "pending" while waiting in the offline queue
+    QString status;        // "pending" while waiting in the offline queue
     QString paymentStatus; // "paid", "unpaid"
     double total = 0;
     int itemsCount = 0;
     std::optional<QString> note;
-    std::optional<QString> createdAt; // ISO 8601 date and time
-    std::optional<QString> tableName; // JSON table.name
-    std::optional<qint64> waiterId; // JSON waiter.id
+    std::optional<QString> createdAt;  // ISO 8601 date and time
+    std::optional<QString> tableName;  // JSON table.name
+    std::optional<qint64> waiterId;    // JSON waiter.id
     std::optional<QString> waiterName; // JSON waiter.name
     QList<OrderLine> items;
     std::optional<QString> channel; // "kiosk" for orders placed at a kiosk

@@ -16,8 +16,7 @@ WaiterProfile WaiterProfile::fromJson(const QJsonObject &json)
     profile.role = JsonRead::text(json, "role");
     profile.canAcceptPayment = JsonRead::boolean(json, "can_accept_payment", false);
     profile.permissions = JsonRead::textList(json, "permissions");
-    profile.canOrderWithoutTable =
-        JsonRead::boolean(json, "can_order_without_table", isWaiter ? directMode : true);
+    profile.canOrderWithoutTable = JsonRead::boolean(json, "can_order_without_table", isWaiter ? directMode : true);
     profile.canTakeAway = JsonRead::boolean(json, "can_take_away", !isWaiter);
     profile.canAccessSettings = JsonRead::boolean(json, "can_access_settings", isManager);
     profile.showPrintQueue = JsonRead::boolean(json, "show_print_queue", isManager);

@@ -14,8 +14,8 @@ WaiterTable WaiterTable::fromJson(const QJsonObject &json)
     table.openOrders = JsonRead::records<OpenOrderSummary>(json, QStringLiteral("open_orders"));
     // A reservation that is not an object is no reservation, not a failure.
     if (const auto reservation = JsonRead::objectOrNothing(json, QStringLiteral("reservation"))) {
-        table.reservation = JsonRead::nested(QStringLiteral("reservation"),
-                                             [&] { return TableReservation::fromJson(*reservation); });
+        table.reservation =
+            JsonRead::nested(QStringLiteral("reservation"), [&] { return TableReservation::fromJson(*reservation); });
     }
     return table;
 }

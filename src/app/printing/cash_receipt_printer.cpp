@@ -21,8 +21,7 @@ constexpr int kLargePixelSize = 48;
 
 CashReceiptPrinter::CashReceiptPrinter(PrinterTransport &transport, const Clock &clock)
     : m_transport(transport), m_clock(clock)
-{
-}
+{ }
 
 QCoro::Task<> CashReceiptPrinter::printOn(QString currency, WaiterOrder order, QString paymentMethod,
                                           QJsonObject printer, QString restaurantName)

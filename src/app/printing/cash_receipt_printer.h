@@ -17,7 +17,8 @@ class CashReceiptPrinterException : public std::runtime_error
 {
 public:
     explicit CashReceiptPrinterException(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+        : std::runtime_error(message.toStdString()), m_message(message)
+    { }
     [[nodiscard]] QString message() const { return m_message; }
 
 private:

@@ -29,16 +29,14 @@ void CupsSpooler::printRaw(QString printerName, QByteArray bytes)
     if (job == 0)
         throw callFailed("cupsCreateJob");
 
-    if (cupsStartDocument(http, name.constData(), job, documentName, CUPS_FORMAT_RAW, 1)
-        != HTTP_STATUS_CONTINUE) {
+    if (cupsStartDocument(http, name.constData(), job, documentName, CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
         const SpoolerException error = callFailed("cupsStartDocument");
         cupsCancelJob2(http, name.constData(), job, 0);
         throw error;
     }
 
     if (!bytes.isEmpty()
-        && cupsWriteRequestData(http, bytes.constData(), static_cast<size_t>(bytes.size()))
-               != HTTP_STATUS_CONTINUE) {
+        && cupsWriteRequestData(http, bytes.constData(), static_cast<size_t>(bytes.size())) != HTTP_STATUS_CONTINUE) {
         const SpoolerException error = callFailed("cupsWriteRequestData");
         // Reads the pending answer so the shared connection stays usable, then drops the job.
         cupsFinishDocument(http, name.constData());

@@ -29,7 +29,7 @@ constexpr std::chrono::milliseconds kDeviceFileRetryInterval(200);
 class DeviceFileDescriptor
 {
 public:
-    explicit DeviceFileDescriptor(int fd) : m_fd(fd) {}
+    explicit DeviceFileDescriptor(int fd) : m_fd(fd) { }
     ~DeviceFileDescriptor() { ::close(m_fd); }
     DeviceFileDescriptor(const DeviceFileDescriptor &) = delete;
     DeviceFileDescriptor &operator=(const DeviceFileDescriptor &) = delete;
@@ -53,8 +53,7 @@ ssize_t writeWithoutBrokenPipeSignal(int fd, const char *data, std::size_t size)
     const int error = errno;
     if (written < 0 && error == EPIPE && !alreadyPending) {
         const timespec noWait{0, 0};
-        while (sigtimedwait(&brokenPipe, nullptr, &noWait) == -1 && errno == EINTR) {
-        }
+        while (sigtimedwait(&brokenPipe, nullptr, &noWait) == -1 && errno == EINTR) { }
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     errno = error;
@@ -129,7 +128,8 @@ bool mayWrite(const QString &path)
 bool isCharacterDevice(const QString &path)
 {
 #ifdef Q_OS_UNIX
-    struct stat status {};
+    struct stat status
+    { };
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISCHR(status.st_mode);
 #else
     Q_UNUSED(path);
@@ -146,7 +146,8 @@ QCoro::Task<std::optional<DeviceFailure>> write(QString path, QByteArray bytes, 
         co_return failureOfOpen(errno);
     const DeviceFileDescriptor closeAtEnd(fd);
     // A printer is a device; a plain file of that name is not one.
-    struct stat status {};
+    struct stat status
+    { };
     if (::fstat(fd, &status) != 0 || !(S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode)))
         co_return DeviceFailure::Refused;
 
@@ -172,8 +173,7 @@ QCoro::Task<std::optional<DeviceFailure>> write(QString path, QByteArray bytes, 
             co_return failureOfWrite(error);
         if (idleDeadline.hasExpired())
             co_return DeviceFailure::TimedOut;
-        const std::chrono::milliseconds limit = std::min(remainingOf(idleDeadline),
-                                                         kDeviceFileRetryInterval);
+        const std::chrono::milliseconds limit = std::min(remainingOf(idleDeadline), kDeviceFileRetryInterval);
         writable.setEnabled(true);
         co_await wakeUp.next(limit);
         writable.setEnabled(false);

@@ -11,16 +11,16 @@
 class EscPosBuilder
 {
 public:
-    EscPosBuilder &initialize(); // ESC @
-    EscPosBuilder &alignCenter(); // ESC a 1
-    EscPosBuilder &alignLeft(); // ESC a 0
-    EscPosBuilder &doubleSize(); // GS ! 17: double width and double height
-    EscPosBuilder &doubleHeight(); // GS ! 1: double height, normal width
-    EscPosBuilder &normalSize(); // GS ! 0
-    EscPosBuilder &boldOn(); // ESC E 1
-    EscPosBuilder &boldOff(); // ESC E 0
-    EscPosBuilder &lineFeed(); // LF
-    EscPosBuilder &feedAndCut(); // GS V 66 0: feed to the cutting position and cut
+    EscPosBuilder &initialize();    // ESC @
+    EscPosBuilder &alignCenter();   // ESC a 1
+    EscPosBuilder &alignLeft();     // ESC a 0
+    EscPosBuilder &doubleSize();    // GS ! 17: double width and double height
+    EscPosBuilder &doubleHeight();  // GS ! 1: double height, normal width
+    EscPosBuilder &normalSize();    // GS ! 0
+    EscPosBuilder &boldOn();        // ESC E 1
+    EscPosBuilder &boldOff();       // ESC E 0
+    EscPosBuilder &lineFeed();      // LF
+    EscPosBuilder &feedAndCut();    // GS V 66 0: feed to the cutting position and cut
     EscPosBuilder &selectWpc1252(); // ESC t 16: the Windows-1252 character table
 
     // Appends the low byte of every UTF-16 code unit, except the units whose low byte is a

@@ -12,7 +12,7 @@ public:
     static constexpr int Pc437 = 0; // the usual power-on default
     static constexpr int Pc850 = 2;
     static constexpr int Wpc1252 = 16; // Latin-1 in 0xA0..0xFF
-    static constexpr int Pc858 = 19; // PC850 with the euro sign
+    static constexpr int Pc858 = 19;   // PC850 with the euro sign
 
     explicit EscPosCodePage(int number = Pc437);
 

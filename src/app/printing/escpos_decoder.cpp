@@ -60,9 +60,8 @@ constexpr FixedCommand kFixedCommands[] = {
 qsizetype fixedLength(char prefix, char command)
 {
     const auto *end = std::end(kFixedCommands);
-    const auto *found = std::find_if(std::begin(kFixedCommands), end, [&](const FixedCommand &c) {
-        return c.prefix == prefix && c.command == command;
-    });
+    const auto *found = std::find_if(std::begin(kFixedCommands), end,
+                                     [&](const FixedCommand &c) { return c.prefix == prefix && c.command == command; });
     return found == end ? 2 : found->length;
 }
 
@@ -75,8 +74,7 @@ qsizetype boundedLength(qsizetype fixedPart, qint64 dataLength)
 // Length of a command whose data ends with NUL, searched from `from` for at most `limit`
 // bytes: the NUL's position + 1; `fallback` when no NUL comes in time; 0 when the input
 // ends before we can tell.
-qsizetype nulTerminatedLength(QByteArrayView input, qsizetype from, qsizetype limit,
-                              qsizetype fallback)
+qsizetype nulTerminatedLength(QByteArrayView input, qsizetype from, qsizetype limit, qsizetype fallback)
 {
     const qsizetype end = std::min(input.size(), from + limit);
     for (qsizetype i = from; i < end; ++i) {
@@ -105,11 +103,8 @@ std::optional<PrintAlignment> alignmentOf(unsigned char n)
 
 } // namespace
 
-EscPosDecoder::EscPosDecoder(int defaultCodePage)
-    : m_defaultCodePage(defaultCodePage)
-    , m_codePage(defaultCodePage)
-{
-}
+EscPosDecoder::EscPosDecoder(int defaultCodePage) : m_defaultCodePage(defaultCodePage), m_codePage(defaultCodePage)
+{ }
 
 QList<PrintedJob> EscPosDecoder::decode(QByteArrayView stream, int defaultCodePage)
 {
@@ -378,8 +373,7 @@ qsizetype EscPosDecoder::decodeGs(QByteArrayView input)
         case 104:
             if (!take(input, 4))
                 return 0;
-            cut((m == 65 || m == 97 || m == 103) ? PrintedJob::CutKind::Full
-                                                 : PrintedJob::CutKind::Partial,
+            cut((m == 65 || m == 97 || m == 103) ? PrintedJob::CutKind::Full : PrintedJob::CutKind::Partial,
                 byteAt(input, 3));
             return 4;
         default:
@@ -518,8 +512,8 @@ void EscPosDecoder::horizontalTab()
     if (m_tabStops.isEmpty()) {
         next = (column / kDefaultTabWidth + 1) * kDefaultTabWidth;
     } else {
-        const auto found = std::find_if(m_tabStops.cbegin(), m_tabStops.cend(),
-                                        [column](int stop) { return stop > column; });
+        const auto found =
+            std::find_if(m_tabStops.cbegin(), m_tabStops.cend(), [column](int stop) { return stop > column; });
         if (found != m_tabStops.cend())
             next = *found;
     }

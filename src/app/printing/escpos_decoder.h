@@ -19,9 +19,9 @@
 // Decoded: ESC @, ESC a, ESC E, ESC !, ESC -, ESC M, ESC d, ESC J, ESC t, ESC p, ESC 2, ESC 3,
 // ESC D, ESC i, ESC m, GS !, GS B, GS V, GS v 0, DLE DC4 1 (drawer), LF, CR, HT, and the text
 // through the selected code page. The real-time status requests DLE EOT n are no part of a job:
-// they are kept for whoever answers them (takeStatusRequests). Every other command is recorded by its bytes; those whose
-// layout is known (ESC *, GS (, GS k, ...) are skipped whole so the stream stays in step. Odd
-// input never throws nor stalls: at worst a byte is recorded as unknown.
+// they are kept for whoever answers them (takeStatusRequests). Every other command is recorded by its bytes; those
+// whose layout is known (ESC *, GS (, GS k, ...) are skipped whole so the stream stays in step. Odd input never throws
+// nor stalls: at worst a byte is recorded as unknown.
 //
 // Printer behaviour modelled: text is printed when a line ends (LF, ESC d, ESC J, an image,
 // a cut, or the end of the stream); ESC @ discards the unprinted text and restores the
@@ -58,8 +58,7 @@ public:
     [[nodiscard]] QList<int> takeStatusRequests() { return std::exchange(m_statusRequests, {}); }
 
     // The jobs of a whole stream.
-    [[nodiscard]] static QList<PrintedJob> decode(QByteArrayView stream,
-                                                  int defaultCodePage = EscPosCodePage::Pc437);
+    [[nodiscard]] static QList<PrintedJob> decode(QByteArrayView stream, int defaultCodePage = EscPosCodePage::Pc437);
 
 private:
     // Decodes the command or character at the start of `input` and returns its length, or 0

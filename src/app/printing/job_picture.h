@@ -12,7 +12,7 @@ struct JobPicture
 {
     static constexpr qsizetype kMaxBytes = 1024 * 1024;
 
-    QImage image; // null when the stream was refused
+    QImage image;  // null when the stream was refused
     QString error; // why it was refused
     int dotWidth = 384;
     qint64 paperLength = 0; // dots of paper the whole stream takes

@@ -74,12 +74,11 @@ QFont printerFont(bool bold)
 } // namespace
 
 JobRenderer::JobRenderer(int dotWidth, int maxHeight)
-    : m_dotWidth(std::clamp(dotWidth, 8, 2048))
-    , m_maxHeight(std::clamp(maxHeight, 2 * kMargin, kMaxHeight))
-    , m_font(printerFont(false))
-    , m_boldFont(printerFont(true))
-{
-}
+    : m_dotWidth(std::clamp(dotWidth, 8, 2048)),
+      m_maxHeight(std::clamp(maxHeight, 2 * kMargin, kMaxHeight)),
+      m_font(printerFont(false)),
+      m_boldFont(printerFont(true))
+{ }
 
 QImage JobRenderer::render(const PrintedJob &job) const
 {
@@ -176,8 +175,7 @@ qint64 JobRenderer::placeLine(const PrintedLine &line, qint64 top, QPainter *pai
     return height;
 }
 
-void JobRenderer::drawCharacter(QPainter &painter, QChar character, const TextStyle &style,
-                                const QRect &cell) const
+void JobRenderer::drawCharacter(QPainter &painter, QChar character, const TextStyle &style, const QRect &cell) const
 {
     const QColor ink = style.reverse ? Qt::white : Qt::black;
     if (style.reverse)

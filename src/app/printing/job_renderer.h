@@ -18,7 +18,7 @@ class QPainter;
 class JobRenderer
 {
 public:
-    static constexpr int kMargin = 12; // blank paper above the first item and below the last
+    static constexpr int kMargin = 12;       // blank paper above the first item and below the last
     static constexpr int kCutMarkHeight = 9; // room for the dashed line that shows a cut
     static constexpr int kMaxHeight = 32767; // longer jobs are cut off
 
@@ -38,8 +38,7 @@ private:
     qint64 place(const PrintedJob &job, QPainter *painter, qint64 limit) const;
     // The height of one line's rows, stopping once a row starts at or below `limit`.
     qint64 placeLine(const PrintedLine &line, qint64 top, QPainter *painter, qint64 limit) const;
-    void drawCharacter(QPainter &painter, QChar character, const TextStyle &style,
-                       const QRect &cell) const;
+    void drawCharacter(QPainter &painter, QChar character, const TextStyle &style, const QRect &cell) const;
 
     int m_dotWidth;
     int m_maxHeight;

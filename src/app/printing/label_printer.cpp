@@ -49,10 +49,8 @@ QString isolated(QChar isolate, const QString &text)
 
 } // namespace
 
-LabelPrinter::LabelPrinter(PrinterTransport &transport, const Clock &clock)
-    : m_transport(transport), m_clock(clock)
-{
-}
+LabelPrinter::LabelPrinter(PrinterTransport &transport, const Clock &clock) : m_transport(transport), m_clock(clock)
+{ }
 
 QCoro::Task<> LabelPrinter::printOrder(WaiterOrder order, QString restaurantName, LabelPrinterSettings settings)
 {
@@ -75,8 +73,8 @@ QCoro::Task<> LabelPrinter::printOrder(WaiterOrder order, QString restaurantName
     }
 }
 
-QByteArray LabelPrinter::renderOrder(const QString &language, const WaiterOrder &order,
-                                     const QString &restaurantName, int width) const
+QByteArray LabelPrinter::renderOrder(const QString &language, const WaiterOrder &order, const QString &restaurantName,
+                                     int width) const
 {
     const LabelWords words = labelWords(language);
     const int columns = TicketColumns::forWidth(width).normal;

@@ -21,7 +21,8 @@ class LabelPrinterException : public std::runtime_error
 {
 public:
     explicit LabelPrinterException(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+        : std::runtime_error(message.toStdString()), m_message(message)
+    { }
     [[nodiscard]] QString message() const { return m_message; }
 
 private:

@@ -58,11 +58,8 @@ QByteArray channelBytes(const QVariantMap &arguments)
 NativePrinterChannel::NativePrinterChannel(std::unique_ptr<UsbPrinterPorts> usb,
                                            std::unique_ptr<SerialPrinterPorts> serial,
                                            std::chrono::milliseconds idleTimeout)
-    : m_usb(std::move(usb))
-    , m_serial(std::move(serial))
-    , m_idleTimeout(idleTimeout)
-{
-}
+    : m_usb(std::move(usb)), m_serial(std::move(serial)), m_idleTimeout(idleTimeout)
+{ }
 
 NativePrinterChannel::~NativePrinterChannel() = default;
 

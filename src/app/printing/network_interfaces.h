@@ -34,7 +34,7 @@ public:
 class FixedNetworkInterfaces final : public NetworkInterfaces
 {
 public:
-    explicit FixedNetworkInterfaces(QList<NetworkInterfaceInfo> interfaces) : m_interfaces(std::move(interfaces)) {}
+    explicit FixedNetworkInterfaces(QList<NetworkInterfaceInfo> interfaces) : m_interfaces(std::move(interfaces)) { }
     [[nodiscard]] QList<NetworkInterfaceInfo> list() const override { return m_interfaces; }
 
 private:

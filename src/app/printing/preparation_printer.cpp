@@ -23,19 +23,18 @@ QByteArray pictureLine(const QString &text, int width, bool large, bool centred)
         return {};
     const Qt::Alignment alignment = centred ? Qt::AlignHCenter : (Qt::AlignRight | Qt::AlignAbsolute);
     // Runs of spaces go, as the text lines' wrapping drops them.
-    const QImage picture = RasterText::draw(TicketText::forPicture(text).simplified(), LabelPrinterSettings::widthOrDefault(width),
-                                            large ? kLargePixelSize : kPixelSize, alignment);
+    const QImage picture =
+        RasterText::draw(TicketText::forPicture(text).simplified(), LabelPrinterSettings::widthOrDefault(width),
+                         large ? kLargePixelSize : kPixelSize, alignment);
     return RasterText::command(picture);
 }
 } // namespace
 
 PreparationPrinter::PreparationPrinter(PrinterTransport &transport, const Clock &clock)
     : m_transport(transport), m_clock(clock)
-{
-}
+{ }
 
-QCoro::Task<> PreparationPrinter::printOn(WaiterOrder order, QJsonObject printer, QString restaurantName,
-                                          bool takeAway)
+QCoro::Task<> PreparationPrinter::printOn(WaiterOrder order, QJsonObject printer, QString restaurantName, bool takeAway)
 {
     const int width = TicketColumns::printerWidth(printer);
     const QString printerName = JsonRead::text(printer, QStringLiteral("name"), kDefaultPrinterName);

@@ -19,7 +19,8 @@ class PreparationPrinterException : public std::runtime_error
 {
 public:
     explicit PreparationPrinterException(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+        : std::runtime_error(message.toStdString()), m_message(message)
+    { }
     [[nodiscard]] QString message() const { return m_message; }
 
 private:
@@ -48,8 +49,8 @@ public:
 private:
     friend class TestPreparationPrinter;
 
-    [[nodiscard]] QByteArray _build(const WaiterOrder &order, const QString &printerName,
-                                    const QString &restaurantName, int width, bool takeAway = false) const;
+    [[nodiscard]] QByteArray _build(const WaiterOrder &order, const QString &printerName, const QString &restaurantName,
+                                    int width, bool takeAway = false) const;
     [[nodiscard]] static QByteArray buildTestTicket(const QJsonObject &printer);
     QCoro::Task<> _send(QJsonObject printer, QByteArray bytes);
     // Words separated by whitespace runs, packed into lines of at most `limit` UTF-16 code

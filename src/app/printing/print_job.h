@@ -30,7 +30,7 @@ struct PrintJob
     QDateTime createdAt; // in the local zone of the clock that made or read it
     QJsonObject payload;
     PrintJobStatus status = PrintJobStatus::Pending;
-    int attempts = 0; // failed attempts so far
+    int attempts = 0;                 // failed attempts so far
     std::optional<QString> lastError; // set only while the job is failed
 
     // Missing keys and unknown enum names fall back (id empty, type label, status pending,
@@ -47,8 +47,7 @@ struct PrintJob
     // A copy in the new status; attempts when given, and the given error (none when not
     // given or when clearError is set), so a status change drops the old error text.
     [[nodiscard]] PrintJob copyWith(PrintJobStatus newStatus, std::optional<int> newAttempts = std::nullopt,
-                                    std::optional<QString> newLastError = std::nullopt,
-                                    bool clearError = false) const;
+                                    std::optional<QString> newLastError = std::nullopt, bool clearError = false) const;
 
     [[nodiscard]] static QString typeName(PrintJobType type);
     [[nodiscard]] static QString statusName(PrintJobStatus status);

@@ -76,15 +76,13 @@ QCoro::Task<> PrintQueueService::_print(PrintJob job)
     if (job.type == PrintJobType::Receipt) {
         const QString currency = JsonRead::text(payload, QStringLiteral("currency"), QStringLiteral("MAD"));
         // The method's name as the cashier saw it; jobs queued before it was kept show the code.
-        const QString paymentMethod =
-            JsonRead::text(payload, QStringLiteral("payment_method_label"),
-                           JsonRead::text(payload, QStringLiteral("payment_method")));
+        const QString paymentMethod = JsonRead::text(payload, QStringLiteral("payment_method_label"),
+                                                     JsonRead::text(payload, QStringLiteral("payment_method")));
         CashReceiptPrinter receipt(*transport, clock());
         co_await receipt.printOn(currency, order, paymentMethod, printer, restaurantName);
     } else if (job.type == PrintJobType::Preparation) {
         PreparationPrinter preparation(*transport, clock());
-        const bool takeAway =
-            JsonRead::text(payload, QStringLiteral("service_mode")) == QLatin1String("takeaway");
+        const bool takeAway = JsonRead::text(payload, QStringLiteral("service_mode")) == QLatin1String("takeaway");
         co_await preparation.printOn(order, printer, restaurantName, takeAway);
     } else {
         const LabelPrinterSettings settings = labelSettingsFrom(payload);

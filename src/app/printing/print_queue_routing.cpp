@@ -16,8 +16,7 @@ qint64 lastRequestMicroseconds = 0;
 
 PrintQueueRouting::PrintQueueRouting(SessionStore &session, PrintQueuePrinters printers, MessageSink showMessage)
     : m_session(&session), m_printers(std::move(printers)), m_showMessage(std::move(showMessage))
-{
-}
+{ }
 
 PrintQueueService PrintQueueRouting::queue() const
 {

@@ -80,8 +80,7 @@ int saturatedIncrement(int attempts)
 
 PrintQueueService::PrintQueueService(SessionStore &session, PrintQueuePrinters printers)
     : m_session(&session), m_printers(std::move(printers))
-{
-}
+{ }
 
 bool PrintQueueService::flushInProgress()
 {

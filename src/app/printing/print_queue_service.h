@@ -33,9 +33,9 @@ struct PrintFlushResult
 // The persistent print queue: a JSON list of jobs in the secure store, read, changed and
 // written back whole by every operation; nothing is kept in memory, so any number of services
 // may be made on demand. A running flush records each printed job under a small key of its own
-// (kProgressKey), which every read applies and the next write of the list takes in. Every read-change-write of the list goes through one mutex for the
-// whole process, so changes made while a flush prints (an enqueue, a remove) are never lost.
-// Flushes are single-flight across the process.
+// (kProgressKey), which every read applies and the next write of the list takes in. Every read-change-write of the list
+// goes through one mutex for the whole process, so changes made while a flush prints (an enqueue, a remove) are never
+// lost. Flushes are single-flight across the process.
 class PrintQueueService
 {
 public:
@@ -117,8 +117,8 @@ private:
         QSet<QString> queued;
         QStringList printing; // one per printer at most
         QStringList printed;
-        QByteArray printedText; // the printed ids as JSON strings, comma-separated
-        bool marked = false; // the progress key was written
+        QByteArray printedText;     // the printed ids as JSON strings, comma-separated
+        bool marked = false;        // the progress key was written
         std::exception_ptr failure; // a storage failure, which ends the flush
     };
     // Prints one printer's jobs in order, until one fails.

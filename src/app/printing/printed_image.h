@@ -14,7 +14,7 @@ struct PrintedImage
 {
     int bytesPerRow = 0;
     int height = 0; // rows of dots
-    int mode = 0; // GS v 0 m: 0 normal, 1 double width, 2 double height, 3 both
+    int mode = 0;   // GS v 0 m: 0 normal, 1 double width, 2 double height, 3 both
     PrintAlignment alignment = PrintAlignment::Left;
     QByteArray bits; // bytesPerRow x height bytes, row after row
 

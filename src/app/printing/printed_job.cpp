@@ -54,8 +54,7 @@ struct TranscriptLine
     QString operator()(const PrintedJob::DrawerPulse &) const { return QStringLiteral("[DRAWER]"); }
     QString operator()(const PrintedJob::RawCommand &command) const
     {
-        const QString kind = command.truncated ? QStringLiteral("TRUNCATED")
-                                               : QStringLiteral("UNKNOWN");
+        const QString kind = command.truncated ? QStringLiteral("TRUNCATED") : QStringLiteral("UNKNOWN");
         return u'[' + kind + u' ' + hexDump(command.bytes) + u']';
     }
 };

@@ -46,8 +46,8 @@ public:
 
     struct Feed
     {
-        int lines = 0; // ESC d n and empty LFs
-        int dots = 0; // ESC J n
+        int lines = 0;        // ESC d n and empty LFs
+        int dots = 0;         // ESC J n
         int lineSpacing = 30; // dots per fed line
         bool operator==(const Feed &) const = default;
     };

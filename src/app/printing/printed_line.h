@@ -19,7 +19,7 @@ struct PrintedLine
     };
 
     PrintAlignment alignment = PrintAlignment::Left;
-    QList<Run> runs; // at least one once the line is printed
+    QList<Run> runs;      // at least one once the line is printed
     int lineSpacing = 30; // dots from this line's top to the next one's (ESC 2 / ESC 3 n)
 
     [[nodiscard]] QString text() const;

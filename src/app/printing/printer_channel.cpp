@@ -7,10 +7,9 @@
 MissingChannelHandlerException::MissingChannelHandlerException(const QString &method)
     : std::runtime_error(QStringLiteral("No implementation found for method %1 on channel %2")
                              .arg(method, QLatin1String(PrinterChannel::name))
-                             .toStdString())
-    , m_method(method)
-{
-}
+                             .toStdString()),
+      m_method(method)
+{ }
 
 QCoro::Task<QVariant> PrinterChannel::invoke(QString method, QVariantMap arguments)
 {

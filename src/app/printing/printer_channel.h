@@ -14,7 +14,8 @@ class PlatformChannelException : public std::runtime_error
 {
 public:
     explicit PlatformChannelException(const QString &code, std::optional<QString> message = std::nullopt)
-        : std::runtime_error(message.value_or(code).toStdString()), m_code(code), m_message(std::move(message)) {}
+        : std::runtime_error(message.value_or(code).toStdString()), m_code(code), m_message(std::move(message))
+    { }
     [[nodiscard]] QString code() const { return m_code; }
     [[nodiscard]] std::optional<QString> message() const { return m_message; }
 

@@ -12,8 +12,8 @@ void PrinterConditions::report(const QString &key, const QString &name, PrinterC
 {
     if (condition == PrinterCondition::Unknown)
         return;
-    const auto known = std::find_if(m_warnings.begin(), m_warnings.end(),
-                                    [&key](const Entry &entry) { return entry.key == key; });
+    const auto known =
+        std::find_if(m_warnings.begin(), m_warnings.end(), [&key](const Entry &entry) { return entry.key == key; });
     if (condition == PrinterCondition::PaperNearEnd) {
         const Entry entry{key, name, condition};
         if (known != m_warnings.end()) {

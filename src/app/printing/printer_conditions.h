@@ -15,7 +15,7 @@ class PrinterConditions : public QObject
 public:
     struct Entry
     {
-        QString key; // PrinterAddress::printerKey()
+        QString key;  // PrinterAddress::printerKey()
         QString name; // the printer's name, when its entry has one
         PrinterCondition condition = PrinterCondition::Unknown;
         bool operator==(const Entry &) const = default;

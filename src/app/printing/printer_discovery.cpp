@@ -49,8 +49,7 @@ QStringList scanCandidates(const QList<NetworkInterfaceInfo> &interfaces)
                 continue;
             const QString text = ip.toString();
             const QStringList parts = text.split(QLatin1Char('.'));
-            if (parts.size() != 4 || text.startsWith(QLatin1String("169.254."))
-                || text == QLatin1String("127.0.0.1"))
+            if (parts.size() != 4 || text.startsWith(QLatin1String("169.254.")) || text == QLatin1String("127.0.0.1"))
                 continue;
             const QString prefix = parts.mid(0, 3).join(QLatin1Char('.')) + QLatin1Char('.');
             const int ownHost = parts.at(3).toInt(); // 0 when it is not a number
@@ -87,14 +86,10 @@ QList<DiscoveredPrinter> bluetoothEntries(const QVariant &answer)
 
 } // namespace
 
-PrinterDiscovery::PrinterDiscovery(const NetworkInterfaces &interfaces, PrinterChannel &channel,
-                                   quint16 probePort, std::chrono::milliseconds probeTimeout)
-    : m_interfaces(interfaces)
-    , m_channel(channel)
-    , m_probePort(probePort)
-    , m_probeTimeout(probeTimeout)
-{
-}
+PrinterDiscovery::PrinterDiscovery(const NetworkInterfaces &interfaces, PrinterChannel &channel, quint16 probePort,
+                                   std::chrono::milliseconds probeTimeout)
+    : m_interfaces(interfaces), m_channel(channel), m_probePort(probePort), m_probeTimeout(probeTimeout)
+{ }
 
 QCoro::Task<QList<DiscoveredPrinter>> PrinterDiscovery::discover()
 {
@@ -126,8 +121,7 @@ QCoro::Task<QList<DiscoveredPrinter>> PrinterDiscovery::bluetoothPrinters()
         co_await m_channel.invoke(method, noArguments);
         const QList<DiscoveredPrinter> paired = co_await pairedBluetoothPrinters();
         co_return paired;
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) { }
     co_return QList<DiscoveredPrinter>();
 }
 

@@ -13,9 +13,9 @@ enum class PrinterCondition {
     Unknown, // no answer, or an answer that is not one (garbage, too long)
     Ready,
     PaperNearEnd, // prints; the roll is to be changed soon
-    PaperEnd, // stopped: no paper
-    CoverOpen, // stopped: cover open
-    Offline, // stopped for another reason (an error)
+    PaperEnd,     // stopped: no paper
+    CoverOpen,    // stopped: cover open
+    Offline,      // stopped for another reason (an error)
 };
 
 namespace PrinterStatus {

@@ -55,7 +55,7 @@ QVariantList byteList(const QByteArray &bytes)
 class OwnedSocket
 {
 public:
-    explicit OwnedSocket(TcpDelivery::Handle handle) : m_handle(handle) {}
+    explicit OwnedSocket(TcpDelivery::Handle handle) : m_handle(handle) { }
     ~OwnedSocket() { TcpDelivery::close(m_handle); }
     OwnedSocket(const OwnedSocket &) = delete;
     OwnedSocket &operator=(const OwnedSocket &) = delete;
@@ -95,8 +95,8 @@ PrinterAddress PrinterAddress::fromPrinterEntry(const QJsonObject &printer)
 bool PrinterAddress::operator==(const PrinterAddress &other) const
 {
     return connection == other.connection && host == other.host && port == other.port
-           && bluetoothAddress == other.bluetoothAddress && usbDevice == other.usbDevice
-           && windowsPrinter == other.windowsPrinter;
+        && bluetoothAddress == other.bluetoothAddress && usbDevice == other.usbDevice
+        && windowsPrinter == other.windowsPrinter;
 }
 
 QString PrinterAddress::printerKey() const
@@ -112,17 +112,14 @@ QString PrinterAddress::printerKey() const
     return QStringLiteral("network:%1:%2").arg(host.trimmed().toLower()).arg(port);
 }
 
-PrinterTransport::PrinterTransport(Spooler *spooler, PrinterChannel *channel,
-                                   std::chrono::milliseconds connectTimeout,
-                                   std::chrono::milliseconds writeTimeout,
-                                   std::chrono::milliseconds channelTimeout)
-    : m_spooler(spooler != nullptr ? spooler : &Spooler::platform())
-    , m_channel(channel != nullptr ? channel : &PrinterChannel::platform())
-    , m_connectTimeout(connectTimeout)
-    , m_writeTimeout(writeTimeout)
-    , m_channelTimeout(channelTimeout)
-{
-}
+PrinterTransport::PrinterTransport(Spooler *spooler, PrinterChannel *channel, std::chrono::milliseconds connectTimeout,
+                                   std::chrono::milliseconds writeTimeout, std::chrono::milliseconds channelTimeout)
+    : m_spooler(spooler != nullptr ? spooler : &Spooler::platform()),
+      m_channel(channel != nullptr ? channel : &PrinterChannel::platform()),
+      m_connectTimeout(connectTimeout),
+      m_writeTimeout(writeTimeout),
+      m_channelTimeout(channelTimeout)
+{ }
 
 QCoro::Task<> PrinterTransport::send(PrinterAddress address, QByteArray bytes)
 {
@@ -199,7 +196,7 @@ QCoro::Task<bool> PrinterTransport::requestUsbPermission(UsbPrinterDevice device
     const QVariantMap arguments = usbIdentifiers(device);
     const QVariant answer = co_await m_channel->invoke(method, arguments);
     // Only a real true grants: a missing or odd answer is a refusal.
-    co_return answer.typeId() == QMetaType::Bool && answer.toBool();
+    co_return answer.typeId() == QMetaType::Bool &&answer.toBool();
 }
 
 void PrinterTransport::printThroughSpooler(const QString &printerName, const QByteArray &bytes)
@@ -212,8 +209,7 @@ void PrinterTransport::printThroughSpooler(const QString &printerName, const QBy
     }
 }
 
-QCoro::Task<> PrinterTransport::printThroughChannel(QString method, QVariantMap arguments,
-                                                    QString fallbackMessage)
+QCoro::Task<> PrinterTransport::printThroughChannel(QString method, QVariantMap arguments, QString fallbackMessage)
 {
     // The call runs on by itself: there is no cancelling it, only no longer waiting for it.
     WakeUp wakeUp;

@@ -30,7 +30,8 @@ class PrinterTransportException : public std::runtime_error
 {
 public:
     explicit PrinterTransportException(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+        : std::runtime_error(message.toStdString()), m_message(message)
+    { }
     [[nodiscard]] QString message() const { return m_message; }
 
 private:

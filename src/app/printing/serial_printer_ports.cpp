@@ -85,7 +85,8 @@ SerialPrinterPorts::Lister SerialPrinterPorts::rfcommLister(LinuxRoots roots)
             const QString address = readSerialAttribute(roots.sysfsTty + u'/' + name + QStringLiteral("/address"));
             if (isBluetoothAddress(address) && address != QLatin1String("00:00:00:00:00:00"))
                 port.bluetoothAddress = address.toUpper();
-            port.name = port.bluetoothAddress.isEmpty() ? name : name + QStringLiteral(" (") + port.bluetoothAddress + u')';
+            port.name =
+                port.bluetoothAddress.isEmpty() ? name : name + QStringLiteral(" (") + port.bluetoothAddress + u')';
             ports.append(port);
         }
         std::sort(ports.begin(), ports.end(), [](const SerialPrinterPort &a, const SerialPrinterPort &b) {

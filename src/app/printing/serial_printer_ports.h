@@ -36,7 +36,7 @@ public:
     using Lister = std::function<QList<SerialPrinterPort>()>;
     using LinuxRoots = RfcommRoots;
 
-    explicit SerialPrinterPorts(Lister lister) : m_lister(std::move(lister)) {}
+    explicit SerialPrinterPorts(Lister lister) : m_lister(std::move(lister)) { }
 
     [[nodiscard]] static Lister rfcommLister(LinuxRoots roots = {});
     // This system's own: RFCOMM terminals on Linux, Bluetooth COM ports on Windows, none

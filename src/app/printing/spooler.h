@@ -10,8 +10,7 @@
 class SpoolerException : public std::runtime_error
 {
 public:
-    explicit SpoolerException(const QString &text)
-        : std::runtime_error(text.toStdString()), m_text(text) {}
+    explicit SpoolerException(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) { }
     [[nodiscard]] QString text() const { return m_text; }
 
 private:

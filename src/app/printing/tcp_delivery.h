@@ -29,7 +29,7 @@ void close(Handle socket);
 [[nodiscard]] bool endSending(Handle socket);
 
 enum class Peer {
-    Open, // still connected (anything it sent was read and dropped)
+    Open,   // still connected (anything it sent was read and dropped)
     Closed, // closed its side in order
     Failed, // reset the connection, or the socket failed
 };

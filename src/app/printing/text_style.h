@@ -9,8 +9,8 @@ struct TextStyle
     bool bold = false;
     int underline = 0; // 0 none, 1 one dot thick, 2 two dots thick
     bool reverse = false;
-    bool fontB = false; // 9 x 17 dots instead of 12 x 24
-    int widthMultiplier = 1; // 1..8
+    bool fontB = false;       // 9 x 17 dots instead of 12 x 24
+    int widthMultiplier = 1;  // 1..8
     int heightMultiplier = 1; // 1..8
 
     // The transcript markers, e.g. "[B][2x]"; empty for the plain style.

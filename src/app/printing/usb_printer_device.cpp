@@ -49,9 +49,10 @@ QJsonObject UsbPrinterDevice::toJson() const
 
 UsbPrinterDevice UsbPrinterDevice::fromPlatform(const QVariantMap &map)
 {
-    return fromJson(QJsonObject{{QStringLiteral("device_id"), QJsonValue::fromVariant(map.value(QStringLiteral("deviceId")))},
-                                {QStringLiteral("vendor_id"), QJsonValue::fromVariant(map.value(QStringLiteral("vendorId")))},
-                                {QStringLiteral("product_id"), QJsonValue::fromVariant(map.value(QStringLiteral("productId")))},
-                                {QStringLiteral("name"), QJsonValue::fromVariant(map.value(QStringLiteral("name")))},
-                                {QStringLiteral("manufacturer"), QJsonValue::fromVariant(map.value(QStringLiteral("manufacturer")))}});
+    return fromJson(QJsonObject{
+        {QStringLiteral("device_id"), QJsonValue::fromVariant(map.value(QStringLiteral("deviceId")))},
+        {QStringLiteral("vendor_id"), QJsonValue::fromVariant(map.value(QStringLiteral("vendorId")))},
+        {QStringLiteral("product_id"), QJsonValue::fromVariant(map.value(QStringLiteral("productId")))},
+        {QStringLiteral("name"), QJsonValue::fromVariant(map.value(QStringLiteral("name")))},
+        {QStringLiteral("manufacturer"), QJsonValue::fromVariant(map.value(QStringLiteral("manufacturer")))}});
 }

@@ -83,7 +83,8 @@ QList<UsbPrinterPort> UsbPrinterClassPorts::list()
 {
     QList<UsbPrinterPort> ports;
     const QDir devices(m_roots.devices);
-    const QStringList names = devices.entryList({QStringLiteral("lp*")}, QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+    const QStringList names =
+        devices.entryList({QStringLiteral("lp*")}, QDir::System | QDir::Files | QDir::NoDotAndDotDot);
     for (const QString &name : names) {
         const qint64 number = usbPrinterNumber(name);
         if (number < 0 || !DeviceFileWriter::isCharacterDevice(devices.filePath(name)))
@@ -93,8 +94,8 @@ QList<UsbPrinterPort> UsbPrinterClassPorts::list()
         port.device.deviceId = number;
         // The class entry's "device" is the printer's USB interface; the USB device above it
         // names vendor, product and maker.
-        const QString interfaceFolder = QFileInfo(m_roots.sysfsClass + u'/' + name + QStringLiteral("/device"))
-                                            .canonicalFilePath();
+        const QString interfaceFolder =
+            QFileInfo(m_roots.sysfsClass + u'/' + name + QStringLiteral("/device")).canonicalFilePath();
         if (!interfaceFolder.isEmpty()) {
             const QString usbDevice = QFileInfo(interfaceFolder).path();
             port.device.vendorId = readUsbHexAttribute(usbDevice, "idVendor");
@@ -107,9 +108,8 @@ QList<UsbPrinterPort> UsbPrinterClassPorts::list()
         port.hasPermission = DeviceFileWriter::mayWrite(port.target);
         ports.append(port);
     }
-    std::sort(ports.begin(), ports.end(), [](const UsbPrinterPort &a, const UsbPrinterPort &b) {
-        return a.device.deviceId < b.device.deviceId;
-    });
+    std::sort(ports.begin(), ports.end(),
+              [](const UsbPrinterPort &a, const UsbPrinterPort &b) { return a.device.deviceId < b.device.deviceId; });
     return ports;
 }
 

@@ -57,7 +57,7 @@ class UsbPrinterClassPorts : public UsbPrinterPorts
 public:
     using Roots = UsbPrinterClassRoots;
 
-    explicit UsbPrinterClassPorts(Roots roots = {}) : m_roots(std::move(roots)) {}
+    explicit UsbPrinterClassPorts(Roots roots = {}) : m_roots(std::move(roots)) { }
 
     [[nodiscard]] QList<UsbPrinterPort> list() override;
     [[nodiscard]] QCoro::Task<std::optional<DeviceFailure>> print(UsbPrinterPort port, QByteArray bytes,

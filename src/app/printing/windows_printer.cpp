@@ -2,10 +2,8 @@
 
 #include "printing/spooler.h"
 
-WindowsPrinter::WindowsPrinter(Spooler *spooler)
-    : m_spooler(spooler != nullptr ? spooler : &Spooler::platform())
-{
-}
+WindowsPrinter::WindowsPrinter(Spooler *spooler) : m_spooler(spooler != nullptr ? spooler : &Spooler::platform())
+{ }
 
 void WindowsPrinter::printRaw(const QString &printerName, const QByteArray &bytes) const
 {

@@ -15,7 +15,7 @@ constexpr DWORD kSerialTextMaxChars = 512;
 class DeviceInfoSet
 {
 public:
-    explicit DeviceInfoSet(HDEVINFO set) : m_set(set) {}
+    explicit DeviceInfoSet(HDEVINFO set) : m_set(set) { }
     ~DeviceInfoSet()
     {
         if (m_set != INVALID_HANDLE_VALUE)
@@ -66,8 +66,8 @@ std::wstring portNameOf(HDEVINFO set, SP_DEVINFO_DATA &device)
     std::vector<wchar_t> buffer(kSerialTextMaxChars + 1, L'\0');
     DWORD type = 0;
     DWORD size = kSerialTextMaxChars * sizeof(wchar_t);
-    const LONG status = RegQueryValueExW(key, L"PortName", nullptr, &type, reinterpret_cast<LPBYTE>(buffer.data()),
-                                         &size);
+    const LONG status =
+        RegQueryValueExW(key, L"PortName", nullptr, &type, reinterpret_cast<LPBYTE>(buffer.data()), &size);
     RegCloseKey(key);
     if (status != ERROR_SUCCESS || type != REG_SZ)
         return {};

@@ -10,8 +10,7 @@ WindowsSpoolerError callFailed(const WindowsSpoolerFunctions &functions, const c
 {
     // Read at once: any later call may overwrite the thread's last error.
     const DWORD error = functions.getLastError();
-    return WindowsSpoolerError(std::string("Exception: ") + name + " failed (error "
-                               + std::to_string(error) + ").");
+    return WindowsSpoolerError(std::string("Exception: ") + name + " failed (error " + std::to_string(error) + ").");
 }
 
 // A zero-filled, NUL-terminated UTF-16 copy that the spooler may read for the whole call.
@@ -27,8 +26,8 @@ Function lookUp(HMODULE library, const char *name)
 {
     const FARPROC address = GetProcAddress(library, name);
     if (address == nullptr) {
-        throw WindowsSpoolerError(std::string("Exception: GetProcAddress failed for ") + name
-                                  + " (error " + std::to_string(GetLastError()) + ").");
+        throw WindowsSpoolerError(std::string("Exception: GetProcAddress failed for ") + name + " (error "
+                                  + std::to_string(GetLastError()) + ").");
     }
     return reinterpret_cast<Function>(reinterpret_cast<void *>(address));
 }
@@ -37,8 +36,7 @@ HMODULE loadLibrary(const wchar_t *name)
 {
     const HMODULE library = LoadLibraryW(name);
     if (library == nullptr) {
-        throw WindowsSpoolerError("Exception: LoadLibraryW failed (error "
-                                  + std::to_string(GetLastError()) + ").");
+        throw WindowsSpoolerError("Exception: LoadLibraryW failed (error " + std::to_string(GetLastError()) + ").");
     }
     return library;
 }
@@ -66,9 +64,9 @@ std::wstring lowerCase(const std::wstring &text)
     if (text.empty())
         return text;
     std::wstring lower(text.size(), L'\0');
-    const int length = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, text.c_str(),
-                                     static_cast<int>(text.size()), lower.data(),
-                                     static_cast<int>(lower.size()), nullptr, nullptr, 0);
+    const int length =
+        LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, text.c_str(), static_cast<int>(text.size()), lower.data(),
+                      static_cast<int>(lower.size()), nullptr, nullptr, 0);
     if (length <= 0)
         return text;
     lower.resize(static_cast<std::size_t>(length));
@@ -117,10 +115,8 @@ const WindowsSpoolerFunctions &WindowsSpoolerFunctions::system()
     return functions;
 }
 
-WindowsSpooler::WindowsSpooler(const WindowsSpoolerFunctions *functions)
-    : m_functions(functions)
-{
-}
+WindowsSpooler::WindowsSpooler(const WindowsSpoolerFunctions *functions) : m_functions(functions)
+{ }
 
 const WindowsSpoolerFunctions &WindowsSpooler::functions() const
 {
@@ -196,8 +192,7 @@ std::vector<WindowsPrinterPort> WindowsSpooler::listPrinterPorts() const
         if (!printer.name.empty())
             named.emplace_back(lowerCase(printer.name), std::move(printer));
     }
-    std::stable_sort(named.begin(), named.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(named.begin(), named.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     std::vector<WindowsPrinterPort> printers;
     printers.reserve(named.size());
     for (auto &entry : named)
@@ -235,8 +230,7 @@ std::vector<std::wstring> WindowsSpooler::listPrinters() const
             named.emplace_back(lowerCase(text), std::move(text));
         }
     }
-    std::stable_sort(named.begin(), named.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(named.begin(), named.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
 
     std::vector<std::wstring> names;
     names.reserve(named.size());

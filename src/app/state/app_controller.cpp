@@ -26,7 +26,11 @@ QList<WaiterOrder> controllerOrdersFrom(const QJsonArray &answer)
 
 AppController::AppController(SessionStore &session, WaiterApi &api, OfflineStore &offline, const Clock &clock,
                              QObject *parent)
-    : QObject(parent), m_session(session), m_api(api), m_offline(offline), m_clock(clock),
+    : QObject(parent),
+      m_session(session),
+      m_api(api),
+      m_offline(offline),
+      m_clock(clock),
       m_sessionLife(*this, session, api,
                     {.loadBootstrap = [this] { return _loadBootstrap(); },
                      .loadCachedBootstrap = [this] { return _loadCachedBootstrap(); }}),
@@ -172,9 +176,8 @@ QCoro::Task<WaiterOrder> AppController::sendOrder(QList<OrderRequestLine> items,
                                                   QString preparationPrintMode, std::optional<QString> serviceMode,
                                                   std::optional<qint64> tableId)
 {
-    const WaiterOrder order = co_await m_outbox.sendOrder(std::move(items), std::move(note),
-                                                          std::move(preparationPrintMode), std::move(serviceMode),
-                                                          tableId);
+    const WaiterOrder order = co_await m_outbox.sendOrder(
+        std::move(items), std::move(note), std::move(preparationPrintMode), std::move(serviceMode), tableId);
     co_return order;
 }
 
@@ -184,15 +187,13 @@ QCoro::Task<WaiterOrder> AppController::_createOfflineOrder(QList<OrderRequestLi
                                                             std::optional<qint64> tableId, QString clientUuid,
                                                             QString localReference)
 {
-    const WaiterOrder order =
-        co_await m_outbox.createOfflineOrder(std::move(items), std::move(note), std::move(preparationPrintMode),
-                                             std::move(serviceMode), tableId, std::move(clientUuid),
-                                             std::move(localReference));
+    const WaiterOrder order = co_await m_outbox.createOfflineOrder(
+        std::move(items), std::move(note), std::move(preparationPrintMode), std::move(serviceMode), tableId,
+        std::move(clientUuid), std::move(localReference));
     co_return order;
 }
 
-QList<WaiterTable> AppController::_withPendingOrders(QList<WaiterTable> tables,
-                                                     const QList<QJsonObject> &entries) const
+QList<WaiterTable> AppController::_withPendingOrders(QList<WaiterTable> tables, const QList<QJsonObject> &entries) const
 {
     return m_outbox.withPendingOrders(std::move(tables), entries);
 }

@@ -41,8 +41,7 @@ std::optional<QString> bootstrapNonBlankText(const QJsonValue &value)
 BootstrapLoader::BootstrapLoader(StateOwner &owner, SessionStore &session, WaiterApi &api, OfflineStore &offline,
                                  Hooks hooks)
     : m_owner(owner), m_session(session), m_api(api), m_offline(offline), m_hooks(std::move(hooks))
-{
-}
+{ }
 
 QCoro::Task<> BootstrapLoader::load()
 {
@@ -83,8 +82,7 @@ QCoro::Task<bool> BootstrapLoader::loadCached()
         const std::optional<QList<WaiterMenu>> menus = cached->menus;
         co_await apply(document, false, menus);
         applied = true;
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) { }
     if (applied) {
         // The copy for the next start, made while this one shows its first screen.
         const OfflineStore::CachedBootstrap read = *cached;
@@ -120,8 +118,8 @@ QCoro::Task<> BootstrapLoader::apply(QJsonObject document, bool online, std::opt
     const QJsonObject updates = bootstrapObjectAt(document, QStringLiteral("updates"));
     const QJsonObject settings = bootstrapObjectAt(document, QStringLiteral("settings"));
     const QString ticketMode = settings.value(QStringLiteral("ticket_number_mode")).toString() == QLatin1String("local")
-                                   ? QStringLiteral("local")
-                                   : QStringLiteral("server");
+        ? QStringLiteral("local")
+        : QStringLiteral("server");
     const bool orderSentConfirmation =
         settings.value(QStringLiteral("waiter_show_order_sent_confirmation")) == QJsonValue(true);
     const bool confirmCartLeave = settings.value(QStringLiteral("waiter_confirm_cart_leave")) == QJsonValue(true);
@@ -259,14 +257,12 @@ QCoro::Task<> BootstrapLoader::syncAfterReconnect()
     // Every failure is dropped: the next poll that finds the terminal offline tries again.
     try {
         co_await m_hooks.flushOwnOrders();
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) { }
     if (m_owner.isCurrent(generation)) {
         try {
             co_await m_hooks.loadBootstrap();
         } catch (const SessionEnded &) {
-        } catch (const std::exception &) {
-        }
+        } catch (const std::exception &) { }
     }
     m_hooks.synchronised();
 }

@@ -1,6 +1,5 @@
 #include "state/local_pricing.h"
 
-
 namespace LocalPricing {
 
 QList<OrderLine> linesOf(const QList<OrderRequestLine> &items, const QList<WaiterMenu> &menus, const QString &locale)

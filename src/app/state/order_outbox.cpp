@@ -59,10 +59,14 @@ ApiException outboxUnreachable()
 
 OrderOutbox::OrderOutbox(StateOwner &owner, SessionStore &session, WaiterApi &api, OfflineStore &offline,
                          const Clock &clock, Hooks hooks, QObject *parent)
-    : QObject(parent), m_owner(owner), m_session(session), m_api(api), m_offline(offline), m_clock(clock),
+    : QObject(parent),
+      m_owner(owner),
+      m_session(session),
+      m_api(api),
+      m_offline(offline),
+      m_clock(clock),
       m_hooks(std::move(hooks))
-{
-}
+{ }
 
 qint64 OrderOutbox::nextLocalId()
 {
@@ -72,8 +76,9 @@ qint64 OrderOutbox::nextLocalId()
     return m_lastLocalId;
 }
 
-QCoro::Task<WaiterOrder> OrderOutbox::sendOrder(QList<OrderRequestLine> items, QString note, QString preparationPrintMode,
-                                                std::optional<QString> serviceMode, std::optional<qint64> tableId)
+QCoro::Task<WaiterOrder> OrderOutbox::sendOrder(QList<OrderRequestLine> items, QString note,
+                                                QString preparationPrintMode, std::optional<QString> serviceMode,
+                                                std::optional<qint64> tableId)
 {
     const quint64 generation = m_owner.sessionGeneration();
     const QString reference = co_await m_session.nextLocalReference();
@@ -93,10 +98,9 @@ QCoro::Task<WaiterOrder> OrderOutbox::sendOrder(QList<OrderRequestLine> items, Q
                 self->settleLateOrder(clientUuid, order);
         };
         try {
-            QCoro::Task<QJsonObject> call = m_api.createOrder(clientUuid, items, reference, note, now,
-                                                              preparationPrintMode, mode, tableId);
-            const std::optional<QJsonObject> answer =
-                co_await answerWithin(std::move(call), m_answerBound, lateAnswer);
+            QCoro::Task<QJsonObject> call =
+                m_api.createOrder(clientUuid, items, reference, note, now, preparationPrintMode, mode, tableId);
+            const std::optional<QJsonObject> answer = co_await answerWithin(std::move(call), m_answerBound, lateAnswer);
             if (answer)
                 co_return WaiterOrder::fromJson(*answer);
             m_lateOrders.insert(clientUuid, LateOrder{});
@@ -116,8 +120,8 @@ QCoro::Task<WaiterOrder> OrderOutbox::sendOrder(QList<OrderRequestLine> items, Q
     bool ended = false;
     WaiterOrder local;
     try {
-        local = co_await createOfflineOrder(items, note, preparationPrintMode, serviceMode, tableId, clientUuid,
-                                            reference);
+        local =
+            co_await createOfflineOrder(items, note, preparationPrintMode, serviceMode, tableId, clientUuid, reference);
     } catch (const SessionEnded &) {
         ended = true;
     }
@@ -152,8 +156,7 @@ void OrderOutbox::settleLateOrder(QString clientUuid, QJsonObject order)
         try {
             if (self)
                 co_await self->settleQueuedOrder(uuid, answer);
-        } catch (const std::exception &) {
-        }
+        } catch (const std::exception &) { }
     }(this, clientUuid, order);
 }
 
@@ -352,7 +355,7 @@ QCoro::Task<> OrderOutbox::sendQueue(quint64 generation, QueueScope scope)
 }
 
 QCoro::Task<> OrderOutbox::sendPendingOrder(QJsonObject entry, QString clientUuid, QString receiptPrintMode,
-                                             quint64 generation)
+                                            quint64 generation)
 {
     std::optional<qint64> serverId = integerAt(entry, kServerId);
     if (!serverId) {
@@ -487,8 +490,7 @@ QCoro::Task<QList<WaiterOrder>> OrderOutbox::offlineOrderList()
         // The cache is only a fallback: an order that no longer reads is left out.
         try {
             orders.append(WaiterOrder::fromJson(json));
-        } catch (const JsonFormatException &) {
-        }
+        } catch (const JsonFormatException &) { }
     }
     co_return orders;
 }

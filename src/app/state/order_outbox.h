@@ -54,9 +54,10 @@ public:
     QCoro::Task<WaiterOrder> sendOrder(QList<OrderRequestLine> items, QString note, QString preparationPrintMode,
                                        std::optional<QString> serviceMode, std::optional<qint64> tableId);
     // Builds the order locally, queues it and shows it on its table.
-    QCoro::Task<WaiterOrder> createOfflineOrder(QList<OrderRequestLine> items, QString note, QString preparationPrintMode,
-                                                std::optional<QString> serviceMode, std::optional<qint64> tableId,
-                                                QString clientUuid, QString localReference);
+    QCoro::Task<WaiterOrder> createOfflineOrder(QList<OrderRequestLine> items, QString note,
+                                                QString preparationPrintMode, std::optional<QString> serviceMode,
+                                                std::optional<qint64> tableId, QString clientUuid,
+                                                QString localReference);
     // Records the payment of an order that is still queued; the next flush sends it.
     QCoro::Task<PendingPaymentOutcome> payPendingOrder(WaiterOrder order, QString paymentMethod);
 
@@ -92,8 +93,7 @@ private:
     QCoro::Task<> flushEntries(QueueScope scope);
     QCoro::Task<> flushQueue(quint64 generation, QueueScope scope);
     QCoro::Task<> sendQueue(quint64 generation, QueueScope scope);
-    QCoro::Task<> sendPendingOrder(QJsonObject entry, QString clientUuid, QString receiptPrintMode,
-                                   quint64 generation);
+    QCoro::Task<> sendPendingOrder(QJsonObject entry, QString clientUuid, QString receiptPrintMode, quint64 generation);
     // An order whose answer came after the bound: its queue entry is settled once it is queued.
     void settleLateOrder(QString clientUuid, QJsonObject order);
     QCoro::Task<> settleQueuedOrder(QString clientUuid, QJsonObject order);
@@ -114,7 +114,7 @@ private:
     std::chrono::milliseconds m_answerBound = kAnswerBound;
     struct LateOrder
     {
-        bool queued = false; // its entry is in the queue
+        bool queued = false;               // its entry is in the queue
         std::optional<QJsonObject> answer; // came while it was being queued
     };
     QHash<QString, LateOrder> m_lateOrders;

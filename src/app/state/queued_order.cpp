@@ -106,8 +106,9 @@ QList<KeptOrder> keptOrders(const QList<QJsonObject> &entries, const std::option
 
 int countOf(const QList<QJsonObject> &entries, const std::optional<qint64> &waiterId)
 {
-    return static_cast<int>(std::count_if(entries.cbegin(), entries.cend(),
-                                          [&waiterId](const QJsonObject &entry) { return belongsTo(entry, waiterId); }));
+    return static_cast<int>(std::count_if(entries.cbegin(), entries.cend(), [&waiterId](const QJsonObject &entry) {
+        return belongsTo(entry, waiterId);
+    }));
 }
 
 std::optional<Submission> submissionOf(const QJsonObject &entry)

@@ -33,8 +33,7 @@ bool sessionLifeIsNonEmpty(const std::optional<QString> &text)
 
 SessionLife::SessionLife(StateOwner &owner, SessionStore &session, WaiterApi &api, Hooks hooks)
     : m_owner(owner), m_session(session), m_api(api), m_hooks(std::move(hooks))
-{
-}
+{ }
 
 void SessionLife::ensureSession(quint64 generation) const
 {

@@ -10,8 +10,7 @@
 // Thrown inside the state's helpers when the session an operation started in ended while it
 // waited; the public operations drop it (or report it as their contract says).
 struct SessionEnded
-{
-};
+{ };
 
 // What the helpers of the controller (the session's life, the bootstrap, the order outbox) see
 // of the one owner of the application state: they read it, ask for replacements through

@@ -14,12 +14,18 @@ QVariant CartLinesModel::data(const QModelIndex &index, int role) const
         return {};
     const CartLine &line = m_lines.at(index.row());
     switch (role) {
-    case LabelRole: return line.item.label(m_language);
-    case OptionsRole: return line.optionsText(m_language);
-    case UnitPriceRole: return formatMoney(line.unitPrice(), m_currency);
-    case QuantityRole: return line.quantity;
-    case CanIncreaseRole: return line.quantity < CartLine::kMaxQuantity;
-    default: return {};
+    case LabelRole:
+        return line.item.label(m_language);
+    case OptionsRole:
+        return line.optionsText(m_language);
+    case UnitPriceRole:
+        return formatMoney(line.unitPrice(), m_currency);
+    case QuantityRole:
+        return line.quantity;
+    case CanIncreaseRole:
+        return line.quantity < CartLine::kMaxQuantity;
+    default:
+        return {};
     }
 }
 
@@ -65,7 +71,8 @@ void CartLinesModel::removeLine(int row)
     endRemoveRows();
 }
 
-CartViewModel::CartViewModel(QObject *parent) : ScreenViewModel(parent) {}
+CartViewModel::CartViewModel(QObject *parent) : ScreenViewModel(parent)
+{ }
 
 void CartViewModel::setOrder(OrderViewModel *order)
 {

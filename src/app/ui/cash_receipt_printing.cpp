@@ -11,12 +11,10 @@ const QString kLocalPrinterName = QStringLiteral("Ticket caisse (local)");
 QJsonObject receiptPayload(const WaiterOrder &order, const QJsonObject &printer, const QString &restaurantName,
                            const QString &currency, const QString &paymentMethod, const QString &methodLabel)
 {
-    return QJsonObject{{QStringLiteral("order"), order.toJson()},
-                       {QStringLiteral("printer"), printer},
-                       {QStringLiteral("restaurant_name"), restaurantName},
-                       {QStringLiteral("currency"), currency},
-                       {QStringLiteral("payment_method"), paymentMethod},
-                       {QStringLiteral("payment_method_label"), methodLabel}};
+    return QJsonObject{
+        {QStringLiteral("order"), order.toJson()},           {QStringLiteral("printer"), printer},
+        {QStringLiteral("restaurant_name"), restaurantName}, {QStringLiteral("currency"), currency},
+        {QStringLiteral("payment_method"), paymentMethod},   {QStringLiteral("payment_method_label"), methodLabel}};
 }
 
 } // namespace
@@ -75,7 +73,8 @@ QList<QJsonObject> CashReceiptPrinting::_targets(const LabelPrinterSettings &set
     QList<QJsonObject> result;
     for (const QJsonObject &printer : serverPrinters) {
         const bool hasHost = !printer.value(QStringLiteral("host")).toString().trimmed().isEmpty();
-        const bool forReceipts = printer.value(QStringLiteral("usage")).toString().trimmed() == QLatin1String("receipt");
+        const bool forReceipts =
+            printer.value(QStringLiteral("usage")).toString().trimmed() == QLatin1String("receipt");
         if (hasHost && forReceipts)
             result.append(printer);
     }

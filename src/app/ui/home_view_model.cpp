@@ -5,7 +5,8 @@
 
 #include <QGuiApplication>
 
-HomeViewModel::HomeViewModel(QObject *parent) : ScreenViewModel(parent) {}
+HomeViewModel::HomeViewModel(QObject *parent) : ScreenViewModel(parent)
+{ }
 
 QString HomeViewModel::title() const
 {

@@ -74,7 +74,7 @@ public:
     Q_INVOKABLE void open();
     [[nodiscard]] bool timerRunning() const;
 
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override { open(); }
 
 signals:

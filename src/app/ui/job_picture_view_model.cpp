@@ -8,7 +8,8 @@
 #include <QLocale>
 #include <QVariantMap>
 
-JobPictureViewModel::JobPictureViewModel(QObject *parent) : PageViewModel(parent) {}
+JobPictureViewModel::JobPictureViewModel(QObject *parent) : PageViewModel(parent)
+{ }
 
 void JobPictureViewModel::setPicture(JobPicture picture)
 {

@@ -19,6 +19,5 @@ public:
     // label printer queues one label job, starts a flush (not awaited) and shows labelsSent;
     // otherwise asks the backend and shows labelsSent, or the backend's failure message
     // (labelsError when it is empty). Storage and other failures reach the caller.
-    static QCoro::Task<> printOrderLabels(PrintQueueRouting routing, WaiterApi &api, AppState state,
-                                          WaiterOrder order);
+    static QCoro::Task<> printOrderLabels(PrintQueueRouting routing, WaiterApi &api, AppState state, WaiterOrder order);
 };

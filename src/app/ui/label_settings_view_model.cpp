@@ -10,9 +10,7 @@
 using SettingsChoices::choice;
 using SettingsChoices::messageOf;
 
-LabelSettingsViewModel::LabelSettingsViewModel(QObject *parent)
-    : PageViewModel(parent)
-    , m_search(m_printers)
+LabelSettingsViewModel::LabelSettingsViewModel(QObject *parent) : PageViewModel(parent), m_search(m_printers)
 {
     connect(this, &PageViewModel::appStateChanged, this, &LabelSettingsViewModel::changed);
     // The parts work with the page's services and speak through its messages.

@@ -20,25 +20,25 @@ const QHash<QStringView, const char16_t *> &table()
         {u"refresh", u"M19 12 A7 7 0 1 1 16.95 7.05 M17.5 3 L17.2 7.3 L12.9 7"},
         {u"mail", u"M3 6 H21 V18 H3 Z M3 6 L12 13 L21 6"},
         {u"dialpad",
-          u"M6 4.5 h0.01 M12 4.5 h0.01 M18 4.5 h0.01 M6 10 h0.01 M12 10 h0.01 M18 10 h0.01"
-          u" M6 15.5 h0.01 M12 15.5 h0.01 M18 15.5 h0.01 M12 21 h0.01"},
+         u"M6 4.5 h0.01 M12 4.5 h0.01 M18 4.5 h0.01 M6 10 h0.01 M12 10 h0.01 M18 10 h0.01"
+         u" M6 15.5 h0.01 M12 15.5 h0.01 M18 15.5 h0.01 M12 21 h0.01"},
         {u"login", u"M14 4 H19 V20 H14 M4 12 H14 M10 8 L14 12 L10 16"},
         {u"device", u"M7 3 H17 V21 H7 Z M11 18 H13"},
         {u"language",
-          u"M3 12 A9 9 0 1 0 21 12 A9 9 0 1 0 3 12 Z M3.5 9 H20.5 M3.5 15 H20.5"
-          u" M12 3 C8.5 6.5 8.5 17.5 12 21 M12 3 C15.5 6.5 15.5 17.5 12 21"},
+         u"M3 12 A9 9 0 1 0 21 12 A9 9 0 1 0 3 12 Z M3.5 9 H20.5 M3.5 15 H20.5"
+         u" M12 3 C8.5 6.5 8.5 17.5 12 21 M12 3 C15.5 6.5 15.5 17.5 12 21"},
         {u"link",
-          u"M10 14 L14 10 M8.5 11.5 L6.5 13.5 A3.5 3.5 0 0 0 11.5 18.5 L13.5 16.5"
-          u" M15.5 12.5 L17.5 10.5 A3.5 3.5 0 0 0 12.5 5.5 L10.5 7.5"},
+         u"M10 14 L14 10 M8.5 11.5 L6.5 13.5 A3.5 3.5 0 0 0 11.5 18.5 L13.5 16.5"
+         u" M15.5 12.5 L17.5 10.5 A3.5 3.5 0 0 0 12.5 5.5 L10.5 7.5"},
         {u"person",
-          u"M12 12 A4 4 0 1 0 12 4 A4 4 0 1 0 12 12 Z M4 21 C4 16.5 7.5 14.5 12 14.5"
-          u" C16.5 14.5 20 16.5 20 21"},
+         u"M12 12 A4 4 0 1 0 12 4 A4 4 0 1 0 12 12 Z M4 21 C4 16.5 7.5 14.5 12 14.5"
+         u" C16.5 14.5 20 16.5 20 21"},
         {u"check", u"M5 12.5 L10 17.5 L19 7"},
         {u"table", u"M3 8 H21 V11 H3 Z M6 11 V20 M18 11 V20"},
         {u"receipt", u"M6 3 H18 V21 L15 19 L12 21 L9 19 L6 21 Z M9 8 H15 M9 12 H15 M9 16 H13"},
         {u"people",
-          u"M9 11 A3.5 3.5 0 1 0 9 4 A3.5 3.5 0 1 0 9 11 Z M2.5 20 C2.5 16 5.5 14 9 14 C12.5 14 15.5 16 15.5 20"
-          u" M16 4.3 A3.5 3.5 0 0 1 16 10.7 M18 14.3 C20 15 21.5 17 21.5 20"},
+         u"M9 11 A3.5 3.5 0 1 0 9 4 A3.5 3.5 0 1 0 9 11 Z M2.5 20 C2.5 16 5.5 14 9 14 C12.5 14 15.5 16 15.5 20"
+         u" M16 4.3 A3.5 3.5 0 0 1 16 10.7 M18 14.3 C20 15 21.5 17 21.5 20"},
         {u"cloudOff", u"M7 18 H17 A4 4 0 0 0 17.5 10 A6 6 0 0 0 6.5 9.2 A4.5 4.5 0 0 0 7 18 Z M3 3 L21 21"},
         {u"lock", u"M5 11 H19 V21 H5 Z M8 11 V7.5 A4 4 0 0 1 16 7.5 V11 M12 15 V17"},
         {u"search", u"M10.5 17 A6.5 6.5 0 1 0 10.5 4 A6.5 6.5 0 1 0 10.5 17 Z M15.5 15.5 L21 21"},
@@ -58,12 +58,12 @@ const QHash<QStringView, const char16_t *> &table()
         {u"payments", u"M2 6 H22 V18 H2 Z M12 15 A3 3 0 1 0 12 9 A3 3 0 1 0 12 15 Z M5.5 9 H6.5 M17.5 15 H18.5"},
         {u"print", u"M7 9 V3 H17 V9 M7 17 H4 V9 H20 V17 H17 M7 14 H17 V21 H7 Z"},
         {u"cup",
-          u"M4 8 H16 V13 A5 5 0 0 1 11 18 H9 A5 5 0 0 1 4 13 Z M16 9.5 H17.5 A2.5 2.5 0 0 1 17.5 14.5 H16"
-          u" M7 3 V5 M11 3 V5 M3 21 H17"},
+         u"M4 8 H16 V13 A5 5 0 0 1 11 18 H9 A5 5 0 0 1 4 13 Z M16 9.5 H17.5 A2.5 2.5 0 0 1 17.5 14.5 H16"
+         u" M7 3 V5 M11 3 V5 M3 21 H17"},
         {u"logout", u"M10 4 H5 V20 H10 M10 12 H20 M16 8 L20 12 L16 16"},
         {u"update",
-          u"M20 12 A8 8 0 0 1 6.3 17.7 M4 12 A8 8 0 0 1 17.7 6.3 M17.7 2.5 V6.3 H13.9"
-          u" M6.3 21.5 V17.7 H10.1"},
+         u"M20 12 A8 8 0 0 1 6.3 17.7 M4 12 A8 8 0 0 1 17.7 6.3 M17.7 2.5 V6.3 H13.9"
+         u" M6.3 21.5 V17.7 H10.1"},
         {u"download", u"M12 4 V15 M7.5 10.5 L12 15 L16.5 10.5 M5 19.5 H19"},
         {u"downloadDone", u"M5 19.5 H19 M7 11.5 L10.5 15 L17 8.5"},
         {u"install", u"M12 3 V13 M8 9 L12 13 L16 9 M4 14 V20 H20 V14"},
@@ -75,19 +75,25 @@ const QHash<QStringView, const char16_t *> &table()
         {u"play", u"M8 5 V19 L19 12 Z"},
         {u"retry", u"M4 12 A8 8 0 1 0 6.3 6.3 M4 3 V7.5 H8.5"},
         {u"preview",
-          u"M2 12 C5 6.5 8.5 5 12 5 C15.5 5 19 6.5 22 12 C19 17.5 15.5 19 12 19 C8.5 19 5 17.5 2 12 Z"
-          u" M12 15 A3 3 0 1 0 12 9 A3 3 0 1 0 12 15 Z"},
+         u"M2 12 C5 6.5 8.5 5 12 5 C15.5 5 19 6.5 22 12 C19 17.5 15.5 19 12 19 C8.5 19 5 17.5 2 12 Z"
+         u" M12 15 A3 3 0 1 0 12 9 A3 3 0 1 0 12 15 Z"},
         {u"launch", u"M14 4 H20 V10 M20 4 L11 13 M18 14 V20 H4 V6 H10"},
         {u"ticket", u"M3 7 H21 V10 A2 2 0 0 0 21 14 V17 H3 V14 A2 2 0 0 0 3 10 Z M9 7 V17"},
         {u"bluetooth", u"M7 7 L17 16.5 L12 21 V3 L17 7.5 L7 17"},
         {u"usb",
-          u"M12 3 V17 M9 6 L12 3 L15 6 M12 13 L7 10 V7 M12 15 L17 12 V9 M10.5 19.5 A1.5 1.5 0 1 0 13.5 19.5"
-          u" A1.5 1.5 0 1 0 10.5 19.5 Z"},
+         u"M12 3 V17 M9 6 L12 3 L15 6 M12 13 L7 10 V7 M12 15 L17 12 V9 M10.5 19.5 A1.5 1.5 0 1 0 13.5 19.5"
+         u" A1.5 1.5 0 1 0 10.5 19.5 Z"},
         {u"network", u"M3 9 A13 13 0 0 1 21 9 M6 12.5 A8.5 8.5 0 0 1 18 12.5 M9 16 A4 4 0 0 1 15 16 M12 19.5 h0.01"},
         {u"computer", u"M3 4 H21 V16 H3 Z M8 20 H16 M12 16 V20"},
-        {u"store", u"M4 9 L5.5 4 H18.5 L20 9 Z M4 9 A2.7 2.7 0 0 0 9.3 9 A2.7 2.7 0 0 0 14.7 9 A2.7 2.7 0 0 0 20 9 M5.5 12 V20 H18.5 V12 M10 20 V15 H14 V20"},
-        {u"personSearch", u"M9 11 A3.5 3.5 0 1 0 9 4 A3.5 3.5 0 1 0 9 11 Z M2.5 20 C2.5 16 5.5 14 9 14 C10 14 11 14.2 11.8 14.5 M17 19 A2.5 2.5 0 1 0 17 14 A2.5 2.5 0 1 0 17 19 Z M18.8 18.8 L21 21"},
-        {u"clockLock", u"M12 20 A8 8 0 1 1 20 11 M12 7 V12 L14.5 13.5 M15 16 H21 V21 H15 Z M16.5 16 V14.5 A1.5 1.5 0 0 1 19.5 14.5 V16"},
+        {u"store",
+         u"M4 9 L5.5 4 H18.5 L20 9 Z M4 9 A2.7 2.7 0 0 0 9.3 9 A2.7 2.7 0 0 0 14.7 9 A2.7 2.7 0 0 0 20 9 M5.5 12 V20 "
+         u"H18.5 V12 M10 20 V15 H14 V20"},
+        {u"personSearch",
+         u"M9 11 A3.5 3.5 0 1 0 9 4 A3.5 3.5 0 1 0 9 11 Z M2.5 20 C2.5 16 5.5 14 9 14 C10 14 11 14.2 11.8 14.5 M17 19 "
+         u"A2.5 2.5 0 1 0 17 14 A2.5 2.5 0 1 0 17 19 Z M18.8 18.8 L21 21"},
+        {u"clockLock",
+         u"M12 20 A8 8 0 1 1 20 11 M12 7 V12 L14.5 13.5 M15 16 H21 V21 H15 Z M16.5 16 V14.5 A1.5 1.5 0 0 1 19.5 14.5 "
+         u"V16"},
         {u"picture", u"M3 5 H21 V19 H3 Z M3 16 L8.5 11 L13 15 L16 12.5 L21 17 M15.5 9 h0.01"},
     };
     return paths;
@@ -97,7 +103,7 @@ const QHash<QStringView, const char16_t *> &table()
 class PathReader
 {
 public:
-    explicit PathReader(QStringView data) : m_data(data) {}
+    explicit PathReader(QStringView data) : m_data(data) { }
 
     void skipSeparators()
     {
@@ -183,8 +189,7 @@ bool lineIconsInReach(QPointF point)
 
 // An elliptical arc from the current point to `to`, as SVG defines it from its end points.
 // Radii that underflow or overflow, or a centre out of reach, give a straight line to `to`.
-void arcTo(QPainterPath &path, double rx, double ry, double rotationDegrees, bool largeArc, bool sweep,
-           QPointF to)
+void arcTo(QPainterPath &path, double rx, double ry, double rotationDegrees, bool largeArc, bool sweep, QPointF to)
 {
     const QPointF from = path.currentPosition();
     rx = std::abs(rx);
@@ -388,7 +393,8 @@ QImage render(QStringView name, int size, const QColor &color, bool filled)
     return image;
 }
 
-Provider::Provider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+Provider::Provider() : QQuickImageProvider(QQuickImageProvider::Image)
+{ }
 
 QImage Provider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
 {

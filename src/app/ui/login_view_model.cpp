@@ -5,7 +5,8 @@
 
 #include <QVariantMap>
 
-LoginViewModel::LoginViewModel(QObject *parent) : ScreenViewModel(parent) {}
+LoginViewModel::LoginViewModel(QObject *parent) : ScreenViewModel(parent)
+{ }
 
 void LoginViewModel::setPinMode(bool pinMode)
 {

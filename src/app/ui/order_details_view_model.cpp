@@ -8,7 +8,8 @@
 
 #include <QVariantMap>
 
-OrderDetailsViewModel::OrderDetailsViewModel(QObject *parent) : ScreenViewModel(parent) {}
+OrderDetailsViewModel::OrderDetailsViewModel(QObject *parent) : ScreenViewModel(parent)
+{ }
 
 QVariant OrderDetailsViewModel::order() const
 {
@@ -166,8 +167,8 @@ void OrderDetailsViewModel::confirm()
 
 void OrderDetailsViewModel::chooseTable(const QVariant &tableId)
 {
-    if (!kiosk() || confirmed() || m_confirming || isClosed() || !controller() || !tableId.isValid() ||
-        tableId.isNull())
+    if (!kiosk() || confirmed() || m_confirming || isClosed() || !controller() || !tableId.isValid()
+        || tableId.isNull())
         return;
     _confirm(tableId.toLongLong());
 }

@@ -21,8 +21,8 @@ class OrderDetailsViewModel : public ScreenViewModel
     QML_ELEMENT
     Q_PROPERTY(QVariant order READ order WRITE setOrder NOTIFY orderChanged)
     Q_PROPERTY(OrdersViewModel *orders READ orders WRITE setOrders NOTIFY orderChanged)
-    Q_PROPERTY(bool refreshAfterConfirmation READ refreshAfterConfirmation WRITE setRefreshAfterConfirmation
-                   NOTIFY orderChanged)
+    Q_PROPERTY(bool refreshAfterConfirmation READ refreshAfterConfirmation WRITE setRefreshAfterConfirmation NOTIFY
+                   orderChanged)
     Q_PROPERTY(QString summaryText READ summaryText NOTIFY changed)
     Q_PROPERTY(bool paid READ paid NOTIFY changed)
     Q_PROPERTY(QString paymentText READ paymentText NOTIFY changed)

@@ -49,10 +49,14 @@ QVariant ProductTilesModel::data(const QModelIndex &index, int role) const
         return {};
     const WaiterItem &product = m_catalog->item(m_entries.at(index.row()));
     switch (role) {
-    case LabelRole: return product.label(m_language);
-    case PriceRole: return product.price ? formatMoney(*product.price, m_currency) : QString();
-    case ImageRole: return pictureAddress(product.imageUrl);
-    default: return {};
+    case LabelRole:
+        return product.label(m_language);
+    case PriceRole:
+        return product.price ? formatMoney(*product.price, m_currency) : QString();
+    case ImageRole:
+        return pictureAddress(product.imageUrl);
+    default:
+        return {};
     }
 }
 
@@ -324,8 +328,8 @@ void OrderViewModel::updateCart(const QList<CartLine> &lines, const QString &not
     // The cart is keyed: a repeated key replaces the line stored under it, in its place.
     QList<CartLine> cart;
     for (const CartLine &line : lines) {
-        auto existing = std::find_if(cart.begin(), cart.end(),
-                                     [&line](const CartLine &kept) { return kept.key() == line.key(); });
+        auto existing =
+            std::find_if(cart.begin(), cart.end(), [&line](const CartLine &kept) { return kept.key() == line.key(); });
         if (existing != cart.end())
             *existing = line;
         else

@@ -29,8 +29,7 @@ public:
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
-    void show(const ProductCatalog *catalog, QList<ProductCatalog::Entry> entries, QString language,
-              QString currency);
+    void show(const ProductCatalog *catalog, QList<ProductCatalog::Entry> entries, QString language, QString currency);
     [[nodiscard]] const QList<ProductCatalog::Entry> &entries() const { return m_entries; }
 
 private:

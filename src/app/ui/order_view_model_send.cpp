@@ -7,7 +7,6 @@
 #include "ui/order_handle.h"
 #include "ui/preparation_printing.h"
 
-
 QCoro::Task<std::optional<WaiterOrder>> OrderViewModel::sendOrder(QList<CartLine> lines, QString note)
 {
     if (lines.isEmpty() || !services() || !controller())

@@ -17,7 +17,8 @@ const QString kAll = QStringLiteral("all");
 
 } // namespace
 
-OrdersViewModel::OrdersViewModel(QObject *parent) : ScreenViewModel(parent) {}
+OrdersViewModel::OrdersViewModel(QObject *parent) : ScreenViewModel(parent)
+{ }
 
 void OrdersViewModel::stateChanged()
 {
@@ -126,7 +127,8 @@ QVariantMap OrdersViewModel::card(const WaiterOrder &order, int index) const
 QString OrdersViewModel::referenceText(const WaiterOrder &order) const
 {
     const QString local = order.localReference.value_or(QString());
-    if (local.isEmpty() || local == order.reference || !order.clientUuid || !m_sentFromQueue.contains(*order.clientUuid))
+    if (local.isEmpty() || local == order.reference || !order.clientUuid
+        || !m_sentFromQueue.contains(*order.clientUuid))
         return order.reference;
     return order.reference + QStringLiteral(" (") + local + QLatin1Char(')');
 }
@@ -181,7 +183,8 @@ int OrdersViewModel::kioskCardsFitting(qreal tabHeight)
 
 int OrdersViewModel::unpaidCount() const
 {
-    return int(std::count_if(m_orders.cbegin(), m_orders.cend(), [](const WaiterOrder &order) { return !isPaid(order); }));
+    return int(
+        std::count_if(m_orders.cbegin(), m_orders.cend(), [](const WaiterOrder &order) { return !isPaid(order); }));
 }
 
 QString OrdersViewModel::toCollectText() const

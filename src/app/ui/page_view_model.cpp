@@ -1,6 +1,7 @@
 #include "ui/page_view_model.h"
 
-PageViewModel::PageViewModel(QObject *parent) : ScreenViewModel(parent) {}
+PageViewModel::PageViewModel(QObject *parent) : ScreenViewModel(parent)
+{ }
 
 void PageViewModel::open()
 {

@@ -19,12 +19,12 @@ public:
     Q_INVOKABLE void open();
     [[nodiscard]] bool isOpened() const { return m_opened; }
 
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override { open(); }
 
 protected:
     // The page's first work, once services are set.
-    virtual void opened() {}
+    virtual void opened() { }
 
 private:
     bool m_opened = false;

@@ -29,7 +29,8 @@ std::optional<QString> nestedTextAt(const QJsonObject &object, const QString &ou
 
 } // namespace
 
-PairingViewModel::PairingViewModel(QObject *parent) : QObject(parent) {}
+PairingViewModel::PairingViewModel(QObject *parent) : QObject(parent)
+{ }
 
 PairingViewModel::~PairingViewModel()
 {
@@ -156,10 +157,8 @@ QCoro::Task<> PairingViewModel::poll()
     // The screen's work is done: polling stops, and answers of ticks still on their way
     // are dropped.
     close();
-    const std::optional<QString> clientName =
-        nestedTextAt(claim, QStringLiteral("client"), QStringLiteral("name"));
-    const std::optional<QString> terminalUuid =
-        nestedTextAt(claim, QStringLiteral("terminal"), QStringLiteral("uuid"));
+    const std::optional<QString> clientName = nestedTextAt(claim, QStringLiteral("client"), QStringLiteral("name"));
+    const std::optional<QString> terminalUuid = nestedTextAt(claim, QStringLiteral("terminal"), QStringLiteral("uuid"));
     if (!services || !services->controller())
         co_return;
     // The change of phase replaces (and destroys) this screen: nothing of it is touched

@@ -57,7 +57,7 @@ public:
     // The screen is gone: polling stops and answers that arrive later are dropped.
     Q_INVOKABLE void close();
 
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override { open(); }
 
 signals:

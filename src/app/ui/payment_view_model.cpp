@@ -21,7 +21,8 @@ qint64 cents(double amount)
 
 } // namespace
 
-PaymentViewModel::PaymentViewModel(QObject *parent) : ScreenViewModel(parent) {}
+PaymentViewModel::PaymentViewModel(QObject *parent) : ScreenViewModel(parent)
+{ }
 
 QVariant PaymentViewModel::order() const
 {
@@ -220,7 +221,8 @@ QCoro::Task<> PaymentViewModel::_pay()
                 // for the backend no longer than a send does (paying twice changes nothing).
                 const qint64 sentId = *outcome.sentOrderId;
                 QCoro::Task<QJsonObject> payment = api->payOrder(sentId, method, receiptMode);
-                const std::optional<QJsonObject> answer = co_await answerWithin(std::move(payment), target->answerBound());
+                const std::optional<QJsonObject> answer =
+                    co_await answerWithin(std::move(payment), target->answerBound());
                 if (!answer)
                     throw ApiException(QString::fromUtf8(ApiException::kUnreachableMessage));
             } else if (!outcome.recorded) {
@@ -260,8 +262,7 @@ QCoro::Task<> PaymentViewModel::_pay()
     if (target) {
         try {
             co_await target->refreshTables();
-        } catch (const std::exception &) {
-        }
+        } catch (const std::exception &) { }
     }
     if (self)
         emit self->finished(true, *note);

@@ -13,7 +13,7 @@ class PictureCacheFactory : public QQmlNetworkAccessManagerFactory
 public:
     static constexpr qint64 kMaximumCacheBytes = 200LL * 1024 * 1024;
 
-    explicit PictureCacheFactory(QString cacheDir) : m_cacheDir(std::move(cacheDir)) {}
+    explicit PictureCacheFactory(QString cacheDir) : m_cacheDir(std::move(cacheDir)) { }
 
     // Called by the engine, possibly from its image loading thread.
     QNetworkAccessManager *create(QObject *parent) override;

@@ -26,8 +26,8 @@ QJsonObject ticketPayload(const WaiterOrder &order, const QList<OrderLine> &line
 
 } // namespace
 
-QCoro::Task<> PreparationPrinting::printPreparationTickets(PrintQueueRouting routing, AppState state,
-                                                           WaiterOrder order, std::optional<QString> serviceMode)
+QCoro::Task<> PreparationPrinting::printPreparationTickets(PrintQueueRouting routing, AppState state, WaiterOrder order,
+                                                           std::optional<QString> serviceMode)
 {
     SessionStore &session = routing.session();
     // The mode the order went with: "local" (stored "auto" included) is this terminal's job.
@@ -117,7 +117,8 @@ QList<OrderLine> PreparationPrinting::_scopedItems(const WaiterOrder &order, con
             continue; // a line without a menu item belongs to no restricted printer
         const qint64 itemId = *line.menuItemId;
         const auto category = categoryOfItem.constFind(itemId);
-        const bool byCategory = category != categoryOfItem.constEnd() && categoryIds && categoryIds->contains(*category);
+        const bool byCategory =
+            category != categoryOfItem.constEnd() && categoryIds && categoryIds->contains(*category);
         const bool byItem = itemIds && itemIds->contains(itemId);
         if (byItem || byCategory)
             result.append(line);

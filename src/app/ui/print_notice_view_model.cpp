@@ -19,9 +19,8 @@ namespace {
 QString printerNameOf(const PrintJob &job)
 {
     const QJsonValue printer = job.payload.value(QLatin1String("printer"));
-    const QString name = printer.isObject()
-        ? printer.toObject().value(QLatin1String("name")).toString().trimmed()
-        : QString();
+    const QString name =
+        printer.isObject() ? printer.toObject().value(QLatin1String("name")).toString().trimmed() : QString();
     if (!name.isEmpty())
         return name;
     switch (job.type) {
@@ -44,8 +43,7 @@ PrintNoticeViewModel::PrintNoticeViewModel(QObject *parent) : ScreenViewModel(pa
     connect(&m_settle, &QTimer::timeout, this, &PrintNoticeViewModel::reload);
     connect(&PrintQueueEvents::instance(), &PrintQueueEvents::queueChanged, this,
             &PrintNoticeViewModel::scheduleReload);
-    connect(&PrinterConditions::instance(), &PrinterConditions::changed, this,
-            &PrintNoticeViewModel::scheduleReload);
+    connect(&PrinterConditions::instance(), &PrinterConditions::changed, this, &PrintNoticeViewModel::scheduleReload);
 }
 
 void PrintNoticeViewModel::stateChanged()
@@ -74,8 +72,9 @@ QVariantList PrintNoticeViewModel::rows() const
     QVariantList rows;
     for (const Row &row : m_rows) {
         // An Arabic line starts right to left whatever the printer's name is written in.
-        const QString line = rtl ? QStringLiteral("\u200f\u2068") + row.printer + QStringLiteral("\u2069 : ") + row.reason
-                                 : row.printer + QStringLiteral(" : ") + row.reason;
+        const QString line = rtl
+            ? QStringLiteral("\u200f\u2068") + row.printer + QStringLiteral("\u2069 : ") + row.reason
+            : row.printer + QStringLiteral(" : ") + row.reason;
         rows.append(QVariantMap{{QStringLiteral("printer"), row.printer},
                                 {QStringLiteral("reason"), row.reason},
                                 {QStringLiteral("line"), line},

@@ -55,8 +55,7 @@ public:
     };
     // What the notice lists for these jobs and printer warnings, in this language.
     [[nodiscard]] static QList<Row> rowsFor(const QList<PrintJob> &jobs,
-                                            const QList<PrinterConditions::Entry> &warnings,
-                                            const AppStrings &texts);
+                                            const QList<PrinterConditions::Entry> &warnings, const AppStrings &texts);
     // The reason of a failure as the screens show it: the texts the system itself records
     // (unreachable, paper end, cover open, offline) in the terminal's language, any other
     // text as recorded.

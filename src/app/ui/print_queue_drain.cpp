@@ -36,6 +36,5 @@ QCoro::Task<> PrintQueueDrain::drain(SessionStore *session, PrintQueuePrinters p
         PrintQueueService queue(*session, std::move(printers));
         if (co_await queue.hasJobsToPrint())
             queue.startFlush();
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) { }
 }

@@ -157,7 +157,8 @@ QCoro::Task<> PrintQueueViewModel::_load()
 
 void PrintQueueViewModel::togglePause()
 {
-    if (m_busy || !m_loaded || isClosed() || !permitted([](const WaiterProfile &profile) { return profile.showPrintQueue; }))
+    if (m_busy || !m_loaded || isClosed()
+        || !permitted([](const WaiterProfile &profile) { return profile.showPrintQueue; }))
         return;
     _change(std::nullopt, true);
 }
@@ -210,7 +211,8 @@ void PrintQueueViewModel::retry(const QString &id)
 
 void PrintQueueViewModel::retryAll()
 {
-    if (!listActionsEnabled() || isClosed() || !permitted([](const WaiterProfile &profile) { return profile.showPrintQueue; }))
+    if (!listActionsEnabled() || isClosed()
+        || !permitted([](const WaiterProfile &profile) { return profile.showPrintQueue; }))
         return;
     _run(std::nullopt);
 }

@@ -13,8 +13,7 @@ using SettingsChoices::messageOf;
 using SettingsChoices::textIn;
 
 PrinterSearchViewModel::PrinterSearchViewModel(PrinterSettingsViewModel &printers, QObject *parent)
-    : ScreenViewModel(parent)
-    , m_printers(printers)
+    : ScreenViewModel(parent), m_printers(printers)
 {
     connect(this, &ScreenViewModel::appStateChanged, this, &PrinterSearchViewModel::changed);
     // The rows chosen follow the local printer.
@@ -56,7 +55,8 @@ QVariantList PrinterSearchViewModel::usbChoices() const
     QVariantList rows;
     for (const UsbPrinterDevice &device : m_usbDevices) {
         const QString manufacturer = device.manufacturer.trimmed();
-        const QString text = manufacturer.isEmpty() ? device.name : device.name + QStringLiteral(" · ") + device.manufacturer;
+        const QString text =
+            manufacturer.isEmpty() ? device.name : device.name + QStringLiteral(" · ") + device.manufacturer;
         rows.append(choice(device.deviceId, text));
     }
     return rows;
@@ -120,8 +120,8 @@ void PrinterSearchViewModel::chooseDiscovered(int index)
 }
 
 QCoro::Task<std::optional<QString>> PrinterSearchViewModel::_test(std::shared_ptr<PrinterTransport> transport,
-                                                                 std::shared_ptr<const Clock> clock,
-                                                                 QJsonObject printer)
+                                                                  std::shared_ptr<const Clock> clock,
+                                                                  QJsonObject printer)
 {
     PreparationPrinter tester(*transport, *clock);
     std::optional<QString> failure;
@@ -162,8 +162,8 @@ QCoro::Task<> PrinterSearchViewModel::_testOne(QJsonObject printer)
     const QPointer<PrinterSearchViewModel> self(this);
     m_testing = true;
     emit changed();
-    const std::optional<QString> failure = co_await _test(services()->printers().transport(),
-                                                          services()->printers().clock, printer);
+    const std::optional<QString> failure =
+        co_await _test(services()->printers().transport(), services()->printers().clock, printer);
     if (!self || self->isClosed())
         co_return;
     m_testing = false;

@@ -112,8 +112,8 @@ QVariantList PrinterSettingsViewModel::connectionChoices() const
             text = QStringLiteral("Windows");
             icon = QStringLiteral("computer");
         }
-        rows.append(QVariantMap{{QStringLiteral("value"), value}, {QStringLiteral("text"), text},
-                                {QStringLiteral("icon"), icon}});
+        rows.append(QVariantMap{
+            {QStringLiteral("value"), value}, {QStringLiteral("text"), text}, {QStringLiteral("icon"), icon}});
     }
     return rows;
 }
@@ -122,8 +122,7 @@ QVariantList PrinterSettingsViewModel::receiptModeChoices() const
 {
     const AppStrings texts = strings();
     return {choice(QStringLiteral("local"), texts.labelLocalMode()),
-            choice(QStringLiteral("direct"), texts.directServer()),
-            choice(QStringLiteral("agent"), texts.viaAgent())};
+            choice(QStringLiteral("direct"), texts.directServer()), choice(QStringLiteral("agent"), texts.viaAgent())};
 }
 
 int PrinterSettingsViewModel::receiptModeIndex() const
@@ -137,8 +136,7 @@ QVariantList PrinterSettingsViewModel::preparationModeChoices() const
     const AppStrings texts = strings();
     return {choice(QStringLiteral("auto"), texts.automaticServer()),
             choice(QStringLiteral("local"), texts.labelLocalMode()),
-            choice(QStringLiteral("direct"), texts.directServer()),
-            choice(QStringLiteral("agent"), texts.viaAgent())};
+            choice(QStringLiteral("direct"), texts.directServer()), choice(QStringLiteral("agent"), texts.viaAgent())};
 }
 
 int PrinterSettingsViewModel::preparationModeIndex() const
@@ -240,8 +238,8 @@ QVariantList PrinterSettingsViewModel::serverPrinterRows() const
         if (!usage.isEmpty())
             title += QStringLiteral(" · ") + usage;
         const QString host = textIn(entry, "host").trimmed();
-        QString subtitle = addressLine(host.isEmpty() ? QStringLiteral("sans host") : host, wholeNumberIn(entry, "port"),
-                                       wholeNumberIn(entry, "width"));
+        QString subtitle = addressLine(host.isEmpty() ? QStringLiteral("sans host") : host,
+                                       wholeNumberIn(entry, "port"), wholeNumberIn(entry, "width"));
         const QString mode = textIn(entry, "mode").trimmed();
         if (!mode.isEmpty())
             subtitle += QStringLiteral(" · ") + mode;
@@ -280,12 +278,10 @@ QJsonObject PrinterSettingsViewModel::localPrinterEntry() const
 {
     const LabelPrinterSettings settings = localPrinter();
     if (settings.connection == QLatin1String("network")) {
-        return QJsonObject{{QStringLiteral("name"), QString()},
-                           {QStringLiteral("connection"), settings.connection},
-                           {QStringLiteral("host"), settings.host},
-                           {QStringLiteral("port"), settings.port},
-                           {QStringLiteral("width"), settings.width},
-                           {QStringLiteral("windows_printer"), settings.windowsPrinter}};
+        return QJsonObject{
+            {QStringLiteral("name"), QString()},       {QStringLiteral("connection"), settings.connection},
+            {QStringLiteral("host"), settings.host},   {QStringLiteral("port"), settings.port},
+            {QStringLiteral("width"), settings.width}, {QStringLiteral("windows_printer"), settings.windowsPrinter}};
     }
     QString name = settings.windowsPrinter;
     if (settings.connection == QLatin1String("bluetooth"))

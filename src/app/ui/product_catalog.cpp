@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-
 namespace {
 
 // Between the names of one item, and after the last name of each item. Neither ever comes out

@@ -55,9 +55,9 @@ private:
     // record separator, item after item in menu order. A query's UTF-8 bytes match there only
     // at the beginning of a character.
     QByteArray m_haystack;
-    QList<quint32> m_starts;         // where each item's names begin in the haystack
-    QList<int> m_categoryStarts;     // the place of each category's first item
-    QSet<qint64> m_repeatedIds; // ids listed in more than one category
+    QList<quint32> m_starts;     // where each item's names begin in the haystack
+    QList<int> m_categoryStarts; // the place of each category's first item
+    QSet<qint64> m_repeatedIds;  // ids listed in more than one category
 
     // The places (indexes into m_starts) that matched recent queries: typing on narrows the
     // last answer, erasing finds an earlier one.

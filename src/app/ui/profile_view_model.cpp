@@ -11,7 +11,8 @@
 #include <QTimeZone>
 #include <QVariantMap>
 
-ProfileViewModel::ProfileViewModel(QObject *parent) : ScreenViewModel(parent) {}
+ProfileViewModel::ProfileViewModel(QObject *parent) : ScreenViewModel(parent)
+{ }
 
 QString ProfileViewModel::avatarLetter() const
 {
@@ -82,7 +83,6 @@ bool ProfileViewModel::closeSessionVisible() const
     const AppState &current = state();
     return current.waiter && current.waiter->canCloseSession();
 }
-
 
 QString ProfileViewModel::updatesTitle() const
 {
@@ -186,8 +186,7 @@ QCoro::Task<> ProfileViewModel::_loadKeptOrders()
     QList<QueuedOrder::KeptOrder> kept;
     try {
         kept = co_await target->keptOrders();
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) { }
     if (!self)
         co_return;
     m_keptLoading = false;
@@ -216,8 +215,8 @@ QVariantList ProfileViewModel::keptOrderRows() const
             who = order.waiterId ? QStringLiteral("#%1").arg(*order.waiterId) : texts.unknownStaff();
         QStringList parts{order.reference, who};
         const AppController *target = controller();
-        const QString time =
-            OrdersViewModel::timeText(order.createdAt, target ? target->clock().localZone() : QTimeZone::systemTimeZone());
+        const QString time = OrdersViewModel::timeText(
+            order.createdAt, target ? target->clock().localZone() : QTimeZone::systemTimeZone());
         if (!time.isEmpty())
             parts.append(time);
         parts.append(moneyInText(order.total));

@@ -19,8 +19,7 @@ ScreenServices::ScreenServices(AppController &controller, WaiterApi &api, Sessio
       m_session(&session),
       m_printers(PrintQueuePrinters::system()),
       m_startup(WindowsStartup::platform())
-{
-}
+{ }
 
 ScreenServices::~ScreenServices() = default;
 

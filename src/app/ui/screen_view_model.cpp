@@ -3,7 +3,8 @@
 #include "i18n/money_format.h"
 #include "state/app_controller.h"
 
-ScreenViewModel::ScreenViewModel(QObject *parent) : QObject(parent) {}
+ScreenViewModel::ScreenViewModel(QObject *parent) : QObject(parent)
+{ }
 
 void ScreenViewModel::setServices(ScreenServices *services)
 {

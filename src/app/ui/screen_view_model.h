@@ -64,8 +64,8 @@ protected:
     [[nodiscard]] PrintQueueRouting::MessageSink messageSink();
 
     // Called after the services changed and after every change of the application state.
-    virtual void stateChanged() {}
-    virtual void closed() {}
+    virtual void stateChanged() { }
+    virtual void closed() { }
 
 private:
     QPointer<ScreenServices> m_services;

@@ -22,21 +22,46 @@ void ShellViewModel::refresh()
 QString ShellViewModel::pageName() const
 {
     switch (m_controller->state().phase) {
-    case AppPhase::Loading: return QStringLiteral("LoadingPage");
-    case AppPhase::Pairing: return QStringLiteral("PairingPage");
-    case AppPhase::Login: return QStringLiteral("LoginPage");
-    case AppPhase::Ready: return QStringLiteral("HomePage");
+    case AppPhase::Loading:
+        return QStringLiteral("LoadingPage");
+    case AppPhase::Pairing:
+        return QStringLiteral("PairingPage");
+    case AppPhase::Login:
+        return QStringLiteral("LoginPage");
+    case AppPhase::Ready:
+        return QStringLiteral("HomePage");
     }
     return QStringLiteral("LoadingPage");
 }
 
-QString ShellViewModel::locale() const { return m_controller->state().locale; }
-bool ShellViewModel::rightToLeft() const { return m_controller->state().strings().isRtl(); }
-QString ShellViewModel::title() const { return m_controller->state().strings().appTitle(); }
-bool ShellViewModel::busy() const { return m_controller->state().busy; }
-bool ShellViewModel::online() const { return m_controller->state().online; }
-QString ShellViewModel::error() const { return m_controller->state().error.value_or(QString()); }
-QString ShellViewModel::notice() const { return m_controller->state().notice.value_or(QString()); }
+QString ShellViewModel::locale() const
+{
+    return m_controller->state().locale;
+}
+bool ShellViewModel::rightToLeft() const
+{
+    return m_controller->state().strings().isRtl();
+}
+QString ShellViewModel::title() const
+{
+    return m_controller->state().strings().appTitle();
+}
+bool ShellViewModel::busy() const
+{
+    return m_controller->state().busy;
+}
+bool ShellViewModel::online() const
+{
+    return m_controller->state().online;
+}
+QString ShellViewModel::error() const
+{
+    return m_controller->state().error.value_or(QString());
+}
+QString ShellViewModel::notice() const
+{
+    return m_controller->state().notice.value_or(QString());
+}
 
 QString ShellViewModel::restaurantName() const
 {

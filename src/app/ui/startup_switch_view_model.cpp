@@ -2,7 +2,8 @@
 
 #include "core/windows_startup.h"
 
-StartupSwitchViewModel::StartupSwitchViewModel(QObject *parent) : PageViewModel(parent) {}
+StartupSwitchViewModel::StartupSwitchViewModel(QObject *parent) : PageViewModel(parent)
+{ }
 
 void StartupSwitchViewModel::opened()
 {
@@ -28,7 +29,8 @@ QCoro::Task<> StartupSwitchViewModel::_query()
 
 void StartupSwitchViewModel::toggle(bool enabled)
 {
-    if (!switchEnabled() || isClosed() || !permitted([](const WaiterProfile &profile) { return profile.canAccessSettings; }))
+    if (!switchEnabled() || isClosed()
+        || !permitted([](const WaiterProfile &profile) { return profile.canAccessSettings; }))
         return;
     _write(enabled);
 }

@@ -16,12 +16,18 @@ QVariant TableCardsModel::data(const QModelIndex &index, int role) const
         return {};
     const Card &card = m_cards.at(index.row());
     switch (role) {
-    case TableIdRole: return card.tableId;
-    case NameRole: return card.name;
-    case DetailRole: return card.detail;
-    case FooterRole: return card.footer;
-    case StatusRole: return card.status;
-    default: return {};
+    case TableIdRole:
+        return card.tableId;
+    case NameRole:
+        return card.name;
+    case DetailRole:
+        return card.detail;
+    case FooterRole:
+        return card.footer;
+    case StatusRole:
+        return card.status;
+    default:
+        return {};
     }
 }
 
@@ -51,7 +57,8 @@ void TableCardsModel::setCards(QList<Card> cards)
     endResetModel();
 }
 
-TablesViewModel::TablesViewModel(QObject *parent) : ScreenViewModel(parent) {}
+TablesViewModel::TablesViewModel(QObject *parent) : ScreenViewModel(parent)
+{ }
 
 void TablesViewModel::setSearch(const QString &search)
 {

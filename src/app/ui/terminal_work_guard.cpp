@@ -31,8 +31,7 @@ QCoro::Task<bool> endsBefore(QCoro::Task<> work, QDeadlineTimer deadline)
     [](QCoro::Task<> inner, std::shared_ptr<Flight> shared) -> QCoro::Task<> {
         try {
             co_await std::move(inner);
-        } catch (const std::exception &) {
-        }
+        } catch (const std::exception &) { }
         shared->ended = true;
         if (shared->wake)
             shared->wake->wake();
@@ -47,8 +46,7 @@ QCoro::Task<bool> endsBefore(QCoro::Task<> work, QDeadlineTimer deadline)
 TerminalWorkGuard::TerminalWorkGuard(AppController &controller, SessionStore &session, PrintQueuePrinters printers,
                                      Limits limits)
     : m_controller(&controller), m_session(session), m_printers(std::move(printers)), m_limits(limits)
-{
-}
+{ }
 
 QCoro::Task<HeldWork> TerminalWorkGuard::finishWork()
 {

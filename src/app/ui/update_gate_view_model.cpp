@@ -6,7 +6,8 @@
 
 #include <QJsonObject>
 
-UpdateGateViewModel::UpdateGateViewModel(QObject *parent) : QObject(parent) {}
+UpdateGateViewModel::UpdateGateViewModel(QObject *parent) : QObject(parent)
+{ }
 
 UpdateGateViewModel::~UpdateGateViewModel()
 {

@@ -80,7 +80,7 @@ public:
     // The details dialog's filled button.
     Q_INVOKABLE void runDetailsAction();
 
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override { start(); }
 
 signals:

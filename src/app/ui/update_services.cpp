@@ -7,8 +7,7 @@
 
 UpdateServices::UpdateServices(UpdateEnvironment &environment, QObject *parent)
     : QObject(parent), m_environment(&environment)
-{
-}
+{ }
 
 UpdateEnvironment *UpdateServices::environment() const
 {

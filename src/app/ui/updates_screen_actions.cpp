@@ -15,8 +15,7 @@ QCoro::Task<QList<DownloadedArtifact>> listQuietly(UpdateService &service)
     try {
         const QList<DownloadedArtifact> artifacts = co_await service.downloadedArtifacts();
         listed = artifacts;
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) { }
     co_return listed;
 }
 
@@ -224,8 +223,7 @@ QCoro::Task<> UpdatesScreenViewModel::_installArtifact(DownloadedArtifact artifa
     try {
         const bool acceptable = co_await service->verify(artifact.path, artifact.release);
         verified = acceptable;
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) { }
     if (!self || !shown())
         co_return;
     if (verified) {

@@ -22,7 +22,8 @@ std::optional<UpdatePolicy> policyOf(const QVariantMap &settings)
 
 } // namespace
 
-UpdatesScreenViewModel::UpdatesScreenViewModel(QObject *parent) : QObject(parent) {}
+UpdatesScreenViewModel::UpdatesScreenViewModel(QObject *parent) : QObject(parent)
+{ }
 
 UpdatesScreenViewModel::~UpdatesScreenViewModel()
 {
@@ -142,7 +143,7 @@ QString UpdatesScreenViewModel::status() const
 QString UpdatesScreenViewModel::subtitle(const AppRelease &release) const
 {
     const QTimeZone zone = m_services && m_services->environment() ? m_services->environment()->clock().localZone()
-                                                                    : QTimeZone::systemTimeZone();
+                                                                   : QTimeZone::systemTimeZone();
     return UpdateTexts::subtitle(release, zone);
 }
 
@@ -152,7 +153,8 @@ QVariantMap UpdatesScreenViewModel::availableCard() const
         return {};
     const bool downloadingThis = m_busy && m_downloadingVersion == m_latest->version;
     return QVariantMap{
-        {QStringLiteral("title"), m_labels.updateAvailable() + QStringLiteral(" · ") + m_labels.embedded(m_latest->displayVersion())},
+        {QStringLiteral("title"),
+         m_labels.updateAvailable() + QStringLiteral(" · ") + m_labels.embedded(m_latest->displayVersion())},
         {QStringLiteral("notes"), m_latest->notes.value_or(QString()).trimmed()},
         {QStringLiteral("subtitle"), subtitle(*m_latest)},
         {QStringLiteral("progressVisible"), downloadingThis},
@@ -169,7 +171,8 @@ QVariantMap UpdatesScreenViewModel::pendingCard() const
     if (!artifact)
         return {};
     return QVariantMap{
-        {QStringLiteral("title"), m_labels.downloadedFile() + QStringLiteral(" · ") + m_labels.embedded(artifact->release.displayVersion())},
+        {QStringLiteral("title"),
+         m_labels.downloadedFile() + QStringLiteral(" · ") + m_labels.embedded(artifact->release.displayVersion())},
         {QStringLiteral("subtitle"), subtitle(artifact->release)},
         {QStringLiteral("buttonText"), m_labels.installNow()},
         {QStringLiteral("buttonEnabled"), !m_busy},
@@ -181,7 +184,8 @@ QVariantList UpdatesScreenViewModel::artifactCards() const
     QVariantList cards;
     for (const DownloadedArtifact &artifact : m_artifacts) {
         cards.append(QVariantMap{
-            {QStringLiteral("title"), m_labels.downloadedFile() + QLatin1Char(' ') + m_labels.embedded(artifact.release.displayVersion())},
+            {QStringLiteral("title"),
+             m_labels.downloadedFile() + QLatin1Char(' ') + m_labels.embedded(artifact.release.displayVersion())},
             {QStringLiteral("subtitle"), subtitle(artifact.release)},
             {QStringLiteral("deleteEnabled"), !m_busy},
             {QStringLiteral("installText"), m_labels.installAction()},
@@ -198,7 +202,8 @@ QVariantList UpdatesScreenViewModel::releaseCards() const
         // Installed is a matter of version text; build numbers are not compared.
         const bool installed = m_installed && release.version == m_installed->version;
         cards.append(QVariantMap{
-            {QStringLiteral("title"), m_labels.versionPrefix() + QLatin1Char(' ') + m_labels.embedded(release.displayVersion())},
+            {QStringLiteral("title"),
+             m_labels.versionPrefix() + QLatin1Char(' ') + m_labels.embedded(release.displayVersion())},
             {QStringLiteral("installed"), installed},
             {QStringLiteral("notes"), release.notes.value_or(QString()).trimmed()},
             {QStringLiteral("subtitle"), subtitle(release)},

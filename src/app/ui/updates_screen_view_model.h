@@ -110,7 +110,7 @@ public:
     QCoro::Task<> _installFile(QString file, AppRelease release);
     QCoro::Task<> _deleteArtifact(DownloadedArtifact artifact);
 
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override;
 
 signals:

@@ -4,8 +4,7 @@
 
 VersionLabelViewModel::VersionLabelViewModel(QObject *parent)
     : PageViewModel(parent), m_versionText(AppConfig::versionText())
-{
-}
+{ }
 
 void VersionLabelViewModel::setVersionText(const QString &versionText)
 {

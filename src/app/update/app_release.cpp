@@ -12,7 +12,8 @@ bool isHexDigest(const QString &digest)
     if (digest.size() != 64)
         return false;
     for (const QChar c : digest) {
-        const bool hex = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+        const bool hex =
+            (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
         if (!hex)
             return false;
     }
@@ -26,7 +27,7 @@ bool isDownloadUrl(const QString &url)
     const QUrl parsed(url, QUrl::StrictMode);
     const QString scheme = parsed.scheme().toLower();
     return parsed.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-           && !parsed.host().isEmpty();
+        && !parsed.host().isEmpty();
 }
 
 AppRelease AppRelease::fromJson(const QJsonObject &json)

@@ -78,7 +78,8 @@ struct Sha256::Impl
 
 #endif
 
-Sha256::Sha256() : d(std::make_unique<Impl>()) {}
+Sha256::Sha256() : d(std::make_unique<Impl>())
+{ }
 
 Sha256::~Sha256() = default;
 

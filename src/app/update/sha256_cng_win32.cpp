@@ -64,8 +64,9 @@ void CngSha256::update(const void *data, std::size_t length)
 std::array<unsigned char, 32> CngSha256::finish()
 {
     std::array<unsigned char, 32> digest{};
-    check(BCryptFinishHash(static_cast<BCRYPT_HASH_HANDLE>(m_hash), digest.data(), static_cast<ULONG>(digest.size()), 0),
-          "finish");
+    check(
+        BCryptFinishHash(static_cast<BCRYPT_HASH_HANDLE>(m_hash), digest.data(), static_cast<ULONG>(digest.size()), 0),
+        "finish");
     // A finished CNG hash object cannot take more data: start a fresh one.
     BCryptDestroyHash(static_cast<BCRYPT_HASH_HANDLE>(m_hash));
     m_hash = nullptr;

@@ -8,8 +8,7 @@
 UpdateEnvironment::UpdateEnvironment(ServiceFactory services, UpdateLauncher &launcher, const Clock &clock,
                                      QObject *parent)
     : QObject(parent), m_services(std::move(services)), m_launcher(launcher), m_clock(clock)
-{
-}
+{ }
 
 std::unique_ptr<UpdateService> UpdateEnvironment::createService() const
 {

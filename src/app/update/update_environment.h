@@ -24,8 +24,7 @@ public:
     using ServiceFactory = std::function<std::unique_ptr<UpdateService>()>;
     using TimerFactory = std::function<IntervalTimer *(QObject *parent)>;
 
-    UpdateEnvironment(ServiceFactory services, UpdateLauncher &launcher, const Clock &clock,
-                      QObject *parent = nullptr);
+    UpdateEnvironment(ServiceFactory services, UpdateLauncher &launcher, const Clock &clock, QObject *parent = nullptr);
 
     [[nodiscard]] std::unique_ptr<UpdateService> createService() const;
     [[nodiscard]] UpdateLauncher &launcher() const { return m_launcher; }

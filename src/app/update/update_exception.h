@@ -12,8 +12,7 @@ class UpdateException : public std::runtime_error
 public:
     explicit UpdateException(const QString &message, std::optional<int> statusCode = std::nullopt)
         : std::runtime_error(message.toStdString()), m_message(message), m_statusCode(statusCode)
-    {
-    }
+    { }
 
     [[nodiscard]] QString message() const { return m_message; }
     [[nodiscard]] std::optional<int> statusCode() const { return m_statusCode; }

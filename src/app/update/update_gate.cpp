@@ -24,13 +24,10 @@ bool sameBuild(const AppRelease &a, const AppRelease &b)
     return a.version == b.version && a.buildNumber == b.buildNumber;
 }
 
-
 } // namespace
 
-UpdateGate::UpdateGate(UpdateEnvironment &environment, QObject *parent)
-    : QObject(parent), m_environment(&environment)
-{
-}
+UpdateGate::UpdateGate(UpdateEnvironment &environment, QObject *parent) : QObject(parent), m_environment(&environment)
+{ }
 
 UpdateGate::~UpdateGate()
 {
@@ -128,8 +125,7 @@ QString UpdateGate::bannerMessage() const
         return m_labels.openingInstaller();
     if (m_state.file)
         return m_labels.versionPrefix() + QLatin1Char(' ') + m_labels.embedded(m_state.release->displayVersion())
-               + QStringLiteral(" — ")
-               + m_labels.installNow();
+            + QStringLiteral(" — ") + m_labels.installNow();
     if (m_state.release->urgent)
         return m_labels.urgentBody(m_state.remaining);
     return m_labels.updateAvailable();
@@ -260,7 +256,7 @@ void UpdateGate::hold(const AppRelease &release, std::optional<QString> file)
 void UpdateGate::_tick()
 {
     const bool counting = shown() && m_state.release && !m_state.file && !m_state.downloading && !m_state.installing
-                          && !m_state.error && m_state.release->urgent;
+        && !m_state.error && m_state.release->urgent;
     if (!counting) {
         stopCountdown();
         emit changed();

@@ -41,7 +41,7 @@ public:
         bool finishingWork = false;
         bool checking = false;
         std::optional<UpdateMessage> error; // a download failure or an installation that came back
-        qint64 remaining = 0; // seconds left in the urgent countdown
+        qint64 remaining = 0;               // seconds left in the urgent countdown
     };
 
     static constexpr std::chrono::seconds kCheckPeriod{900};

@@ -14,7 +14,7 @@ enum class UpdateInstallOutcome { started, unsupported };
 class UpdateInstaller
 {
 public:
-    explicit UpdateInstaller(ProcessRunner &runner) : m_runner(runner) {}
+    explicit UpdateInstaller(ProcessRunner &runner) : m_runner(runner) { }
 
     // Callers have checked the file's digest; see UpdateLauncher.
     UpdateInstallOutcome install(const QString &file);

@@ -247,8 +247,10 @@ QString UpdateLabels::urgentBody(qint64 seconds) const
     if (m_language == QLatin1String("en"))
         return QStringLiteral("Urgent update in ") + n + QStringLiteral(" s. You can finish the current operation.");
     if (m_language == QLatin1String("es"))
-        return QStringLiteral(u"Actualización urgente en ") + n + QStringLiteral(u" s. Puede terminar la operación en curso.");
-    return QStringLiteral(u"Mise à jour urgente dans ") + n + QStringLiteral(u" s. Vous pouvez terminer l’opération en cours.");
+        return QStringLiteral(u"Actualización urgente en ") + n
+            + QStringLiteral(u" s. Puede terminar la operación en curso.");
+    return QStringLiteral(u"Mise à jour urgente dans ") + n
+        + QStringLiteral(u" s. Vous pouvez terminer l’opération en cours.");
 }
 
 QString UpdateLabels::embedded(const QString &version) const
@@ -261,13 +263,13 @@ QString UpdateLabels::pendingOrders(int count) const
     const QString n = QString::number(count);
     if (m_language == QLatin1String("ar"))
         return QStringLiteral(u"تعذر التثبيت: طلبات لم تُرسل بعد إلى الخادم (") + n
-               + QStringLiteral(u"). أعد الاتصال بالخادم ثم أعد المحاولة.");
+            + QStringLiteral(u"). أعد الاتصال بالخادم ثم أعد المحاولة.");
     if (m_language == QLatin1String("en"))
         return QStringLiteral("Cannot install: orders not sent to the server yet (") + n
-               + QStringLiteral("). Restore the connection, then retry.");
+            + QStringLiteral("). Restore the connection, then retry.");
     if (m_language == QLatin1String("es"))
         return QStringLiteral(u"No se puede instalar: pedidos aún no enviados al servidor (") + n
-               + QStringLiteral(u"). Restablezca la conexión y vuelva a intentarlo.");
+            + QStringLiteral(u"). Restablezca la conexión y vuelva a intentarlo.");
     return QStringLiteral(u"Installation impossible : commandes pas encore envoyées au serveur (") + n
-           + QStringLiteral(u"). Rétablissez la connexion, puis réessayez.");
+        + QStringLiteral(u"). Rétablissez la connexion, puis réessayez.");
 }

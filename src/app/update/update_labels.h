@@ -22,8 +22,11 @@ public:
     // Every stored key with its text, and the texts built from the language, for QML.
     [[nodiscard]] QVariantMap toVariantMap() const;
 
-#define TAVELO_UPDATE_LABEL(key) \
-    [[nodiscard]] QString key() const { return t(QStringLiteral(#key)); }
+#define TAVELO_UPDATE_LABEL(key)                                                                                       \
+    [[nodiscard]] QString key() const                                                                                  \
+    {                                                                                                                  \
+        return t(QStringLiteral(#key));                                                                                \
+    }
     TAVELO_UPDATE_LABEL(title)
     TAVELO_UPDATE_LABEL(installedVersion)
     TAVELO_UPDATE_LABEL(latestVersion)
@@ -41,7 +44,10 @@ public:
     TAVELO_UPDATE_LABEL(downloadedFiles)
     TAVELO_UPDATE_LABEL(noDownloadedFile)
     // "delete" is a keyword of C++.
-    [[nodiscard]] QString deleteLabel() const { return t(QStringLiteral("delete")); }
+    [[nodiscard]] QString deleteLabel() const
+    {
+        return t(QStringLiteral("delete"));
+    }
     TAVELO_UPDATE_LABEL(deleteConfirmTitle)
     TAVELO_UPDATE_LABEL(deleteConfirmBody)
     TAVELO_UPDATE_LABEL(versionHistory)
@@ -71,7 +77,8 @@ public:
     [[nodiscard]] QString pendingOrders(int count) const;
 
 private:
-    explicit UpdateLabels(QString language) : m_language(std::move(language)) {}
+    explicit UpdateLabels(QString language) : m_language(std::move(language))
+    { }
 
     QString m_language;
 };

@@ -18,12 +18,12 @@ class UpdateWorkGuard;
 struct LaunchResult
 {
     enum class Kind {
-        started,       // the installer runs and the program is ending
-        unsupported,   // the installer could not be started
-        unverifiable,  // the release has no published digest: its file is never started
-        corrupt,       // the file no longer has the published digest (it was deleted)
-        unsentOrders,  // orders taken here could not be sent yet
-        printing,      // a print still runs
+        started,      // the installer runs and the program is ending
+        unsupported,  // the installer could not be started
+        unverifiable, // the release has no published digest: its file is never started
+        corrupt,      // the file no longer has the published digest (it was deleted)
+        unsentOrders, // orders taken here could not be sent yet
+        printing,     // a print still runs
     };
 
     Kind kind = Kind::unsupported;
@@ -43,7 +43,7 @@ struct LaunchResult
 class UpdateLauncher
 {
 public:
-    UpdateLauncher(UpdateWorkGuard &guard, ProcessRunner &runner) : m_guard(guard), m_runner(runner) {}
+    UpdateLauncher(UpdateWorkGuard &guard, ProcessRunner &runner) : m_guard(guard), m_runner(runner) { }
 
     // `onWorkFinished` is called once the work is done and the file is about to be checked
     // and started (the banner then says that the installer opens).

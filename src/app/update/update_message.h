@@ -11,11 +11,14 @@
 // failure's own text, a label, or an installation that came back.
 struct UpdateMessage
 {
-    QString text;                       // a failure's own text, or a label key
+    QString text; // a failure's own text, or a label key
     bool isLabel = false;
     std::optional<LaunchResult> launch;
 
-    [[nodiscard]] static UpdateMessage plain(QString text) { return UpdateMessage{std::move(text), false, std::nullopt}; }
+    [[nodiscard]] static UpdateMessage plain(QString text)
+    {
+        return UpdateMessage{std::move(text), false, std::nullopt};
+    }
     [[nodiscard]] static UpdateMessage label(QString key) { return UpdateMessage{std::move(key), true, std::nullopt}; }
     [[nodiscard]] static UpdateMessage of(LaunchResult result) { return UpdateMessage{QString(), false, result}; }
 

@@ -35,7 +35,7 @@ constexpr qint64 kReadChunk = qint64(1) << 20;
 // Deletes the reply later (QCoro resumes inside its finished() signal) unless it is gone.
 struct ReplyHolder
 {
-    explicit ReplyHolder(QNetworkReply *reply) : reply(reply) {}
+    explicit ReplyHolder(QNetworkReply *reply) : reply(reply) { }
     ~ReplyHolder()
     {
         if (reply)
@@ -60,9 +60,9 @@ QString safeName(const QString &text)
     QString safe;
     safe.reserve(text.size());
     for (const QChar c : text) {
-        const bool kept = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-                          || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.')
-                          || c == QLatin1Char('_') || c == QLatin1Char('-');
+        const bool kept = (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            || c == QLatin1Char('.') || c == QLatin1Char('_') || c == QLatin1Char('-');
         safe.append(kept ? c : QLatin1Char('_'));
     }
     return safe;
@@ -105,7 +105,7 @@ UpdateService::~UpdateService() = default;
 QString UpdateService::feedUrl(const QString &endpoint) const
 {
     return m_setup.baseUrl + QStringLiteral("/api/v1/apps/") + m_setup.config.applicationId + QLatin1Char('/')
-           + QLatin1String(UpdateAppConfig::kPlatform) + QLatin1Char('/') + endpoint;
+        + QLatin1String(UpdateAppConfig::kPlatform) + QLatin1Char('/') + endpoint;
 }
 
 // ---- Feed ----
@@ -128,7 +128,8 @@ QCoro::Task<std::optional<QJsonDocument>> UpdateService::fetchFeed(QString endpo
     if (status.isValid() && status.toInt() == 404)
         co_return std::nullopt;
     if (!status.isValid() || reply->error() != QNetworkReply::NoError || status.toInt() < 200 || status.toInt() > 299)
-        throw UpdateException(reply->errorString(), status.isValid() ? std::optional<int>(status.toInt()) : std::nullopt);
+        throw UpdateException(reply->errorString(),
+                              status.isValid() ? std::optional<int>(status.toInt()) : std::nullopt);
     co_return QJsonDocument::fromJson(reply->readAll());
 }
 
@@ -187,7 +188,7 @@ bool UpdateService::isNewer(const AppRelease &release, const InstalledVersion &i
 QString UpdateService::artifactFile(const AppRelease &release) const
 {
     return m_setup.downloadDir + QLatin1Char('/') + m_setup.config.artifactPrefix + QLatin1Char('-')
-           + safeName(release.displayVersion()) + extensionOf(release.url);
+        + safeName(release.displayVersion()) + extensionOf(release.url);
 }
 
 bool UpdateService::insideDownloadDir(const QString &path) const
@@ -362,7 +363,8 @@ QCoro::Task<QString> UpdateService::_downloadToPart(AppRelease release, QString 
             chunk = reply->read(kReadChunk);
             if (!accepted || writeFailure)
                 continue; // an error page or a failed disk: read and dropped
-            if (!file.isOpen() && !file.open(resuming ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate)) {
+            if (!file.isOpen()
+                && !file.open(resuming ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate)) {
                 writeFailure = file.errorString();
                 continue;
             }

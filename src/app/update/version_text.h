@@ -15,7 +15,7 @@ constexpr qsizetype kMaxLength = 64;
 
 struct Split
 {
-    QString version;            // the part before the first "+"
+    QString version;              // the part before the first "+"
     std::optional<QString> build; // the part after the first "+", when there is one
 };
 

@@ -23,16 +23,18 @@ private slots:
         QTest::addColumn<QString>("code");
 
         QTest::newRow("no answer") << -1 << QByteArray() << kUnreachable << kAbsent;
-        QTest::newRow("message trimmed, code kept") << 422 << QByteArray(R"({"message":" Plat épuisé\n","code":"sold_out"})")
-                                                    << QStringLiteral("Plat épuisé") << QStringLiteral("sold_out");
+        QTest::newRow("message trimmed, code kept")
+            << 422 << QByteArray(R"({"message":" Plat épuisé\n","code":"sold_out"})") << QStringLiteral("Plat épuisé")
+            << QStringLiteral("sold_out");
         QTest::newRow("blank message, code kept") << 409 << QByteArray(R"({"message":" \t","code":"duplicate"})")
                                                   << kUnreachable << QStringLiteral("duplicate");
         QTest::newRow("no message") << 401 << QByteArray(R"({"code":"session_closed"})") << kUnreachable
                                     << QStringLiteral("session_closed");
         QTest::newRow("message not a text") << 400 << QByteArray(R"({"message":42})") << kUnreachable << kAbsent;
-        QTest::newRow("code not a text") << 400 << QByteArray(R"({"message":"Refusé","code":7})") << QStringLiteral("Refusé")
-                                         << kAbsent;
-        QTest::newRow("HTML page") << 502 << QByteArray("<html><body>Bad Gateway</body></html>") << kUnreachable << kAbsent;
+        QTest::newRow("code not a text") << 400 << QByteArray(R"({"message":"Refusé","code":7})")
+                                         << QStringLiteral("Refusé") << kAbsent;
+        QTest::newRow("HTML page") << 502 << QByteArray("<html><body>Bad Gateway</body></html>") << kUnreachable
+                                   << kAbsent;
         QTest::newRow("JSON list") << 400 << QByteArray(R"([{"message":"hidden"}])") << kUnreachable << kAbsent;
     }
     void from()

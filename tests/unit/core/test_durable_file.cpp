@@ -33,14 +33,13 @@ void writePlain(const QString &path, const QByteArray &bytes)
 
 QStringList entriesOf(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 class Umask
 {
 public:
-    explicit Umask(mode_t mask) : m_saved(::umask(mask)) {}
+    explicit Umask(mode_t mask) : m_saved(::umask(mask)) { }
     ~Umask() { ::umask(m_saved); }
 
 private:
@@ -116,8 +115,7 @@ private slots:
             std::unique_ptr<FileSizeLimit> limit;
             if (fault == QLatin1String("size limit"))
                 limit = std::make_unique<FileSizeLimit>(1024);
-            QVERIFY_THROWS_EXCEPTION(DurableFileException,
-                                     writeFileDurably(path, QByteArray(64 * 1024, 'n')));
+            QVERIFY_THROWS_EXCEPTION(DurableFileException, writeFileDurably(path, QByteArray(64 * 1024, 'n')));
         }
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 

@@ -157,8 +157,8 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("{}");
         file.close();
-        QVERIFY(QFile::setPermissions(f.path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
-                                                  | QFile::ReadOther));
+        QVERIFY(
+            QFile::setPermissions(f.path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
 
         runSync(f.store.write(QStringLiteral("token"), QStringLiteral("abc")));
         QCOMPARE(fileMode(f.path), 0600);

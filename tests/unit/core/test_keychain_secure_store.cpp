@@ -95,10 +95,7 @@ private slots:
         QCOMPARE(runSync(m_store.read(key)), std::optional<QString>(QStringLiteral("second")));
     }
 
-    void missingEntryReadsAsNothing()
-    {
-        QCOMPARE(runSync(m_store.read(freshKey())), std::nullopt);
-    }
+    void missingEntryReadsAsNothing() { QCOMPARE(runSync(m_store.read(freshKey())), std::nullopt); }
 
     void removeDeletesAndToleratesMissing()
     {
@@ -121,7 +118,7 @@ private slots:
     {
         const QString key = freshKey();
         const QString fallbackFile = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
-                                     + QStringLiteral("/secure_store.json");
+            + QStringLiteral("/secure_store.json");
         StderrCapture capture;
         const std::unique_ptr<SecureStore> store = createPlatformSecureStore();
         runSync(store->write(key, QStringLiteral("via platform")));

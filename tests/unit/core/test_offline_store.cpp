@@ -33,7 +33,8 @@ QJsonObject entry(const char *json)
 // The inode of a file: an atomic replace gives a new one, so an unchanged inode means "not rewritten".
 ino_t inodeOf(const QString &path)
 {
-    struct stat info{};
+    struct stat info
+    { };
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return 0;
     return info.st_ino;
@@ -45,7 +46,8 @@ QCoro::Task<> discardResult(QCoro::Task<bool> task)
 }
 
 // A cached document with a menu, and the menu as records.
-const QByteArray kBootstrapWithMenu = R"({"waiter": {"id": 4}, "tables": [{"id": 1}], "menus": [{"id": 5, "name": "Carte",
+const QByteArray kBootstrapWithMenu =
+    R"({"waiter": {"id": 4}, "tables": [{"id": 1}], "menus": [{"id": 5, "name": "Carte",
     "categories": [{"id": 10, "name": "Boissons", "items": [{"id": 100, "name": "Thé", "names": {"ar": "شاي"}}]}]}]})";
 
 QList<WaiterMenu> menusOf(const QByteArray &json)
@@ -75,8 +77,7 @@ BootstrapCopy::Source sourceOf(const QString &path)
 
 QStringList folderEntries(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 } // namespace
@@ -125,7 +126,8 @@ private slots:
     void filesLiveInTheOfflineFolder()
     {
         QCOMPARE(folder(), m_documents->filePath("Documents/waiter_offline"));
-        QCOMPARE(path(OfflineStore::kPendingFile), m_documents->filePath("Documents/waiter_offline/pending_orders.json"));
+        QCOMPARE(path(OfflineStore::kPendingFile),
+                 m_documents->filePath("Documents/waiter_offline/pending_orders.json"));
     }
 
     void readRule_data()
@@ -163,10 +165,10 @@ private slots:
     // every other case it reads the JSON file, and makes the copy when it can.
     void startReadsTheCopyOfThisFileOnly_data()
     {
-        QTest::addColumn<QString>("copy"); // what is in place of the copy before the start
-        QTest::addColumn<QByteArray>("json"); // the JSON file; empty: none
+        QTest::addColumn<QString>("copy");     // what is in place of the copy before the start
+        QTest::addColumn<QByteArray>("json");  // the JSON file; empty: none
         QTest::addColumn<QString>("expected"); // "json", "copy", "whole document", "nothing"
-        QTest::addColumn<bool>("copyAfter"); // a copy of the JSON file is in place after it is saved
+        QTest::addColumn<bool>("copyAfter");   // a copy of the JSON file is in place after it is saved
 
         const QByteArray json = kBootstrapWithMenu;
         QTest::newRow("no copy") << "none" << json << "json" << true;
@@ -375,10 +377,12 @@ private slots:
         QTest::addColumn<Entries>("expected");
         QTest::newRow("adds server_id, keeps the rest")
             << "a" << entry(R"({"server_id": 42})")
-            << jsonObjects(R"([{"client_uuid": "a", "note": "x", "server_id": 42}, {"client_uuid": "b"}, {"client_uuid": "a"}])");
+            << jsonObjects(
+                   R"([{"client_uuid": "a", "note": "x", "server_id": 42}, {"client_uuid": "b"}, {"client_uuid": "a"}])");
         QTest::newRow("overwrites and adds")
             << "b" << entry(R"({"client_uuid": "b", "error": "Refusée.", "note": null})")
-            << jsonObjects(R"([{"client_uuid": "a", "note": "x"}, {"client_uuid": "b", "error": "Refusée.", "note": null}, {"client_uuid": "a"}])");
+            << jsonObjects(
+                   R"([{"client_uuid": "a", "note": "x"}, {"client_uuid": "b", "error": "Refusée.", "note": null}, {"client_uuid": "a"}])");
     }
     void updateSetsKeysOnTheFirstMatch()
     {
@@ -407,9 +411,12 @@ private slots:
         QTest::addColumn<Entries>("expected");
         QTest::newRow("every match") << "a" << jsonObjects(R"([{"client_uuid": "b"}, {"n": 1}, {"client_uuid": 5}])");
         // An entry without a text uuid matches the empty text.
-        QTest::newRow("the empty uuid") << "" << jsonObjects(R"([{"client_uuid": "a", "n": 1}, {"client_uuid": "b"}, {"client_uuid": "a"}])");
+        QTest::newRow("the empty uuid")
+            << "" << jsonObjects(R"([{"client_uuid": "a", "n": 1}, {"client_uuid": "b"}, {"client_uuid": "a"}])");
         QTest::newRow("no match still rewrites without the non-objects")
-            << "c" << jsonObjects(R"([{"client_uuid": "a", "n": 1}, {"client_uuid": "b"}, {"n": 1}, {"client_uuid": "a"}, {"client_uuid": 5}])");
+            << "c"
+            << jsonObjects(
+                   R"([{"client_uuid": "a", "n": 1}, {"client_uuid": "b"}, {"n": 1}, {"client_uuid": "a"}, {"client_uuid": 5}])");
     }
     void removeTakesEveryEntryOfTheUuid()
     {
@@ -490,8 +497,8 @@ private slots:
                 failure = runSyncExpecting<DurableFileException>(
                     m_store->updatePendingOrder("kept", QJsonObject{{"note", bigNote}}));
             else
-                failure = runSyncExpecting<DurableFileException>(
-                    m_store->saveBootstrap(QJsonObject{{"note", bigNote}}));
+                failure =
+                    runSyncExpecting<DurableFileException>(m_store->saveBootstrap(QJsonObject{{"note", bigNote}}));
         }
         QVERIFY(failure.has_value());
         QCOMPARE(fileContent(OfflineStore::kPendingFile), queueBefore);
@@ -522,7 +529,8 @@ private slots:
                                        "waiter_id": 5, "client_uuid": "a", "aa": true})");
         queued.insert("items", QJsonArray{entry(R"({"options": [2], "x": 0, "quantity": 3, "item_id": 100})"), 7});
         runSync(m_store->enqueueOrder(queued));
-        runSync(m_store->updatePendingOrder("a", entry(R"({"error": "Refusée.", "payment_method": "cash", "server_id": 9})")));
+        runSync(m_store->updatePendingOrder(
+            "a", entry(R"({"error": "Refusée.", "payment_method": "cash", "server_id": 9})")));
         QCOMPARE(fileContent(OfflineStore::kPendingFile),
                  QByteArray(R"({"orders":[{"client_uuid":"a","waiter_id":5,"local_id":-17,"reference":"SAB12-7",)"
                             R"("table_id":4,"service_mode":null,"note":"Sans sel",)"
@@ -533,7 +541,8 @@ private slots:
 
         WaiterOrder order = WaiterOrder::fromJson(entry(R"({"id": 9, "reference": "A-9", "table": {"name": "T1"},
                                                            "waiter": {"id": 5, "name": "Ali"}})"));
-        order.items.append(OrderLine{.menuItemId = 100, .name = "Thé", .quantity = 2, .unitPrice = 4.5, .lineTotal = 9, .options = {"Menthe"}});
+        order.items.append(OrderLine{
+            .menuItemId = 100, .name = "Thé", .quantity = 2, .unitPrice = 4.5, .lineTotal = 9, .options = {"Menthe"}});
         runSync(m_store->cacheOrders({order.toOrderedJson()}));
         QCOMPARE(fileContent(OfflineStore::kOrdersFile), "{\"orders\":[" + order.toJsonBytes() + "]}");
         QCOMPARE(WaiterOrder::fromJson(runSync(m_store->cachedOrders()).first()), order);
@@ -603,7 +612,8 @@ private slots:
         runSync(m_store->enqueueOrder(entry(R"({"client_uuid": "a"})")));
         QVERIFY(runSync(m_store->updatePendingOrder("a", entry(R"({"payment_method": "cash"})"))));
         QVERIFY(!runSync(m_store->updatePendingOrder("b", entry(R"({"payment_method": "cash"})"))));
-        QCOMPARE(runSync(m_store->pendingOrder("a")), std::optional(entry(R"({"client_uuid": "a", "payment_method": "cash"})")));
+        QCOMPARE(runSync(m_store->pendingOrder("a")),
+                 std::optional(entry(R"({"client_uuid": "a", "payment_method": "cash"})")));
         QCOMPARE(runSync(m_store->pendingOrder("b")), std::nullopt);
     }
 
@@ -611,7 +621,7 @@ private slots:
     // durable change or a commit, and is lost (the entry stays) when neither comes.
     void deferredChanges_data()
     {
-        QTest::addColumn<QString>("then"); // what follows the deferred changes
+        QTest::addColumn<QString>("then");       // what follows the deferred changes
         QTest::addColumn<QStringList>("onDisk"); // client uuids in the file afterwards
         QTest::newRow("nothing: the file keeps the old queue") << "" << QStringList{"a", "b", "c"};
         QTest::newRow("a commit writes them") << "commit" << QStringList{"b", "c"};
@@ -627,7 +637,8 @@ private slots:
         const QByteArray before = fileContent(OfflineStore::kPendingFile);
         OfflineStore::EntryTest keepNone = [](const QJsonObject &) { return false; };
         runSync(m_store->removePendingOrderUnless("a", keepNone, OfflineStore::Durability::Deferred));
-        QVERIFY(runSync(m_store->updatePendingOrder("b", entry(R"({"server_id": 7})"), OfflineStore::Durability::Deferred)));
+        QVERIFY(runSync(
+            m_store->updatePendingOrder("b", entry(R"({"server_id": 7})"), OfflineStore::Durability::Deferred)));
         // Seen at once, not written yet.
         QCOMPARE(pending(), jsonObjects(R"([{"client_uuid": "b", "server_id": 7}, {"client_uuid": "c"}])"));
         QCOMPARE(fileContent(OfflineStore::kPendingFile), before);
@@ -683,7 +694,8 @@ private slots:
         Entries expected;
         for (int i = 0; i < kOrders; ++i) {
             if (i % 4 != 0)
-                expected.append(QJsonObject{{"client_uuid", QString::number(i)}, {"local_id", -i}, {"server_id", 1000 + i}});
+                expected.append(
+                    QJsonObject{{"client_uuid", QString::number(i)}, {"local_id", -i}, {"server_id", 1000 + i}});
         }
         QCOMPARE(pending(), expected);
     }

@@ -20,7 +20,7 @@ namespace {
 class FakeKeychain : public MemorySecureStore
 {
 public:
-    explicit FakeKeychain(std::optional<QString> failure) : m_failure(std::move(failure)) {}
+    explicit FakeKeychain(std::optional<QString> failure) : m_failure(std::move(failure)) { }
 
     QCoro::Task<std::optional<QString>> read(QString key) override
     {
@@ -103,8 +103,8 @@ private slots:
         QStringList seen;
         std::vector<QCoro::Task<>> tasks;
         for (int i = 0; i < 3; ++i)
-            tasks.push_back(writeThenRead(f.store.get(), QStringLiteral("k%1").arg(i),
-                                          QStringLiteral("v%1").arg(i), &seen));
+            tasks.push_back(
+                writeThenRead(f.store.get(), QStringLiteral("k%1").arg(i), QStringLiteral("v%1").arg(i), &seen));
         runSync(awaitAll(std::move(tasks)));
         runSync(f.store->remove(QStringLiteral("k0")));
 

@@ -98,9 +98,12 @@ private slots:
         QFETCH(int, setter);
         auto set = [&](std::optional<QString> value) {
             switch (setter) {
-            case 0: return m_session->setClientName(value);
-            case 1: return m_session->setWaiterName(value);
-            default: return m_session->setTerminalUuid(value);
+            case 0:
+                return m_session->setClientName(value);
+            case 1:
+                return m_session->setWaiterName(value);
+            default:
+                return m_session->setTerminalUuid(value);
             }
         };
         runSync(set(QStringLiteral("Le Zinc")));
@@ -114,14 +117,13 @@ private slots:
 
     void clearStaffAndClearAll()
     {
-        const Entries all{{"waiter_terminal_token", "t"}, {"waiter_terminal_uuid", "u"}, {"waiter_api_token", "a"},
-                          {"waiter_staff_name", "s"}, {"waiter_client_name", "c"}, {"waiter_locale", "ar"},
-                          {"waiter_show_product_images", "0"}, {"ticket_number_mode", "local"},
-                          {"local_ticket_sequence", "12"}, {"server_printers_json", "[]"},
-                          {"server_printer_host", "h"}, {"server_printer_port", "9100"},
-                          {"server_printer_width", "576"}, {"receipt_print_mode", "agent"},
-                          {"label_printer_host", "10.0.0.9"}, {"waiter_print_queue", "[]"},
-                          {"waiter_print_queue_paused", "1"}};
+        const Entries all{
+            {"waiter_terminal_token", "t"},      {"waiter_terminal_uuid", "u"},     {"waiter_api_token", "a"},
+            {"waiter_staff_name", "s"},          {"waiter_client_name", "c"},       {"waiter_locale", "ar"},
+            {"waiter_show_product_images", "0"}, {"ticket_number_mode", "local"},   {"local_ticket_sequence", "12"},
+            {"server_printers_json", "[]"},      {"server_printer_host", "h"},      {"server_printer_port", "9100"},
+            {"server_printer_width", "576"},     {"receipt_print_mode", "agent"},   {"label_printer_host", "10.0.0.9"},
+            {"waiter_print_queue", "[]"},        {"waiter_print_queue_paused", "1"}};
         seed(all);
         runSync(m_session->clearStaff());
         QVERIFY(!m_secure->value("waiter_api_token"));
@@ -131,9 +133,9 @@ private slots:
 
         seed(all);
         runSync(m_session->clearAll());
-        const QStringList removed{"waiter_terminal_token", "waiter_api_token", "waiter_staff_name", "waiter_client_name",
-                                  "server_printer_host", "server_printer_port", "server_printer_width",
-                                  "waiter_terminal_uuid", "local_ticket_sequence"};
+        const QStringList removed{"waiter_terminal_token", "waiter_api_token",     "waiter_staff_name",
+                                  "waiter_client_name",    "server_printer_host",  "server_printer_port",
+                                  "server_printer_width",  "waiter_terminal_uuid", "local_ticket_sequence"};
         for (const auto &[key, value] : all)
             QCOMPARE(m_secure->value(key).has_value(), !removed.contains(key));
     }
@@ -161,9 +163,12 @@ private slots:
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("local") << "local" << "local";
-        QTest::newRow("server") << "server" << "server";
-        QTest::newRow("other") << "LOCAL" << "server";
+        QTest::newRow("local") << "local"
+                               << "local";
+        QTest::newRow("server") << "server"
+                                << "server";
+        QTest::newRow("other") << "LOCAL"
+                               << "server";
     }
     void ticketNumberModeNormalised()
     {
@@ -178,21 +183,29 @@ private slots:
         QTest::addColumn<Entries>("stored");
         QTest::addColumn<QString>("reference");
         QTest::addColumn<QString>("counter");
-        QTest::newRow("uuid prefix upper-cased") << Entries{{"local_ticket_sequence", "41"}, {"waiter_terminal_uuid", "ab12"}}
-                                                 << "SAB12-42" << "42";
-        QTest::newRow("dashes removed first") << Entries{{"local_ticket_sequence", "41"}, {"waiter_terminal_uuid", "ab-1"}}
-                                              << "SWAIT-42" << "42";
-        QTest::newRow("long uuid") << Entries{{"waiter_terminal_uuid", "9f3c-77aa-0000"}} << "S9F3C-1" << "1";
-        QTest::newRow("no uuid, no counter") << Entries{} << "SWAIT-1" << "1";
-        QTest::newRow("unparsable counter restarts") << Entries{{"local_ticket_sequence", "x"}} << "SWAIT-1" << "1";
+        QTest::newRow("uuid prefix upper-cased")
+            << Entries{{"local_ticket_sequence", "41"}, {"waiter_terminal_uuid", "ab12"}} << "SAB12-42"
+            << "42";
+        QTest::newRow("dashes removed first")
+            << Entries{{"local_ticket_sequence", "41"}, {"waiter_terminal_uuid", "ab-1"}} << "SWAIT-42"
+            << "42";
+        QTest::newRow("long uuid") << Entries{{"waiter_terminal_uuid", "9f3c-77aa-0000"}} << "S9F3C-1"
+                                   << "1";
+        QTest::newRow("no uuid, no counter") << Entries{} << "SWAIT-1"
+                                             << "1";
+        QTest::newRow("unparsable counter restarts") << Entries{{"local_ticket_sequence", "x"}} << "SWAIT-1"
+                                                     << "1";
         // Out of a counter's range: the numbering wraps to 1 instead of overflowing.
-        QTest::newRow("largest integer wraps") << Entries{{"local_ticket_sequence", "9223372036854775807"}}
-                                               << "SWAIT-1" << "1";
-        QTest::newRow("one below the largest") << Entries{{"local_ticket_sequence", "9223372036854775806"}}
-                                               << "SWAIT-9223372036854775807" << "9223372036854775807";
-        QTest::newRow("beyond 64 bits restarts") << Entries{{"local_ticket_sequence", "9223372036854775808"}}
-                                                 << "SWAIT-1" << "1";
-        QTest::newRow("negative restarts") << Entries{{"local_ticket_sequence", "-5"}} << "SWAIT-1" << "1";
+        QTest::newRow("largest integer wraps") << Entries{{"local_ticket_sequence", "9223372036854775807"}} << "SWAIT-1"
+                                               << "1";
+        QTest::newRow("one below the largest")
+            << Entries{{"local_ticket_sequence", "9223372036854775806"}} << "SWAIT-9223372036854775807"
+            << "9223372036854775807";
+        QTest::newRow("beyond 64 bits restarts")
+            << Entries{{"local_ticket_sequence", "9223372036854775808"}} << "SWAIT-1"
+            << "1";
+        QTest::newRow("negative restarts") << Entries{{"local_ticket_sequence", "-5"}} << "SWAIT-1"
+                                           << "1";
     }
     void nextLocalReference()
     {
@@ -255,14 +268,20 @@ private slots:
         QTest::addColumn<QString>("storedPort");
         QTest::addColumn<QString>("storedWidth");
         QTest::newRow("trimmed, below limits")
-            << std::optional<QString>(" 10.0.0.5 ") << std::optional<int>(0) << std::optional<int>(58) << "10.0.0.5" << ""
+            << std::optional<QString>(" 10.0.0.5 ") << std::optional<int>(0) << std::optional<int>(58) << "10.0.0.5"
+            << ""
             << "";
         QTest::newRow("valid") << std::optional<QString>("printer.local") << std::optional<int>(9101)
-                               << std::optional<int>(576) << "printer.local" << "9101" << "576";
+                               << std::optional<int>(576) << "printer.local"
+                               << "9101"
+                               << "576";
         QTest::newRow("absent") << std::optional<QString>() << std::optional<int>() << std::optional<int>() << ""
-                                << "" << "";
+                                << ""
+                                << "";
         QTest::newRow("limits included") << std::optional<QString>("h") << std::optional<int>(1)
-                                         << std::optional<int>(96) << "h" << "1" << "96";
+                                         << std::optional<int>(96) << "h"
+                                         << "1"
+                                         << "96";
     }
     void serverPrinterDefaults()
     {
@@ -288,8 +307,10 @@ private slots:
         QTest::addColumn<QString>("stored");
         for (const char *mode : {"auto", "local", "direct", "agent"})
             QTest::newRow(mode) << mode << mode;
-        QTest::newRow("network is not a mode") << "network" << "local";
-        QTest::newRow("empty") << "" << "local";
+        QTest::newRow("network is not a mode") << "network"
+                                               << "local";
+        QTest::newRow("empty") << ""
+                               << "local";
     }
     void printModes()
     {
@@ -309,36 +330,41 @@ private slots:
         QTest::addColumn<Entries>("stored");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QVariant>("expected");
-        QTest::newRow("mode direct reads local") << Entries{{"label_print_mode", "direct"}} << "mode" << QVariant("local");
+        QTest::newRow("mode direct reads local")
+            << Entries{{"label_print_mode", "direct"}} << "mode" << QVariant("local");
         QTest::newRow("mode agent") << Entries{{"label_print_mode", "agent"}} << "mode" << QVariant("agent");
         QTest::newRow("host as stored") << Entries{{"label_printer_host", " 10.1.1.1"}, {"server_printer_host", "s"}}
                                         << "host" << QVariant(" 10.1.1.1");
-        QTest::newRow("blank host falls back to server") << Entries{{"label_printer_host", "  "}, {"server_printer_host", "s"}}
-                                                         << "host" << QVariant("s");
+        QTest::newRow("blank host falls back to server")
+            << Entries{{"label_printer_host", "  "}, {"server_printer_host", "s"}} << "host" << QVariant("s");
         QTest::newRow("port from server") << Entries{{"server_printer_port", "9101"}} << "port" << QVariant(9101);
         QTest::newRow("port default") << Entries{} << "port" << QVariant(9100);
         QTest::newRow("label port wins") << Entries{{"label_printer_port", "9200"}, {"server_printer_port", "9101"}}
                                          << "port" << QVariant(9200);
         QTest::newRow("label port zero") << Entries{{"label_printer_port", "0"}, {"server_printer_port", "9101"}}
                                          << "port" << QVariant(9100);
-        QTest::newRow("unparsable label port") << Entries{{"label_printer_port", "abc"}, {"server_printer_port", "9101"}}
-                                               << "port" << QVariant(9101);
+        QTest::newRow("unparsable label port")
+            << Entries{{"label_printer_port", "abc"}, {"server_printer_port", "9101"}} << "port" << QVariant(9101);
         QTest::newRow("width below 96") << Entries{{"label_printer_width", "80"}} << "width" << QVariant(384);
         QTest::newRow("width from server") << Entries{{"server_printer_width", "576"}} << "width" << QVariant(576);
         QTest::newRow("language ar") << Entries{{"label_printer_language", "ar"}} << "language" << QVariant("ar");
-        QTest::newRow("language es falls back") << Entries{{"label_printer_language", "es"}} << "language" << QVariant("fr");
+        QTest::newRow("language es falls back")
+            << Entries{{"label_printer_language", "es"}} << "language" << QVariant("fr");
         QTest::newRow("font 100") << Entries{{"label_printer_arabic_font_size", "100"}} << "font" << QVariant(72);
         QTest::newRow("font 4") << Entries{{"label_printer_arabic_font_size", "4"}} << "font" << QVariant(8);
         QTest::newRow("font abc") << Entries{{"label_printer_arabic_font_size", "abc"}} << "font" << QVariant(36);
-        QTest::newRow("connection usb") << Entries{{"label_printer_connection", "usb"}} << "connection" << QVariant("usb");
-        QTest::newRow("connection other") << Entries{{"label_printer_connection", "serial"}} << "connection"
-                                          << QVariant("network");
-        QTest::newRow("usb device") << Entries{{"label_printer_usb_device", R"({"device_id":3,"vendor_id":1208,"name":"TM"})"}}
+        QTest::newRow("connection usb") << Entries{{"label_printer_connection", "usb"}} << "connection"
+                                        << QVariant("usb");
+        QTest::newRow("connection other")
+            << Entries{{"label_printer_connection", "serial"}} << "connection" << QVariant("network");
+        QTest::newRow("usb device") << Entries{{"label_printer_usb_device",
+                                                R"({"device_id":3,"vendor_id":1208,"name":"TM"})"}}
                                     << "usb" << QVariant(3);
         QTest::newRow("usb device invalid json") << Entries{{"label_printer_usb_device", "{"}} << "usb" << QVariant();
-        QTest::newRow("usb device not an object") << Entries{{"label_printer_usb_device", "[1]"}} << "usb" << QVariant();
-        QTest::newRow("usb device wrong types") << Entries{{"label_printer_usb_device", R"({"device_id":"3"})"}} << "usb"
-                                                << QVariant();
+        QTest::newRow("usb device not an object")
+            << Entries{{"label_printer_usb_device", "[1]"}} << "usb" << QVariant();
+        QTest::newRow("usb device wrong types")
+            << Entries{{"label_printer_usb_device", R"({"device_id":"3"})"}} << "usb" << QVariant();
     }
     void labelPrinterRules()
     {
@@ -348,8 +374,13 @@ private slots:
         seed(stored);
         const LabelPrinterSettings settings = runSync(m_session->labelPrinterSettings());
         const QHash<QString, QVariant> actual{
-            {"mode", settings.mode}, {"host", settings.host}, {"port", settings.port}, {"width", settings.width},
-            {"language", settings.language}, {"font", settings.arabicFontSize}, {"connection", settings.connection},
+            {"mode", settings.mode},
+            {"host", settings.host},
+            {"port", settings.port},
+            {"width", settings.width},
+            {"language", settings.language},
+            {"font", settings.arabicFontSize},
+            {"connection", settings.connection},
             {"usb", settings.usbDevice ? QVariant(settings.usbDevice->deviceId) : QVariant()}};
         QCOMPARE(actual.value(field), expected);
     }
@@ -393,14 +424,38 @@ private slots:
         QTest::addColumn<QString>("windows");
         QTest::addColumn<bool>("usb");
         QTest::addColumn<bool>("configured");
-        QTest::newRow("network with host") << "network" << "10.0.0.2" << "" << "" << false << true;
-        QTest::newRow("network blank host") << "network" << "  " << "" << "" << false << false;
-        QTest::newRow("usb without device") << "usb" << "10.0.0.2" << "" << "" << false << false;
-        QTest::newRow("usb with device") << "usb" << "" << "" << "" << true << true;
-        QTest::newRow("bluetooth blank") << "bluetooth" << "10.0.0.2" << " " << "" << false << false;
-        QTest::newRow("bluetooth address") << "bluetooth" << "" << "AA:BB" << "" << false << true;
-        QTest::newRow("windows name") << "windows" << "" << "" << "EPSON TM" << false << true;
-        QTest::newRow("unknown connection uses host") << "serial" << "h" << "" << "" << false << true;
+        QTest::newRow("network with host") << "network"
+                                           << "10.0.0.2"
+                                           << ""
+                                           << "" << false << true;
+        QTest::newRow("network blank host") << "network"
+                                            << "  "
+                                            << ""
+                                            << "" << false << false;
+        QTest::newRow("usb without device") << "usb"
+                                            << "10.0.0.2"
+                                            << ""
+                                            << "" << false << false;
+        QTest::newRow("usb with device") << "usb"
+                                         << ""
+                                         << ""
+                                         << "" << true << true;
+        QTest::newRow("bluetooth blank") << "bluetooth"
+                                         << "10.0.0.2"
+                                         << " "
+                                         << "" << false << false;
+        QTest::newRow("bluetooth address") << "bluetooth"
+                                           << ""
+                                           << "AA:BB"
+                                           << "" << false << true;
+        QTest::newRow("windows name") << "windows"
+                                      << ""
+                                      << ""
+                                      << "EPSON TM" << false << true;
+        QTest::newRow("unknown connection uses host") << "serial"
+                                                      << "h"
+                                                      << ""
+                                                      << "" << false << true;
     }
     void isConfigured()
     {

@@ -179,8 +179,8 @@ class TestWaiterApi : public QObject
     [[nodiscard]] std::unique_ptr<WaiterApi> makeFaultyApi(bool refused, const Answer &answer) const
     {
         m_server->setDefaultAnswer(answer);
-        const QString baseUrl = refused ? QStringLiteral("http://127.0.0.1:%1").arg(HttpRecorderServer::unusedPort())
-                                        : m_server->baseUrl();
+        const QString baseUrl =
+            refused ? QStringLiteral("http://127.0.0.1:%1").arg(HttpRecorderServer::unusedPort()) : m_server->baseUrl();
         return makeApi(baseUrl, WaiterApi::Timeouts{5000ms, 300ms});
     }
 
@@ -212,56 +212,78 @@ private slots:
         const QByteArray none = kApiAbsent;
         const QByteArray terminal = bearer(kTerminalToken);
         const QByteArray api = bearer(kApiToken);
-        QTest::newRow("pairStart") << Call([](WaiterApi &a) { return discardApiResult(a.pairStart()); }) << QByteArray("POST")
-                                   << "/api/v1/waiter/pair" << "" << none
-                                   << QStringLiteral(R"({"name":"Téléphone serveur"})").toUtf8();
-        QTest::newRow("pairStatus") << Call([](WaiterApi &a) { return discardApiResult(a.pairStatus(QStringLiteral("c0ffee-12"))); })
-                                    << QByteArray("GET") << "/api/v1/waiter/pair/c0ffee-12" << "" << none << QByteArray();
-        QTest::newRow("pairClaim") << Call([](WaiterApi &a) { return discardApiResult(a.pairClaim(QStringLiteral("c0ffee-12"))); })
-                                   << QByteArray("POST") << "/api/v1/waiter/pair/c0ffee-12/claim" << "" << none << QByteArray();
+        QTest::newRow("pairStart") << Call([](WaiterApi &a) { return discardApiResult(a.pairStart()); })
+                                   << QByteArray("POST") << "/api/v1/waiter/pair"
+                                   << "" << none << QStringLiteral(R"({"name":"Téléphone serveur"})").toUtf8();
+        QTest::newRow("pairStatus") << Call([](WaiterApi &a) {
+            return discardApiResult(a.pairStatus(QStringLiteral("c0ffee-12")));
+        }) << QByteArray("GET") << "/api/v1/waiter/pair/c0ffee-12"
+                                    << "" << none << QByteArray();
+        QTest::newRow("pairClaim") << Call([](WaiterApi &a) {
+            return discardApiResult(a.pairClaim(QStringLiteral("c0ffee-12")));
+        }) << QByteArray("POST") << "/api/v1/waiter/pair/c0ffee-12/claim"
+                                   << "" << none << QByteArray();
         QTest::newRow("login") << Call([](WaiterApi &a) {
-            return discardApiResult(a.login(QStringLiteral("ana@zinc.ma"), QStringLiteral("s3cret"), QStringLiteral("1234")));
-        }) << QByteArray("POST") << "/api/v1/waiter/login" << "" << terminal
+            return discardApiResult(
+                a.login(QStringLiteral("ana@zinc.ma"), QStringLiteral("s3cret"), QStringLiteral("1234")));
+        }) << QByteArray("POST")
+                               << "/api/v1/waiter/login"
+                               << "" << terminal
                                << QByteArray(R"({"pin":"1234","email":"ana@zinc.ma","password":"s3cret"})");
         QTest::newRow("logout") << Call([](WaiterApi &a) { return a.logout(); }) << QByteArray("POST")
-                                << "/api/v1/waiter/logout" << "" << api << QByteArray();
+                                << "/api/v1/waiter/logout"
+                                << "" << api << QByteArray();
         QTest::newRow("closeSession") << Call([](WaiterApi &a) { return a.closeSession(); }) << QByteArray("POST")
-                                      << "/api/v1/waiter/session/close" << "" << api << QByteArray();
-        QTest::newRow("bootstrap") << Call([](WaiterApi &a) { return discardApiResult(a.bootstrap()); }) << QByteArray("GET")
-                                   << "/api/v1/waiter/bootstrap" << "" << api << QByteArray();
+                                      << "/api/v1/waiter/session/close"
+                                      << "" << api << QByteArray();
+        QTest::newRow("bootstrap") << Call([](WaiterApi &a) { return discardApiResult(a.bootstrap()); })
+                                   << QByteArray("GET") << "/api/v1/waiter/bootstrap"
+                                   << "" << api << QByteArray();
         QTest::newRow("tables") << Call([](WaiterApi &a) { return discardApiResult(a.tables()); }) << QByteArray("GET")
-                                << "/api/v1/waiter/tables" << "" << api << QByteArray();
-        QTest::newRow("orders of one waiter") << Call([](WaiterApi &a) { return discardApiResult(a.orders(QStringLiteral("all"), 7)); })
-                                              << QByteArray("GET") << "/api/v1/waiter/orders" << "scope=all&waiter_id=7" << api
-                                              << QByteArray();
-        QTest::newRow("orders without waiter") << Call([](WaiterApi &a) { return discardApiResult(a.orders(QStringLiteral("me"), std::nullopt)); })
-                                               << QByteArray("GET") << "/api/v1/waiter/orders" << "scope=me" << api << QByteArray();
-        QTest::newRow("kioskOrders") << Call([](WaiterApi &a) { return discardApiResult(a.kioskOrders()); }) << QByteArray("GET")
-                                     << "/api/v1/waiter/orders/kiosk" << "pending=0" << api << QByteArray();
+                                << "/api/v1/waiter/tables"
+                                << "" << api << QByteArray();
+        QTest::newRow("orders of one waiter")
+            << Call([](WaiterApi &a) { return discardApiResult(a.orders(QStringLiteral("all"), 7)); })
+            << QByteArray("GET") << "/api/v1/waiter/orders"
+            << "scope=all&waiter_id=7" << api << QByteArray();
+        QTest::newRow("orders without waiter")
+            << Call([](WaiterApi &a) { return discardApiResult(a.orders(QStringLiteral("me"), std::nullopt)); })
+            << QByteArray("GET") << "/api/v1/waiter/orders"
+            << "scope=me" << api << QByteArray();
+        QTest::newRow("kioskOrders") << Call([](WaiterApi &a) { return discardApiResult(a.kioskOrders()); })
+                                     << QByteArray("GET") << "/api/v1/waiter/orders/kiosk"
+                                     << "pending=0" << api << QByteArray();
         QTest::newRow("createOrder") << Call([](WaiterApi &a) {
-            const QDateTime occurredAt = QDateTime::fromString(QStringLiteral("2024-05-01T12:15:30.250+02:00"), Qt::ISODateWithMs);
-            return discardApiResult(a.createOrder(QStringLiteral("5f0c-uuid"), sampleItems(), QStringLiteral("SAB12-42"),
-                                               QStringLiteral("Sans sel"), occurredAt, QStringLiteral("local"),
-                                               QStringLiteral("dine_in"), 12));
-        }) << QByteArray("POST") << "/api/v1/waiter/orders" << "" << api
-                                     << QByteArray(R"({"client_uuid":"5f0c-uuid","table_id":12,"service_mode":"dine_in",)"
-                                                   R"("note":"Sans sel","items":)") + kItemsText
-                                            + QByteArray(R"(,"local_reference":"SAB12-42","preparation_print_mode":"local",)"
-                                                         R"("occurred_at":"2024-05-01T10:15:30.250Z"})");
+            const QDateTime occurredAt =
+                QDateTime::fromString(QStringLiteral("2024-05-01T12:15:30.250+02:00"), Qt::ISODateWithMs);
+            return discardApiResult(a.createOrder(QStringLiteral("5f0c-uuid"), sampleItems(),
+                                                  QStringLiteral("SAB12-42"), QStringLiteral("Sans sel"), occurredAt,
+                                                  QStringLiteral("local"), QStringLiteral("dine_in"), 12));
+        }) << QByteArray("POST") << "/api/v1/waiter/orders"
+                                     << "" << api
+                                     << QByteArray(
+                                            R"({"client_uuid":"5f0c-uuid","table_id":12,"service_mode":"dine_in",)"
+                                            R"("note":"Sans sel","items":)")
+                + kItemsText
+                + QByteArray(R"(,"local_reference":"SAB12-42","preparation_print_mode":"local",)"
+                             R"("occurred_at":"2024-05-01T10:15:30.250Z"})");
         // An id beyond 32 bits shows that ids are written whole, in decimal.
         QTest::newRow("payOrder") << Call([](WaiterApi &a) {
             return discardApiResult(a.payOrder(4100000123, QStringLiteral("card"), QStringLiteral("agent")));
-        }) << QByteArray("POST") << "/api/v1/waiter/orders/4100000123/pay" << "" << api
+        }) << QByteArray("POST") << "/api/v1/waiter/orders/4100000123/pay"
+                                  << "" << api
                                   << QByteArray(R"({"payment_method":"card","receipt_print_mode":"agent"})");
-        QTest::newRow("confirmKioskOrder") << Call([](WaiterApi &a) { return discardApiResult(a.confirmKioskOrder(41, 5)); })
-                                           << QByteArray("POST") << "/api/v1/waiter/orders/41/confirm" << "" << api
-                                           << QByteArray(R"({"table_id":5})");
+        QTest::newRow("confirmKioskOrder")
+            << Call([](WaiterApi &a) { return discardApiResult(a.confirmKioskOrder(41, 5)); }) << QByteArray("POST")
+            << "/api/v1/waiter/orders/41/confirm"
+            << "" << api << QByteArray(R"({"table_id":5})");
         QTest::newRow("printLabels") << Call([](WaiterApi &a) { return a.printLabels(41, 36, QStringLiteral("ar")); })
-                                     << QByteArray("POST") << "/api/v1/waiter/orders/41/labels" << "" << api
-                                     << QByteArray(R"({"language":"ar","arabic_font_size":36})");
-        QTest::newRow("updateTicketNumberMode") << Call([](WaiterApi &a) {
-            return discardApiResult(a.updateTicketNumberMode(QStringLiteral("server")));
-        }) << QByteArray("PUT") << "/api/v1/waiter/settings" << "" << api << QByteArray(R"({"ticket_number_mode":"server"})");
+                                     << QByteArray("POST") << "/api/v1/waiter/orders/41/labels"
+                                     << "" << api << QByteArray(R"({"language":"ar","arabic_font_size":36})");
+        QTest::newRow("updateTicketNumberMode")
+            << Call([](WaiterApi &a) { return discardApiResult(a.updateTicketNumberMode(QStringLiteral("server"))); })
+            << QByteArray("PUT") << "/api/v1/waiter/settings"
+            << "" << api << QByteArray(R"({"ticket_number_mode":"server"})");
     }
     void operations()
     {
@@ -297,12 +319,16 @@ private slots:
         QTest::addColumn<QString>("storedValue"); // null: the key is removed
         QTest::addColumn<Call>("call");
         const Call bootstrap = [](WaiterApi &a) { return discardApiResult(a.bootstrap()); };
-        const Call login = [](WaiterApi &a) { return discardApiResult(a.login(std::nullopt, std::nullopt, QStringLiteral("1234"))); };
+        const Call login = [](WaiterApi &a) {
+            return discardApiResult(a.login(std::nullopt, std::nullopt, QStringLiteral("1234")));
+        };
         QTest::newRow("no API token") << QString::fromLatin1(SessionStore::kApiToken) << QString() << bootstrap;
-        QTest::newRow("empty API token") << QString::fromLatin1(SessionStore::kApiToken) << QStringLiteral("") << bootstrap;
+        QTest::newRow("empty API token") << QString::fromLatin1(SessionStore::kApiToken) << QStringLiteral("")
+                                         << bootstrap;
         // The API token is still stored: sign-in must not fall back to it.
         QTest::newRow("no terminal token") << QString::fromLatin1(SessionStore::kTerminalToken) << QString() << login;
-        QTest::newRow("empty terminal token") << QString::fromLatin1(SessionStore::kTerminalToken) << QStringLiteral("") << login;
+        QTest::newRow("empty terminal token")
+            << QString::fromLatin1(SessionStore::kTerminalToken) << QStringLiteral("") << login;
     }
     void missingCredentialSendsNoAuthorization()
     {
@@ -338,11 +364,14 @@ private slots:
         QTest::addColumn<QString>("pin");
         QTest::addColumn<QByteArray>("body");
         const QString empty = QStringLiteral(""); // given, but empty (a null text means not given)
-        QTest::newRow("PIN only, empty e-mail and password") << empty << empty << "1234" << QByteArray(R"({"pin":"1234"})");
-        QTest::newRow("e-mail and password, no PIN") << "ana@zinc.ma" << "pw" << QString()
-                                                     << QByteArray(R"({"email":"ana@zinc.ma","password":"pw"})");
-        QTest::newRow("empty PIN left out") << "ana@zinc.ma" << "pw" << empty
-                                            << QByteArray(R"({"email":"ana@zinc.ma","password":"pw"})");
+        QTest::newRow("PIN only, empty e-mail and password")
+            << empty << empty << "1234" << QByteArray(R"({"pin":"1234"})");
+        QTest::newRow("e-mail and password, no PIN")
+            << "ana@zinc.ma"
+            << "pw" << QString() << QByteArray(R"({"email":"ana@zinc.ma","password":"pw"})");
+        QTest::newRow("empty PIN left out")
+            << "ana@zinc.ma"
+            << "pw" << empty << QByteArray(R"({"email":"ana@zinc.ma","password":"pw"})");
         QTest::newRow("nothing given") << QString() << QString() << QString() << QByteArray("{}");
     }
     void loginBody()
@@ -368,22 +397,40 @@ private slots:
         QTest::addColumn<QByteArray>("body");
 
         const QByteArray items = ",\"items\":" + kItemsText;
-        QTest::newRow("nothing optional: table null") << "" << "" << "" << QDateTime() << "" << "" << qint64(-1)
-                                                      << QByteArray(R"({"table_id":null)") + items + '}';
-        QTest::newRow("blank note and print mode left out") << "" << "" << " \t " << QDateTime() << "   " << "" << qint64(12)
-                                                            << QByteArray(R"({"table_id":12)") + items + '}';
-        QTest::newRow("note and print mode trimmed") << "" << "" << "  Sans sel " << QDateTime() << " agent " << "" << qint64(12)
-                                                     << QByteArray(R"({"table_id":12,"note":"Sans sel")") + items
-                                                            + R"(,"preparation_print_mode":"agent"})";
-        QTest::newRow("take-away without table") << "" << "" << "" << QDateTime() << "" << "takeaway" << qint64(-1)
-                                                 << QByteArray(R"({"table_id":null,"service_mode":"takeaway")") + items + '}';
-        QTest::newRow("uuid and reference") << "5f0c-uuid" << "SWAIT-1" << "" << QDateTime() << "" << "" << qint64(3)
-                                            << QByteArray(R"({"client_uuid":"5f0c-uuid","table_id":3)") + items
-                                                   + R"(,"local_reference":"SWAIT-1"})";
+        QTest::newRow("nothing optional: table null")
+            << ""
+            << ""
+            << "" << QDateTime() << ""
+            << "" << qint64(-1) << QByteArray(R"({"table_id":null)") + items + '}';
+        QTest::newRow("blank note and print mode left out")
+            << ""
+            << ""
+            << " \t " << QDateTime() << "   "
+            << "" << qint64(12) << QByteArray(R"({"table_id":12)") + items + '}';
+        QTest::newRow("note and print mode trimmed")
+            << ""
+            << ""
+            << "  Sans sel " << QDateTime() << " agent "
+            << "" << qint64(12)
+            << QByteArray(R"({"table_id":12,"note":"Sans sel")") + items + R"(,"preparation_print_mode":"agent"})";
+        QTest::newRow("take-away without table")
+            << ""
+            << ""
+            << "" << QDateTime() << ""
+            << "takeaway" << qint64(-1) << QByteArray(R"({"table_id":null,"service_mode":"takeaway")") + items + '}';
+        QTest::newRow("uuid and reference")
+            << "5f0c-uuid"
+            << "SWAIT-1"
+            << "" << QDateTime() << ""
+            << "" << qint64(3)
+            << QByteArray(R"({"client_uuid":"5f0c-uuid","table_id":3)") + items + R"(,"local_reference":"SWAIT-1"})";
         // The date changes too when converted to UTC.
         QTest::newRow("time converted to UTC")
-            << "" << "" << "" << QDateTime::fromString(QStringLiteral("2024-12-31T23:30:00-02:00"), Qt::ISODate) << "" << ""
-            << qint64(-1) << QByteArray(R"({"table_id":null)") + items + R"(,"occurred_at":"2025-01-01T01:30:00.000Z"})";
+            << ""
+            << ""
+            << "" << QDateTime::fromString(QStringLiteral("2024-12-31T23:30:00-02:00"), Qt::ISODate) << ""
+            << "" << qint64(-1)
+            << QByteArray(R"({"table_id":null)") + items + R"(,"occurred_at":"2025-01-01T01:30:00.000Z"})";
     }
     void createOrderBody()
     {
@@ -407,7 +454,8 @@ private slots:
     {
         QTest::addColumn<QString>("receiptPrintMode");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("trimmed") << "  local  " << QByteArray(R"({"payment_method":"cash","receipt_print_mode":"local"})");
+        QTest::newRow("trimmed") << "  local  "
+                                 << QByteArray(R"({"payment_method":"cash","receipt_print_mode":"local"})");
         QTest::newRow("blank left out") << " \t" << QByteArray(R"({"payment_method":"cash"})");
         QTest::newRow("empty left out") << "" << QByteArray(R"({"payment_method":"cash"})");
     }
@@ -454,7 +502,8 @@ private slots:
         QTest::addColumn<bool>("kiosk");
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QByteArray>("orders");
-        QTest::newRow("orders") << false << QByteArray(R"({"orders":[{"id":1},{"id":2}]})") << QByteArray(R"([{"id":1},{"id":2}])");
+        QTest::newRow("orders") << false << QByteArray(R"({"orders":[{"id":1},{"id":2}]})")
+                                << QByteArray(R"([{"id":1},{"id":2}])");
         QTest::newRow("orders absent") << false << QByteArray(R"({"count":0})") << QByteArray("[]");
         QTest::newRow("orders not a list") << false << QByteArray(R"({"orders":{"id":1}})") << QByteArray("[]");
         QTest::newRow("kiosk orders") << true << QByteArray(R"({"orders":[{"id":5}]})") << QByteArray(R"([{"id":5}])");
@@ -467,7 +516,8 @@ private slots:
         QFETCH(QByteArray, orders);
         m_server->enqueue(Answer::json(200, answer));
         const auto api = makeApi();
-        const QJsonArray list = kiosk ? runSync(api->kioskOrders()) : runSync(api->orders(QStringLiteral("me"), std::nullopt));
+        const QJsonArray list =
+            kiosk ? runSync(api->kioskOrders()) : runSync(api->orders(QStringLiteral("me"), std::nullopt));
         QCOMPARE(list, QJsonDocument::fromJson(orders).array());
     }
 
@@ -491,11 +541,14 @@ private slots:
         QTest::newRow("empty body") << bootstrap << Answer::json(200, "") << QByteArray("{}");
         QTest::newRow("blank body") << bootstrap << Answer::json(200, " \r\n") << QByteArray("{}");
         QTest::newRow("204 without body") << bootstrap << Answer::json(204, "") << QByteArray("{}");
-        QTest::newRow("createOrder order") << create << Answer::json(201, withOrder) << QByteArray(R"({"id":8,"status":"open"})");
+        QTest::newRow("createOrder order")
+            << create << Answer::json(201, withOrder) << QByteArray(R"({"id":8,"status":"open"})");
         QTest::newRow("createOrder no order") << create << Answer::json(201, withoutOrder) << QByteArray("{}");
-        QTest::newRow("payOrder order") << pay << Answer::json(200, withOrder) << QByteArray(R"({"id":8,"status":"open"})");
+        QTest::newRow("payOrder order") << pay << Answer::json(200, withOrder)
+                                        << QByteArray(R"({"id":8,"status":"open"})");
         QTest::newRow("payOrder no order") << pay << Answer::json(200, withoutOrder) << QByteArray("{}");
-        QTest::newRow("confirm order") << confirm << Answer::json(200, withOrder) << QByteArray(R"({"id":8,"status":"open"})");
+        QTest::newRow("confirm order") << confirm << Answer::json(200, withOrder)
+                                       << QByteArray(R"({"id":8,"status":"open"})");
         QTest::newRow("confirm no order") << confirm << Answer::json(200, withoutOrder) << QByteArray("{}");
     }
     void objectAnswers()
@@ -522,14 +575,16 @@ private slots:
         QTest::newRow("slow answer") << false << Answer::slowAnswer() << -1 << kApiUnreachable << kApiAbsent;
         QTest::newRow("closed at once") << false << Answer::closeAtOnce() << -1 << kApiUnreachable << kApiAbsent;
         QTest::newRow("500 HTML") << false
-                                  << Answer::text(500, "<html><body><h1>Internal Server Error</h1></body></html>", "text/html")
+                                  << Answer::text(500, "<html><body><h1>Internal Server Error</h1></body></html>",
+                                                  "text/html")
                                   << 500 << kApiUnreachable << kApiAbsent;
-        QTest::newRow("422 JSON") << false
-                                  << Answer::json(422, QStringLiteral(R"({"message":"  Table déjà occupée ","code":"table_busy"})").toUtf8())
-                                  << 422 << QStringLiteral("Table déjà occupée") << QByteArray("table_busy");
-        QTest::newRow("401 session closed") << false
-                                            << Answer::json(401, R"({"message":"Session terminée.","code":"session_closed"})")
-                                            << 401 << QStringLiteral("Session terminée.") << QByteArray("session_closed");
+        QTest::newRow("422 JSON")
+            << false
+            << Answer::json(422, QStringLiteral(R"({"message":"  Table déjà occupée ","code":"table_busy"})").toUtf8())
+            << 422 << QStringLiteral("Table déjà occupée") << QByteArray("table_busy");
+        QTest::newRow("401 session closed")
+            << false << Answer::json(401, R"({"message":"Session terminée.","code":"session_closed"})") << 401
+            << QStringLiteral("Session terminée.") << QByteArray("session_closed");
         QTest::newRow("blank message") << false << Answer::json(409, R"({"message":"   ","code":"duplicate"})") << 409
                                        << kApiUnreachable << QByteArray("duplicate");
         QTest::newRow("404 empty body") << false << Answer::json(404, "") << 404 << kApiUnreachable << kApiAbsent;
@@ -537,8 +592,10 @@ private slots:
         QTest::newRow("200 captive portal page")
             << false << Answer::text(200, "<html><body>Connectez-vous au Wi-Fi</body></html>", "text/html") << -1
             << kApiUnreachable << kApiAbsent;
-        QTest::newRow("200 cut JSON") << false << Answer::json(200, R"({"order":{"id":4)") << -1 << kApiUnreachable << kApiAbsent;
-        QTest::newRow("201 binary") << false << Answer::text(201, QByteArray("\x00\xff\x1f\x8b", 4), "application/octet-stream")
+        QTest::newRow("200 cut JSON") << false << Answer::json(200, R"({"order":{"id":4)") << -1 << kApiUnreachable
+                                      << kApiAbsent;
+        QTest::newRow("201 binary") << false
+                                    << Answer::text(201, QByteArray("\x00\xff\x1f\x8b", 4), "application/octet-stream")
                                     << -1 << kApiUnreachable << kApiAbsent;
         QTest::newRow("200 JSON list") << false << Answer::json(200, "[1,2]") << -1 << kApiUnreachable << kApiAbsent;
         QTest::newRow("200 JSON text") << false << Answer::json(200, R"("ok")") << -1 << kApiUnreachable << kApiAbsent;
@@ -547,8 +604,8 @@ private slots:
                                       << kApiUnreachable << kApiAbsent;
         QTest::newRow("301 redirect") << false << Answer::redirect(301, "/api/v1/waiter/bootstrap2") << -1
                                       << kApiUnreachable << kApiAbsent;
-        QTest::newRow("308 without location") << false << Answer::json(308, R"({"message":"Ailleurs."})") << -1
-                                              << kApiUnreachable << kApiAbsent;
+        QTest::newRow("308 without location")
+            << false << Answer::json(308, R"({"message":"Ailleurs."})") << -1 << kApiUnreachable << kApiAbsent;
     }
     void failures()
     {
@@ -594,7 +651,8 @@ private slots:
         QTest::addColumn<Call>("call");
         QTest::newRow("logout") << Call([](WaiterApi &a) { return a.logout(); });
         QTest::newRow("bootstrap") << Call([](WaiterApi &a) { return discardApiResult(a.bootstrap()); });
-        QTest::newRow("login") << Call([](WaiterApi &a) { return discardApiResult(a.login(std::nullopt, std::nullopt, QStringLiteral("1"))); });
+        QTest::newRow("login") << Call(
+            [](WaiterApi &a) { return discardApiResult(a.login(std::nullopt, std::nullopt, QStringLiteral("1"))); });
     }
     void otherFailuresPassThrough()
     {
@@ -615,8 +673,8 @@ private slots:
         QTest::addColumn<Call>("call");
         QTest::addColumn<int>("status");
         const Call create = [](WaiterApi &a) {
-            return discardApiResult(a.createOrder(QStringLiteral("u-1"), sampleItems(), QString(), QString(), std::nullopt,
-                                               QString(), QString(), 4));
+            return discardApiResult(a.createOrder(QStringLiteral("u-1"), sampleItems(), QString(), QString(),
+                                                  std::nullopt, QString(), QString(), 4));
         };
         const Call bootstrap = [](WaiterApi &a) { return discardApiResult(a.bootstrap()); };
         for (const int status : {301, 302, 303, 307, 308}) {
@@ -647,23 +705,25 @@ private slots:
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<bool>("once");
         QTest::newRow("createOrder") << Call([](WaiterApi &a) {
-            return discardApiResult(a.createOrder(QStringLiteral("u-1"), sampleItems(), QString(), QString(), std::nullopt,
-                                               QString(), QString(), 4));
+            return discardApiResult(a.createOrder(QStringLiteral("u-1"), sampleItems(), QString(), QString(),
+                                                  std::nullopt, QString(), QString(), 4));
         }) << QByteArray("POST") << true;
-        QTest::newRow("payOrder") << Call([](WaiterApi &a) { return discardApiResult(a.payOrder(8, QStringLiteral("cash"), QString())); })
-                                  << QByteArray("POST") << true;
+        QTest::newRow("payOrder") << Call([](WaiterApi &a) {
+            return discardApiResult(a.payOrder(8, QStringLiteral("cash"), QString()));
+        }) << QByteArray("POST") << true;
         QTest::newRow("printLabels") << Call([](WaiterApi &a) { return a.printLabels(8, 36, QStringLiteral("fr")); })
                                      << QByteArray("POST") << true;
-        QTest::newRow("confirmKioskOrder") << Call([](WaiterApi &a) { return discardApiResult(a.confirmKioskOrder(8, 2)); })
-                                           << QByteArray("POST") << true;
-        QTest::newRow("pairStart") << Call([](WaiterApi &a) { return discardApiResult(a.pairStart()); }) << QByteArray("POST")
-                                   << true;
-        QTest::newRow("login") << Call([](WaiterApi &a) {
-            return discardApiResult(a.login(std::nullopt, std::nullopt, QStringLiteral("1234")));
-        }) << QByteArray("POST") << true;
+        QTest::newRow("confirmKioskOrder")
+            << Call([](WaiterApi &a) { return discardApiResult(a.confirmKioskOrder(8, 2)); }) << QByteArray("POST")
+            << true;
+        QTest::newRow("pairStart") << Call([](WaiterApi &a) { return discardApiResult(a.pairStart()); })
+                                   << QByteArray("POST") << true;
+        QTest::newRow("login") << Call(
+            [](WaiterApi &a) { return discardApiResult(a.login(std::nullopt, std::nullopt, QStringLiteral("1234"))); })
+                               << QByteArray("POST") << true;
         // The fault is real: Qt sends a GET again on a new connection.
-        QTest::newRow("a GET is sent again") << Call([](WaiterApi &a) { return discardApiResult(a.bootstrap()); })
-                                             << QByteArray("GET") << false;
+        QTest::newRow("a GET is sent again")
+            << Call([](WaiterApi &a) { return discardApiResult(a.bootstrap()); }) << QByteArray("GET") << false;
     }
     void postsAreNeverSentTwice()
     {
@@ -740,7 +800,8 @@ private slots:
         QTest::addColumn<ObjectCall>("call");
         QTest::newRow("GET") << ObjectCall([](WaiterApi &a) { return a.tables(); });
         QTest::newRow("POST with a body") << ObjectCall([](WaiterApi &a) { return a.pairStart(); });
-        QTest::newRow("POST without a body") << ObjectCall([](WaiterApi &a) { return a.pairClaim(QStringLiteral("p-1")); });
+        QTest::newRow("POST without a body")
+            << ObjectCall([](WaiterApi &a) { return a.pairClaim(QStringLiteral("p-1")); });
         QTest::newRow("PUT") << ObjectCall([](WaiterApi &a) -> QCoro::Task<QJsonObject> {
             const QString mode = co_await a.updateTicketNumberMode(QStringLiteral("local"));
             const QJsonObject result{{"ticket_number_mode", mode}};

@@ -22,7 +22,7 @@ struct Waiter
     bool finished = false;
 };
 
-template<typename Waitable>
+template <typename Waitable>
 QCoro::Task<> waitRepeatedly(Waitable *waitable, Waiter *waiter, std::chrono::milliseconds limit)
 {
     while (!waiter->stop) {

@@ -37,7 +37,10 @@ class TestXdgAutostartStartup : public QObject
 
     QTemporaryDir m_config;
 
-    XdgAutostartStartup entryFor(const QString &executable) const { return XdgAutostartStartup(m_config.path(), executable); }
+    XdgAutostartStartup entryFor(const QString &executable) const
+    {
+        return XdgAutostartStartup(m_config.path(), executable);
+    }
 
 private slots:
     void init()
@@ -53,13 +56,14 @@ private slots:
         QVERIFY(!runSync(entry.isEnabled()));
         QVERIFY(runSync(entry.setEnabled(true)));
         QVERIFY(runSync(entry.isEnabled()));
-        QCOMPARE(fileBytes(entry.entryPath()), QByteArray("[Desktop Entry]\n"
-                                                        "Type=Application\n"
-                                                        "Name=Tavelo\n"
-                                                        "Comment=Ouvre l’application à l’ouverture de session.\n"
-                                                        "Exec=\"/opt/tavelo/tavelo\"\n"
-                                                        "Terminal=false\n"
-                                                        "X-GNOME-Autostart-enabled=true\n"));
+        QCOMPARE(fileBytes(entry.entryPath()),
+                 QByteArray("[Desktop Entry]\n"
+                            "Type=Application\n"
+                            "Name=Tavelo\n"
+                            "Comment=Ouvre l’application à l’ouverture de session.\n"
+                            "Exec=\"/opt/tavelo/tavelo\"\n"
+                            "Terminal=false\n"
+                            "X-GNOME-Autostart-enabled=true\n"));
         QVERIFY(runSync(entry.setEnabled(false)));
         QVERIFY(!QFile::exists(entry.entryPath()));
         QVERIFY(!runSync(entry.isEnabled()));
@@ -102,12 +106,18 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("exec");
-        QTest::newRow("spaces") << "/opt/Mon Café/tavelo" << "\"/opt/Mon Café/tavelo\"";
-        QTest::newRow("quote, dollar, backquote") << "/opt/a\"b$c`d/tavelo" << "\"/opt/a\\\\\"b\\\\$c\\\\`d/tavelo\"";
-        QTest::newRow("backslash") << "/opt/a\\b/tavelo" << "\"/opt/a\\\\\\\\b/tavelo\"";
-        QTest::newRow("percent") << "/opt/100%/tavelo" << "\"/opt/100%%/tavelo\"";
-        QTest::newRow("line break: not writable") << "/opt/a\nb/tavelo" << "";
-        QTest::newRow("empty: not writable") << "" << "";
+        QTest::newRow("spaces") << "/opt/Mon Café/tavelo"
+                                << "\"/opt/Mon Café/tavelo\"";
+        QTest::newRow("quote, dollar, backquote") << "/opt/a\"b$c`d/tavelo"
+                                                  << "\"/opt/a\\\\\"b\\\\$c\\\\`d/tavelo\"";
+        QTest::newRow("backslash") << "/opt/a\\b/tavelo"
+                                   << "\"/opt/a\\\\\\\\b/tavelo\"";
+        QTest::newRow("percent") << "/opt/100%/tavelo"
+                                 << "\"/opt/100%%/tavelo\"";
+        QTest::newRow("line break: not writable") << "/opt/a\nb/tavelo"
+                                                  << "";
+        QTest::newRow("empty: not writable") << ""
+                                             << "";
     }
     void pathsAreQuotedAndEscaped()
     {

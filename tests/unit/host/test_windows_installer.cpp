@@ -189,7 +189,8 @@ private slots:
         // The names and version come from the file CMake made, found in the build folder.
         QVERIFY(m_script.preprocessorLines.contains(
             QStringLiteral("#include AddBackslash(BuildDir) + \"windows\\tavelo_version.iss\"")));
-        QVERIFY(m_script.preprocessorLines.contains(QStringLiteral("#define StageDir AddBackslash(BuildDir) + \"stage\"")));
+        QVERIFY(
+            m_script.preprocessorLines.contains(QStringLiteral("#define StageDir AddBackslash(BuildDir) + \"stage\"")));
         QVERIFY(m_script.preprocessorLines.contains(
             QStringLiteral("#define QtRuntimeDir AddBackslash(BuildDir) + \"qt-runtime\"")));
         // Without the build folder the compiler stops with a message instead of packing nothing.
@@ -252,7 +253,7 @@ private slots:
         const auto isListed = [&](const QFileInfo &file) {
             return std::any_of(listed.cbegin(), listed.cend(), [&](const QFileInfo &pattern) {
                 return pattern.absolutePath() == file.absolutePath()
-                       && QDir::match(pattern.fileName(), file.fileName());
+                    && QDir::match(pattern.fileName(), file.fileName());
             });
         };
         QDirIterator it(m_stageDir, QDir::Files, QDirIterator::Subdirectories);
@@ -268,7 +269,8 @@ private slots:
     void programAndLibraryAreThisBuilds()
     {
         // The staged file names are the targets' own (tavelo.exe and app.dll on Windows).
-        QVERIFY(QFileInfo(m_stageDir + QLatin1Char('/') + m_generated.value(QStringLiteral("AppExeName"))).isExecutable());
+        QVERIFY(
+            QFileInfo(m_stageDir + QLatin1Char('/') + m_generated.value(QStringLiteral("AppExeName"))).isExecutable());
         QVERIFY(QFileInfo::exists(m_stageDir + QLatin1Char('/') + m_generated.value(QStringLiteral("AppLibraryName"))));
         const QString program = QStringLiteral("{app}\\") + m_generated.value(QStringLiteral("AppExeName"));
         QCOMPARE(m_script.setup.value(QStringLiteral("uninstalldisplayicon")), program);
@@ -316,9 +318,9 @@ private slots:
         QVERIFY2(folder.startsWith(QLatin1String("{userpf}\\")) || folder.startsWith(QLatin1String("{localappdata}\\")),
                  qPrintable(folder));
         const QString everything = m_script.text.toLower();
-        for (const char *machineWide : {"{commonpf", "{pf}", "{pf32}", "{pf64}", "{commonappdata}", "{commondesktop}",
-                                        "{commonprograms}", "{commonstartmenu}", "{sys}", "{win}", "hklm",
-                                        "hkey_local_machine"}) {
+        for (const char *machineWide :
+             {"{commonpf", "{pf}", "{pf32}", "{pf64}", "{commonappdata}", "{commondesktop}", "{commonprograms}",
+              "{commonstartmenu}", "{sys}", "{win}", "hklm", "hkey_local_machine"}) {
             QVERIFY2(!everything.contains(QLatin1String(machineWide)), machineWide);
         }
     }

@@ -53,16 +53,27 @@ void TestAppStrings::ofChoosesLanguage_data()
     QTest::addColumn<QString>("orderSent");
 
     const QString french = QStringLiteral("Commande envoyée en cuisine.");
-    QTest::newRow("fr") << "fr" << "fr" << french;
-    QTest::newRow("ar") << "ar" << "ar" << QStringLiteral("تم إرسال الطلب إلى المطبخ.");
-    QTest::newRow("en") << "en" << "en" << "Order sent to the kitchen.";
-    QTest::newRow("es") << "es" << "es" << "Pedido enviado a cocina.";
-    QTest::newRow("german") << "de" << "fr" << french;
-    QTest::newRow("empty") << "" << "fr" << french;
+    QTest::newRow("fr") << "fr"
+                        << "fr" << french;
+    QTest::newRow("ar") << "ar"
+                        << "ar" << QStringLiteral("تم إرسال الطلب إلى المطبخ.");
+    QTest::newRow("en") << "en"
+                        << "en"
+                        << "Order sent to the kitchen.";
+    QTest::newRow("es") << "es"
+                        << "es"
+                        << "Pedido enviado a cocina.";
+    QTest::newRow("german") << "de"
+                            << "fr" << french;
+    QTest::newRow("empty") << ""
+                           << "fr" << french;
     QTest::newRow("no code") << QString() << "fr" << french;
-    QTest::newRow("unknown") << "xx" << "fr" << french;
-    QTest::newRow("regional") << "en_US" << "fr" << french;
-    QTest::newRow("upper case") << "AR" << "fr" << french;
+    QTest::newRow("unknown") << "xx"
+                             << "fr" << french;
+    QTest::newRow("regional") << "en_US"
+                              << "fr" << french;
+    QTest::newRow("upper case") << "AR"
+                                << "fr" << french;
 }
 
 void TestAppStrings::ofChoosesLanguage()
@@ -127,9 +138,11 @@ void TestAppStrings::languageListAndNames_data()
 
     QTest::newRow("fr") << "fr" << QStringLiteral("Français");
     QTest::newRow("ar") << "ar" << QStringLiteral("العربية");
-    QTest::newRow("en") << "en" << "English";
+    QTest::newRow("en") << "en"
+                        << "English";
     QTest::newRow("es") << "es" << QStringLiteral("Español");
-    QTest::newRow("unknown code is returned as is") << "de" << "de";
+    QTest::newRow("unknown code is returned as is") << "de"
+                                                    << "de";
 }
 
 void TestAppStrings::languageListAndNames()
@@ -168,13 +181,21 @@ void TestAppStrings::recordedFrenchTextsRead_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("recorded");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("arabic") << "ar" << "Imprimante USB débranchée pendant l’impression."
+    QTest::newRow("arabic") << "ar"
+                            << "Imprimante USB débranchée pendant l’impression."
                             << "فُصلت طابعة USB أثناء الطباعة.";
-    QTest::newRow("english") << "en" << "Plus de papier." << "Out of paper.";
-    QTest::newRow("french") << "fr" << "Plus de papier." << "Plus de papier.";
-    QTest::newRow("not in the table") << "ar" << "Impression Windows impossible : Exception: OpenPrinterW failed (error 5)."
+    QTest::newRow("english") << "en"
+                             << "Plus de papier."
+                             << "Out of paper.";
+    QTest::newRow("french") << "fr"
+                            << "Plus de papier."
+                            << "Plus de papier.";
+    QTest::newRow("not in the table") << "ar"
+                                      << "Impression Windows impossible : Exception: OpenPrinterW failed (error 5)."
                                       << "Impression Windows impossible : Exception: OpenPrinterW failed (error 5).";
-    QTest::newRow("a key is not a text") << "en" << "printerPaperEnd" << "printerPaperEnd";
+    QTest::newRow("a key is not a text") << "en"
+                                         << "printerPaperEnd"
+                                         << "printerPaperEnd";
 }
 
 void TestAppStrings::recordedFrenchTextsRead()
@@ -196,8 +217,8 @@ void TestAppStrings::everyLanguageHoldsEveryKey_data()
     QTest::newRow("fr") << "fr" << QStringList() << AppStrings::keys();
     QTest::newRow("ar") << "ar" << QStringList() << QStringList{"loginWithPin"};
     QTest::newRow("en") << "en" << QStringList()
-                        << QStringList{"email", "loginWithPin", "loginWithEmail", "tables",
-                                       "total", "options", "labelPrinterPort", "viaAgent"};
+                        << QStringList{"email", "loginWithPin", "loginWithEmail",   "tables",
+                                       "total", "options",      "labelPrinterPort", "viaAgent"};
     QTest::newRow("es") << "es" << QStringList() << QStringList{"loginWithPin", "free", "total"};
 }
 
@@ -229,37 +250,47 @@ void TestAppStrings::sampleTexts_data()
     QTest::addColumn<QString>("text");
 
     QTest::newRow("fr pairingInstruction")
-        << "fr" << "pairingInstruction" << &AppStrings::pairingInstruction
+        << "fr"
+        << "pairingInstruction" << &AppStrings::pairingInstruction
         << QStringLiteral("Dans l’espace client : Serveurs → Terminaux → Connecter, puis saisissez ce code.");
-    QTest::newRow("fr pairingWaiting") << "fr" << "pairingWaiting" << &AppStrings::pairingWaiting
+    QTest::newRow("fr pairingWaiting") << "fr"
+                                       << "pairingWaiting" << &AppStrings::pairingWaiting
                                        << QStringLiteral("En attente de connexion…");
-    QTest::newRow("fr takeAway") << "fr" << "takeAway" << &AppStrings::takeAway
-                                 << QStringLiteral("À emporter");
+    QTest::newRow("fr takeAway") << "fr"
+                                 << "takeAway" << &AppStrings::takeAway << QStringLiteral("À emporter");
     QTest::newRow("fr confirmCloseSession")
-        << "fr" << "confirmCloseSession" << &AppStrings::confirmCloseSession
+        << "fr"
+        << "confirmCloseSession" << &AppStrings::confirmCloseSession
         << QStringLiteral("Fermer votre session de travail ? Vous devrez vous reconnecter.");
     QTest::newRow("en ticketNumberingHint")
-        << "en" << "ticketNumberingHint" << &AppStrings::ticketNumberingHint
+        << "en"
+        << "ticketNumberingHint" << &AppStrings::ticketNumberingHint
         << "Setting shared with the POS. In server mode, an order created offline temporarily "
            "keeps its local number.";
-    QTest::newRow("en relaunch") << "en" << "relaunch" << &AppStrings::relaunch << "Retry all";
-    QTest::newRow("en labelLocalHint") << "en" << "labelLocalHint" << &AppStrings::labelLocalHint
+    QTest::newRow("en relaunch") << "en"
+                                 << "relaunch" << &AppStrings::relaunch << "Retry all";
+    QTest::newRow("en labelLocalHint") << "en"
+                                       << "labelLocalHint" << &AppStrings::labelLocalHint
                                        << "The phone prints directly to the network printer (same Wi-Fi).";
-    QTest::newRow("es language") << "es" << "language" << &AppStrings::languageLabel << "Idioma";
+    QTest::newRow("es language") << "es"
+                                 << "language" << &AppStrings::languageLabel << "Idioma";
     QTest::newRow("es ticketNumberingServer")
-        << "es" << "ticketNumberingServer" << &AppStrings::ticketNumberingServer
-        << "Servidor (CMD-0001)";
-    QTest::newRow("es sessionClosed") << "es" << "sessionClosed" << &AppStrings::sessionClosed
+        << "es"
+        << "ticketNumberingServer" << &AppStrings::ticketNumberingServer << "Servidor (CMD-0001)";
+    QTest::newRow("es sessionClosed") << "es"
+                                      << "sessionClosed" << &AppStrings::sessionClosed
                                       << QStringLiteral("Sesión cerrada. Vuelva a conectarse.");
-    QTest::newRow("es statusFailed") << "es" << "statusFailed" << &AppStrings::statusFailed
-                                     << "Con error";
-    QTest::newRow("ar appTitle") << "ar" << "appTitle" << &AppStrings::appTitle
-                                 << QStringLiteral("النادل");
-    QTest::newRow("ar sessionClosed") << "ar" << "sessionClosed" << &AppStrings::sessionClosed
+    QTest::newRow("es statusFailed") << "es"
+                                     << "statusFailed" << &AppStrings::statusFailed << "Con error";
+    QTest::newRow("ar appTitle") << "ar"
+                                 << "appTitle" << &AppStrings::appTitle << QStringLiteral("النادل");
+    QTest::newRow("ar sessionClosed") << "ar"
+                                      << "sessionClosed" << &AppStrings::sessionClosed
                                       << QStringLiteral("انتهت الجلسة. أعد تسجيل الدخول.");
-    QTest::newRow("ar paymentCash") << "ar" << "paymentCash" << &AppStrings::paymentCash
-                                    << QStringLiteral("نقدًا");
-    QTest::newRow("ar statusPrinting") << "ar" << "statusPrinting" << &AppStrings::statusPrinting
+    QTest::newRow("ar paymentCash") << "ar"
+                                    << "paymentCash" << &AppStrings::paymentCash << QStringLiteral("نقدًا");
+    QTest::newRow("ar statusPrinting") << "ar"
+                                       << "statusPrinting" << &AppStrings::statusPrinting
                                        << QStringLiteral("قيد الطباعة");
 }
 
@@ -333,22 +364,14 @@ void TestAppStrings::pluralCategories_data()
         Plural english; // Spanish alike
     };
     const Case cases[] = {
-        {0, Plural::One, Plural::Zero, Plural::Other},
-        {1, Plural::One, Plural::One, Plural::One},
-        {2, Plural::Other, Plural::Two, Plural::Other},
-        {3, Plural::Other, Plural::Few, Plural::Other},
-        {10, Plural::Other, Plural::Few, Plural::Other},
-        {11, Plural::Other, Plural::Many, Plural::Other},
-        {99, Plural::Other, Plural::Many, Plural::Other},
-        {100, Plural::Other, Plural::Other, Plural::Other},
-        {101, Plural::Other, Plural::Other, Plural::Other},
-        {102, Plural::Other, Plural::Other, Plural::Other},
-        {103, Plural::Other, Plural::Few, Plural::Other},
-        {111, Plural::Other, Plural::Many, Plural::Other},
-        {1000, Plural::Other, Plural::Other, Plural::Other},
-        {1011, Plural::Other, Plural::Many, Plural::Other},
-        {-1, Plural::One, Plural::One, Plural::One},
-        {-3, Plural::Other, Plural::Few, Plural::Other},
+        {0, Plural::One, Plural::Zero, Plural::Other},       {1, Plural::One, Plural::One, Plural::One},
+        {2, Plural::Other, Plural::Two, Plural::Other},      {3, Plural::Other, Plural::Few, Plural::Other},
+        {10, Plural::Other, Plural::Few, Plural::Other},     {11, Plural::Other, Plural::Many, Plural::Other},
+        {99, Plural::Other, Plural::Many, Plural::Other},    {100, Plural::Other, Plural::Other, Plural::Other},
+        {101, Plural::Other, Plural::Other, Plural::Other},  {102, Plural::Other, Plural::Other, Plural::Other},
+        {103, Plural::Other, Plural::Few, Plural::Other},    {111, Plural::Other, Plural::Many, Plural::Other},
+        {1000, Plural::Other, Plural::Other, Plural::Other}, {1011, Plural::Other, Plural::Many, Plural::Other},
+        {-1, Plural::One, Plural::One, Plural::One},         {-3, Plural::Other, Plural::Few, Plural::Other},
     };
     for (const Case &c : cases) {
         QTest::addRow("fr %lld", c.count) << "fr" << c.count << c.french;
@@ -377,49 +400,85 @@ void TestAppStrings::countedTexts_data()
     QTest::addColumn<qint64>("count");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("fr no cover") << "fr" << "guestCount" << qint64(0) << "0 couvert";
-    QTest::newRow("fr one cover") << "fr" << "guestCount" << qint64(1) << "1 couvert";
-    QTest::newRow("fr covers") << "fr" << "guestCount" << qint64(2) << "2 couverts";
-    QTest::newRow("fr one item") << "fr" << "itemCount" << qint64(1) << "1 article";
-    QTest::newRow("fr items") << "fr" << "itemCount" << qint64(3) << "3 articles";
-    QTest::newRow("fr one occupied") << "fr" << "occupiedCount" << qint64(1) << QStringLiteral("1 occupée");
-    QTest::newRow("fr occupied") << "fr" << "occupiedCount" << qint64(4) << QStringLiteral("4 occupées");
-    QTest::newRow("fr one more kiosk order") << "fr" << "kioskMoreOrders" << qint64(1) << "+ 1 autre commande borne";
-    QTest::newRow("fr more kiosk orders") << "fr" << "kioskMoreOrders" << qint64(2) << "+ 2 autres commandes borne";
-    QTest::newRow("fr one order not sent") << "fr" << "ordersNotSent" << qint64(1)
-                                           << QStringLiteral("1 commande n’est pas encore envoyée.");
-    QTest::newRow("fr orders to discard") << "fr" << "discardKeptOrders" << qint64(12)
-                                          << QStringLiteral("12 commandes seront supprimées sans être envoyées. Continuer ?");
-    QTest::newRow("en no cover") << "en" << "guestCount" << qint64(0) << "0 covers";
-    QTest::newRow("en one cover") << "en" << "guestCount" << qint64(1) << "1 cover";
-    QTest::newRow("en covers") << "en" << "guestCount" << qint64(2) << "2 covers";
-    QTest::newRow("en one item") << "en" << "itemCount" << qint64(1) << "1 item";
-    QTest::newRow("en one order to discard") << "en" << "discardKeptOrders" << qint64(1)
-                                             << "1 order will be deleted without being sent. Continue?";
-    QTest::newRow("es no cover") << "es" << "guestCount" << qint64(0) << "0 cubiertos";
-    QTest::newRow("es one cover") << "es" << "guestCount" << qint64(1) << "1 cubierto";
-    QTest::newRow("es covers") << "es" << "guestCount" << qint64(2) << "2 cubiertos";
-    QTest::newRow("es one occupied") << "es" << "occupiedCount" << qint64(1) << "1 ocupada";
-    QTest::newRow("es occupied") << "es" << "occupiedCount" << qint64(4) << "4 ocupadas";
-    QTest::newRow("es one order to discard") << "es" << "discardKeptOrders" << qint64(1)
-                                             << QStringLiteral("Se eliminará 1 pedido sin enviarlo. ¿Continuar?");
-    QTest::newRow("ar zero items") << "ar" << "itemCount" << qint64(0) << QStringLiteral("0 منتج");
-    QTest::newRow("ar one item") << "ar" << "itemCount" << qint64(1) << QStringLiteral("منتج واحد");
-    QTest::newRow("ar two items") << "ar" << "itemCount" << qint64(2) << QStringLiteral("منتجان");
-    QTest::newRow("ar few items") << "ar" << "itemCount" << qint64(3) << QStringLiteral("3 منتجات");
-    QTest::newRow("ar ten items") << "ar" << "itemCount" << qint64(10) << QStringLiteral("10 منتجات");
-    QTest::newRow("ar many items") << "ar" << "itemCount" << qint64(11) << QStringLiteral("11 منتجًا");
-    QTest::newRow("ar 99 items") << "ar" << "itemCount" << qint64(99) << QStringLiteral("99 منتجًا");
-    QTest::newRow("ar 100 items") << "ar" << "itemCount" << qint64(100) << QStringLiteral("100 منتج");
-    QTest::newRow("ar 103 items") << "ar" << "itemCount" << qint64(103) << QStringLiteral("103 منتجات");
-    QTest::newRow("ar two guests") << "ar" << "guestCount" << qint64(2) << QStringLiteral("شخصان");
-    QTest::newRow("ar few guests") << "ar" << "guestCount" << qint64(4) << QStringLiteral("4 أشخاص");
-    QTest::newRow("ar one order not sent") << "ar" << "ordersNotSent" << qint64(1)
-                                           << QStringLiteral("طلب واحد لم يُرسل بعد.");
-    QTest::newRow("ar many orders not sent") << "ar" << "ordersNotSent" << qint64(12)
-                                             << QStringLiteral("12 طلبًا لم يُرسل بعد.");
-    QTest::newRow("unknown key") << "fr" << "noSuchCount" << qint64(2) << "noSuchCount";
-    QTest::newRow("a plain text key is no counted text") << "en" << "orderSent" << qint64(2) << "orderSent";
+    QTest::newRow("fr no cover") << "fr"
+                                 << "guestCount" << qint64(0) << "0 couvert";
+    QTest::newRow("fr one cover") << "fr"
+                                  << "guestCount" << qint64(1) << "1 couvert";
+    QTest::newRow("fr covers") << "fr"
+                               << "guestCount" << qint64(2) << "2 couverts";
+    QTest::newRow("fr one item") << "fr"
+                                 << "itemCount" << qint64(1) << "1 article";
+    QTest::newRow("fr items") << "fr"
+                              << "itemCount" << qint64(3) << "3 articles";
+    QTest::newRow("fr one occupied") << "fr"
+                                     << "occupiedCount" << qint64(1) << QStringLiteral("1 occupée");
+    QTest::newRow("fr occupied") << "fr"
+                                 << "occupiedCount" << qint64(4) << QStringLiteral("4 occupées");
+    QTest::newRow("fr one more kiosk order") << "fr"
+                                             << "kioskMoreOrders" << qint64(1) << "+ 1 autre commande borne";
+    QTest::newRow("fr more kiosk orders") << "fr"
+                                          << "kioskMoreOrders" << qint64(2) << "+ 2 autres commandes borne";
+    QTest::newRow("fr one order not sent")
+        << "fr"
+        << "ordersNotSent" << qint64(1) << QStringLiteral("1 commande n’est pas encore envoyée.");
+    QTest::newRow("fr orders to discard")
+        << "fr"
+        << "discardKeptOrders" << qint64(12)
+        << QStringLiteral("12 commandes seront supprimées sans être envoyées. Continuer ?");
+    QTest::newRow("en no cover") << "en"
+                                 << "guestCount" << qint64(0) << "0 covers";
+    QTest::newRow("en one cover") << "en"
+                                  << "guestCount" << qint64(1) << "1 cover";
+    QTest::newRow("en covers") << "en"
+                               << "guestCount" << qint64(2) << "2 covers";
+    QTest::newRow("en one item") << "en"
+                                 << "itemCount" << qint64(1) << "1 item";
+    QTest::newRow("en one order to discard")
+        << "en"
+        << "discardKeptOrders" << qint64(1) << "1 order will be deleted without being sent. Continue?";
+    QTest::newRow("es no cover") << "es"
+                                 << "guestCount" << qint64(0) << "0 cubiertos";
+    QTest::newRow("es one cover") << "es"
+                                  << "guestCount" << qint64(1) << "1 cubierto";
+    QTest::newRow("es covers") << "es"
+                               << "guestCount" << qint64(2) << "2 cubiertos";
+    QTest::newRow("es one occupied") << "es"
+                                     << "occupiedCount" << qint64(1) << "1 ocupada";
+    QTest::newRow("es occupied") << "es"
+                                 << "occupiedCount" << qint64(4) << "4 ocupadas";
+    QTest::newRow("es one order to discard")
+        << "es"
+        << "discardKeptOrders" << qint64(1) << QStringLiteral("Se eliminará 1 pedido sin enviarlo. ¿Continuar?");
+    QTest::newRow("ar zero items") << "ar"
+                                   << "itemCount" << qint64(0) << QStringLiteral("0 منتج");
+    QTest::newRow("ar one item") << "ar"
+                                 << "itemCount" << qint64(1) << QStringLiteral("منتج واحد");
+    QTest::newRow("ar two items") << "ar"
+                                  << "itemCount" << qint64(2) << QStringLiteral("منتجان");
+    QTest::newRow("ar few items") << "ar"
+                                  << "itemCount" << qint64(3) << QStringLiteral("3 منتجات");
+    QTest::newRow("ar ten items") << "ar"
+                                  << "itemCount" << qint64(10) << QStringLiteral("10 منتجات");
+    QTest::newRow("ar many items") << "ar"
+                                   << "itemCount" << qint64(11) << QStringLiteral("11 منتجًا");
+    QTest::newRow("ar 99 items") << "ar"
+                                 << "itemCount" << qint64(99) << QStringLiteral("99 منتجًا");
+    QTest::newRow("ar 100 items") << "ar"
+                                  << "itemCount" << qint64(100) << QStringLiteral("100 منتج");
+    QTest::newRow("ar 103 items") << "ar"
+                                  << "itemCount" << qint64(103) << QStringLiteral("103 منتجات");
+    QTest::newRow("ar two guests") << "ar"
+                                   << "guestCount" << qint64(2) << QStringLiteral("شخصان");
+    QTest::newRow("ar few guests") << "ar"
+                                   << "guestCount" << qint64(4) << QStringLiteral("4 أشخاص");
+    QTest::newRow("ar one order not sent") << "ar"
+                                           << "ordersNotSent" << qint64(1) << QStringLiteral("طلب واحد لم يُرسل بعد.");
+    QTest::newRow("ar many orders not sent") << "ar"
+                                             << "ordersNotSent" << qint64(12) << QStringLiteral("12 طلبًا لم يُرسل بعد.");
+    QTest::newRow("unknown key") << "fr"
+                                 << "noSuchCount" << qint64(2) << "noSuchCount";
+    QTest::newRow("a plain text key is no counted text") << "en"
+                                                         << "orderSent" << qint64(2) << "orderSent";
 }
 
 void TestAppStrings::countedTexts()

@@ -43,8 +43,7 @@ void TestMoneyFormat::formatsAmount_data()
     QTest::newRow("three digits, no group") << 100.0 << mad << money("100,00~MAD");
     QTest::newRow("first group") << 1234.5 << mad << money("1_234,50~MAD");
     QTest::newRow("exact thousand") << 1000.0 << mad << money("1_000,00~MAD");
-    QTest::newRow("two groups, third decimal dropped")
-        << 1234567.891 << mad << money("1_234_567,89~MAD");
+    QTest::newRow("two groups, third decimal dropped") << 1234567.891 << mad << money("1_234_567,89~MAD");
     QTest::newRow("negative whole") << -5.0 << mad << money("-5,00~MAD");
     QTest::newRow("negative grouped") << -1234.5 << mad << money("-1_234,50~MAD");
     QTest::newRow("half cent rounds up") << 0.005 << mad << money("0,01~MAD");
@@ -64,16 +63,13 @@ void TestMoneyFormat::formatsAmount_data()
     QTest::newRow("just below a cent") << 0.994999 << mad << money("0,99~MAD");
     QTest::newRow("large with cents") << 123456789012.35 << mad << money("123_456_789_012,35~MAD");
     QTest::newRow("trillion") << 1e12 << mad << money("1_000_000_000_000,00~MAD");
-    QTest::newRow("beyond 64-bit integers")
-        << 1e20 << mad << money("100_000_000_000_000_000_000,00~MAD");
+    QTest::newRow("beyond 64-bit integers") << 1e20 << mad << money("100_000_000_000_000_000_000,00~MAD");
     QTest::newRow("negative large") << -9876543.21 << mad << money("-9_876_543,21~MAD");
     QTest::newRow("other currency") << 12.5 << "EUR" << money("12,50~EUR");
     QTest::newRow("empty currency") << 12.5 << "" << money("12,50~MAD");
     QTest::newRow("null currency") << 1234.5 << QString() << money("1_234,50~MAD");
-    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << mad
-                                  << money("0,00~MAD");
-    QTest::newRow("infinity") << -std::numeric_limits<double>::infinity() << mad
-                              << money("0,00~MAD");
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << mad << money("0,00~MAD");
+    QTest::newRow("infinity") << -std::numeric_limits<double>::infinity() << mad << money("0,00~MAD");
 }
 
 void TestMoneyFormat::formatsAmount()
@@ -109,8 +105,7 @@ void TestMoneyFormat::isolatesLeftToRight_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("amount") << formatMoney(12.5)
-                            << QChar(0x2066) + money("12,50~MAD") + QChar(0x2069);
+    QTest::newRow("amount") << formatMoney(12.5) << QChar(0x2066) + money("12,50~MAD") + QChar(0x2069);
     QTest::newRow("code") << "CMD-0001" << QChar(0x2066) + QStringLiteral("CMD-0001") + QChar(0x2069);
     QTest::newRow("empty") << "" << QString(QChar(0x2066)) + QChar(0x2069);
 }

@@ -101,11 +101,19 @@ void TestJsonRead::reads_data()
 
     const QByteArray absent = "{}";
     const QByteArray null = R"({"k":null})";
-    const char *defaults[][2] = {
-        {"text", "<default>"}, {"optionalText", "<nothing>"}, {"boolean", "true"},
-        {"int64", "-1"}, {"optionalInt64", "<nothing>"}, {"int32", "-1"},
-        {"optionalInt32", "<nothing>"}, {"real", "-1"}, {"optionalReal", "<nothing>"},
-        {"textList", ""}, {"int64List", ""}, {"names", ""}, {"objectOrNothing", "<nothing>"}};
+    const char *defaults[][2] = {{"text", "<default>"},
+                                 {"optionalText", "<nothing>"},
+                                 {"boolean", "true"},
+                                 {"int64", "-1"},
+                                 {"optionalInt64", "<nothing>"},
+                                 {"int32", "-1"},
+                                 {"optionalInt32", "<nothing>"},
+                                 {"real", "-1"},
+                                 {"optionalReal", "<nothing>"},
+                                 {"textList", ""},
+                                 {"int64List", ""},
+                                 {"names", ""},
+                                 {"objectOrNothing", "<nothing>"}};
     for (const auto &[reader, expected] : defaults) {
         QTest::addRow("%s absent", reader) << reader << absent << expected;
         QTest::addRow("%s null", reader) << reader << null << expected;
@@ -123,10 +131,8 @@ void TestJsonRead::reads_data()
     QTest::newRow("exponent") << "int64" << QByteArray(R"({"k":1.5e3})") << "1500";
     QTest::newRow("integer") << "int64" << QByteArray(R"({"k":12})") << "12";
     QTest::newRow("negative integer") << "int64" << QByteArray(R"({"k":-3})") << "-3";
-    QTest::newRow("beyond 2^53 exact")
-        << "int64" << QByteArray(R"({"k":9007199254740993})") << "9007199254740993";
-    QTest::newRow("largest qint64")
-        << "int64" << QByteArray(R"({"k":9223372036854775807})") << "9223372036854775807";
+    QTest::newRow("beyond 2^53 exact") << "int64" << QByteArray(R"({"k":9007199254740993})") << "9007199254740993";
+    QTest::newRow("largest qint64") << "int64" << QByteArray(R"({"k":9223372036854775807})") << "9223372036854775807";
     // Out of range counts as absent: the fallback, or nothing.
     QTest::newRow("above qint64 is absent") << "int64" << QByteArray(R"({"k":1e30})") << "-1";
     QTest::newRow("below qint64 is absent") << "int64" << QByteArray(R"({"k":-1e30})") << "-1";
@@ -148,20 +154,17 @@ void TestJsonRead::reads_data()
     QTest::newRow("real from integer") << "real" << QByteArray(R"({"k":3})") << "3";
     QTest::newRow("optional real") << "optionalReal" << QByteArray(R"({"k":-0.5})") << "-0.5";
 
-    QTest::newRow("texts converted")
-        << "textList" << QByteArray(R"({"k":[1,"take_orders",2.5,true,null,[1],{"a":"b"}]})")
-        << R"(1|take_orders|2.5|true||[1]|{"a":"b"})";
-    QTest::newRow("integer list truncated")
-        << "int64List" << QByteArray(R"({"k":[1,7.9,-2.5]})") << "1|7|-2";
+    QTest::newRow("texts converted") << "textList"
+                                     << QByteArray(R"({"k":[1,"take_orders",2.5,true,null,[1],{"a":"b"}]})")
+                                     << R"(1|take_orders|2.5|true||[1]|{"a":"b"})";
+    QTest::newRow("integer list truncated") << "int64List" << QByteArray(R"({"k":[1,7.9,-2.5]})") << "1|7|-2";
     QTest::newRow("integer list without what is out of range")
         << "int64List" << QByteArray(R"({"k":[1,1e19,-1e30,3]})") << "1|3";
     // Only texts are names; for the others the record's own name is used.
     QTest::newRow("names keep only texts")
-        << "names" << QByteArray(R"({"k":{"fr":"Thé","n":5,"r":1.5,"b":false,"z":null,"l":["x"]}})")
-        << "fr=Thé";
+        << "names" << QByteArray(R"({"k":{"fr":"Thé","n":5,"r":1.5,"b":false,"z":null,"l":["x"]}})") << "fr=Thé";
     QTest::newRow("empty names") << "names" << QByteArray(R"({"k":{}})") << "";
-    QTest::newRow("object") << "objectOrNothing" << QByteArray(R"({"k":{"name":"x"}})")
-                            << R"({"name":"x"})";
+    QTest::newRow("object") << "objectOrNothing" << QByteArray(R"({"k":{"name":"x"}})") << R"({"name":"x"})";
     QTest::newRow("object from text") << "objectOrNothing" << QByteArray(R"({"k":"x"})") << "<nothing>";
     QTest::newRow("object from list") << "objectOrNothing" << QByteArray(R"({"k":[{}]})") << "<nothing>";
     QTest::newRow("object from number") << "objectOrNothing" << QByteArray(R"({"k":1})") << "<nothing>";
@@ -180,22 +183,18 @@ void TestJsonRead::wrongTypeFails_data()
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("number as text") << "int64" << QByteArray(R"({"k":"12"})")
-                                    << "k: expected a number, got a string";
-    QTest::newRow("optional number as boolean") << "optionalInt64" << QByteArray(R"({"k":true})")
-                                                << "k: expected a number, got a boolean";
-    QTest::newRow("int32 as list") << "int32" << QByteArray(R"({"k":[1]})")
-                                   << "k: expected a number, got an array";
-    QTest::newRow("optional int32 as object") << "optionalInt32" << QByteArray(R"({"k":{}})")
-                                              << "k: expected a number, got an object";
-    QTest::newRow("real as text") << "real" << QByteArray(R"({"k":"1.5"})")
-                                  << "k: expected a number, got a string";
-    QTest::newRow("optional real as text") << "optionalReal" << QByteArray(R"({"k":"1.5"})")
-                                           << "k: expected a number, got a string";
-    QTest::newRow("text as number") << "text" << QByteArray(R"({"k":12})")
-                                    << "k: expected a string, got a number";
-    QTest::newRow("optional text as object") << "optionalText" << QByteArray(R"({"k":{}})")
-                                             << "k: expected a string, got an object";
+    QTest::newRow("number as text") << "int64" << QByteArray(R"({"k":"12"})") << "k: expected a number, got a string";
+    QTest::newRow("optional number as boolean")
+        << "optionalInt64" << QByteArray(R"({"k":true})") << "k: expected a number, got a boolean";
+    QTest::newRow("int32 as list") << "int32" << QByteArray(R"({"k":[1]})") << "k: expected a number, got an array";
+    QTest::newRow("optional int32 as object")
+        << "optionalInt32" << QByteArray(R"({"k":{}})") << "k: expected a number, got an object";
+    QTest::newRow("real as text") << "real" << QByteArray(R"({"k":"1.5"})") << "k: expected a number, got a string";
+    QTest::newRow("optional real as text")
+        << "optionalReal" << QByteArray(R"({"k":"1.5"})") << "k: expected a number, got a string";
+    QTest::newRow("text as number") << "text" << QByteArray(R"({"k":12})") << "k: expected a string, got a number";
+    QTest::newRow("optional text as object")
+        << "optionalText" << QByteArray(R"({"k":{}})") << "k: expected a string, got an object";
     QTest::newRow("boolean as text") << "boolean" << QByteArray(R"({"k":"true"})")
                                      << "k: expected a boolean, got a string";
     QTest::newRow("boolean as number") << "boolean" << QByteArray(R"({"k":1})")
@@ -204,16 +203,14 @@ void TestJsonRead::wrongTypeFails_data()
                                        << "k: expected an array, got a string";
     QTest::newRow("text list as object") << "textList" << QByteArray(R"({"k":{"a":1}})")
                                          << "k: expected an array, got an object";
-    QTest::newRow("integer list as number") << "int64List" << QByteArray(R"({"k":1})")
-                                            << "k: expected an array, got a number";
-    QTest::newRow("integer list element as text") << "int64List" << QByteArray(R"({"k":[1,"2"]})")
-                                                  << "k[1]: expected a number, got a string";
-    QTest::newRow("integer list element null") << "int64List" << QByteArray(R"({"k":[null]})")
-                                               << "k[0]: expected a number, got null";
-    QTest::newRow("names as list") << "names" << QByteArray(R"({"k":["fr"]})")
-                                   << "k: expected an object, got an array";
-    QTest::newRow("names as text") << "names" << QByteArray(R"({"k":"Thé"})")
-                                   << "k: expected an object, got a string";
+    QTest::newRow("integer list as number")
+        << "int64List" << QByteArray(R"({"k":1})") << "k: expected an array, got a number";
+    QTest::newRow("integer list element as text")
+        << "int64List" << QByteArray(R"({"k":[1,"2"]})") << "k[1]: expected a number, got a string";
+    QTest::newRow("integer list element null")
+        << "int64List" << QByteArray(R"({"k":[null]})") << "k[0]: expected a number, got null";
+    QTest::newRow("names as list") << "names" << QByteArray(R"({"k":["fr"]})") << "k: expected an object, got an array";
+    QTest::newRow("names as text") << "names" << QByteArray(R"({"k":"Thé"})") << "k: expected an object, got a string";
 }
 
 void TestJsonRead::wrongTypeFails()
@@ -238,8 +235,7 @@ void TestJsonRead::recordListFailuresNameTheElement_data()
 
     QTest::newRow("element is a text") << QByteArray(R"({"items":[{"id":1},"x"]})")
                                        << "items[1]: expected an object, got a string";
-    QTest::newRow("element is null") << QByteArray(R"({"items":[null]})")
-                                     << "items[0]: expected an object, got null";
+    QTest::newRow("element is null") << QByteArray(R"({"items":[null]})") << "items[0]: expected an object, got null";
     QTest::newRow("element is a list") << QByteArray(R"({"items":[[]]})")
                                        << "items[0]: expected an object, got an array";
     QTest::newRow("field of an element") << QByteArray(R"({"items":[{"id":1},{"id":"12"}]})")
@@ -336,8 +332,7 @@ void TestJsonRead::orderedWriter_data()
 
     QTest::newRow("null") << OrderedJson() << QByteArray("null");
     QTest::newRow("text") << OrderedJson(QStringLiteral("Thé")) << QByteArray("\"Thé\"");
-    QTest::newRow("escapes") << OrderedJson(QStringLiteral("a\"b\\c\n\x01"))
-                             << QByteArray(R"("a\"b\\c\n\u0001")");
+    QTest::newRow("escapes") << OrderedJson(QStringLiteral("a\"b\\c\n\x01")) << QByteArray(R"("a\"b\\c\n\u0001")");
     QTest::newRow("integer") << OrderedJson(qint64(9007199254740993)) << QByteArray("9007199254740993");
     QTest::newRow("real") << OrderedJson(12.5) << QByteArray("12.5");
     QTest::newRow("integral real") << OrderedJson(12.0) << QByteArray("12");
@@ -348,14 +343,13 @@ void TestJsonRead::orderedWriter_data()
     QTest::newRow("empty object") << OrderedJson::object({}) << QByteArray("{}");
     QTest::newRow("empty array") << OrderedJson::array({}) << QByteArray("[]");
     QTest::newRow("keys keep their order")
-        << OrderedJson::object({{"z", 1}, {"a", 2}, {"m", QJsonValue()}})
-        << QByteArray(R"({"z":1,"a":2,"m":null})");
-    QTest::newRow("nested")
-        << OrderedJson::object({{"b", OrderedJson::array({OrderedJson::object({{"y", 1}, {"x", 2}}),
-                                                          QStringLiteral("t")})},
-                                {"a", OrderedJson::object({{"d", true}, {"c", QJsonArray{1, 2}}})},
-                                {"k\"ey", QJsonObject{{"q", 1}, {"p", 2}}}})
-        << QByteArray(R"({"b":[{"y":1,"x":2},"t"],"a":{"d":true,"c":[1,2]},"k\"ey":{"p":2,"q":1}})");
+        << OrderedJson::object({{"z", 1}, {"a", 2}, {"m", QJsonValue()}}) << QByteArray(R"({"z":1,"a":2,"m":null})");
+    QTest::newRow("nested") << OrderedJson::object(
+        {{"b", OrderedJson::array({OrderedJson::object({{"y", 1}, {"x", 2}}), QStringLiteral("t")})},
+         {"a", OrderedJson::object({{"d", true}, {"c", QJsonArray{1, 2}}})},
+         {"k\"ey", QJsonObject{{"q", 1}, {"p", 2}}}})
+                            << QByteArray(
+                                   R"({"b":[{"y":1,"x":2},"t"],"a":{"d":true,"c":[1,2]},"k\"ey":{"p":2,"q":1}})");
 }
 
 void TestJsonRead::orderedWriter()
@@ -373,8 +367,7 @@ void TestJsonRead::orderedWriterMatchesQtValue()
     const QJsonDocument reread = QJsonDocument::fromJson("[" + value.toJson() + "]");
     QCOMPARE(reread.array().at(0), value.toJsonValue());
     QCOMPARE(value.toJsonValue(),
-             QJsonValue(QJsonObject{{"z", QJsonArray{1, QJsonObject{{"b", 2.5}, {"a", "x"}}}},
-                                    {"a", QJsonValue()}}));
+             QJsonValue(QJsonObject{{"z", QJsonArray{1, QJsonObject{{"b", 2.5}, {"a", "x"}}}}, {"a", QJsonValue()}}));
 }
 
 void TestJsonRead::orderedWriterWritesScalarsAsQtDoes_data()

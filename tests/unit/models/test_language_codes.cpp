@@ -61,10 +61,11 @@ private slots:
         // Codes enough to fill the table whatever the cases before met; the ones past its end
         // are refused with a warning, counted here.
         static int refused = 0;
-        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
-            if (type == QtWarningMsg && text.contains(QStringLiteral("too many language codes")))
-                ++refused;
-        });
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+                if (type == QtWarningMsg && text.contains(QStringLiteral("too many language codes")))
+                    ++refused;
+            });
         for (int i = 0; i < LocalizedNames::kMostLanguageCodes; ++i) {
             LocalizedNames filler;
             filler.insert(QStringLiteral("x%1").arg(i), QStringLiteral("n"));

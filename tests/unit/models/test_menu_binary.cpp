@@ -146,7 +146,8 @@ void TestMenuBinary::readsWhatWasWritten()
         for (qsizetype c = 0; c < menus.at(m).categories.size(); ++c) {
             const QList<WaiterItem> &items = menus.at(m).categories.at(c).items;
             for (qsizetype i = 0; i < items.size(); ++i)
-                QCOMPARE(read->at(m).categories.at(c).items.at(i).imageUrl.has_value(), items.at(i).imageUrl.has_value());
+                QCOMPARE(read->at(m).categories.at(c).items.at(i).imageUrl.has_value(),
+                         items.at(i).imageUrl.has_value());
         }
     }
 }
@@ -221,8 +222,7 @@ void TestMenuBinary::readsNamesOnlyAsWritten_data()
     const MenuBinaryName frShared{"fr", true, QString()};
     QTest::newRow("as written") << "A" << MenuBinaryNames{arB, frShared} << true;
     QTest::newRow("an empty code first") << "A" << MenuBinaryNames{{"", false, "x"}, arB} << true;
-    QTest::newRow("an empty name of a record without one")
-        << "" << MenuBinaryNames{{"fr", false, ""}} << true;
+    QTest::newRow("an empty name of a record without one") << "" << MenuBinaryNames{{"fr", false, ""}} << true;
     QTest::newRow("codes out of order") << "A" << MenuBinaryNames{frShared, arB} << false;
     QTest::newRow("a code twice") << "A" << MenuBinaryNames{arB, {"ar", false, "C"}} << false;
     QTest::newRow("a code twice, shared both times") << "A" << MenuBinaryNames{frShared, frShared} << false;
@@ -230,8 +230,7 @@ void TestMenuBinary::readsNamesOnlyAsWritten_data()
         << "A" << MenuBinaryNames{{QString(), false, "x"}, {"", false, "y"}} << false;
     QTest::newRow("the record's name written out") << "A" << MenuBinaryNames{arB, {"fr", false, "A"}} << false;
     QTest::newRow("the name shared by a record without one") << "" << MenuBinaryNames{frShared} << false;
-    QTest::newRow("the name shared by a record with a null name")
-        << QString() << MenuBinaryNames{frShared} << false;
+    QTest::newRow("the name shared by a record with a null name") << QString() << MenuBinaryNames{frShared} << false;
 }
 
 void TestMenuBinary::readsNamesOnlyAsWritten()
@@ -273,8 +272,8 @@ void TestMenuBinary::refusesMoreLanguageCodesThanAnyMenuHas()
         QCOMPARE(menus->first().names.value(names.last().code), QStringLiteral("A"));
     }
     // The same codes spread over the items of a category, one each, count alike.
-    QByteArray spread = littleEndian(1) + littleEndian(1) + littleEndian(0) + littleEndian(1)
-        + QByteArray("A\0", 2) + littleEndian(0) + littleEndian(1); // menu 1 "A", no names, a category
+    QByteArray spread = littleEndian(1) + littleEndian(1) + littleEndian(0) + littleEndian(1) + QByteArray("A\0", 2)
+        + littleEndian(0) + littleEndian(1); // menu 1 "A", no names, a category
     spread += littleEndian(2) + littleEndian(0) + littleEndian(1) + QByteArray("C\0", 2) + littleEndian(0)
         + littleEndian(quint32(codes)); // category 2 "C", no names, the items
     for (int i = 0; i < codes; ++i) {
@@ -282,7 +281,7 @@ void TestMenuBinary::refusesMoreLanguageCodesThanAnyMenuHas()
         appendMenuBinaryText(spread, QStringLiteral("I"));
         spread += littleEndian(1);
         appendMenuBinaryText(spread, names.at(i).code);
-        spread += char(1); // the item's own name
+        spread += char(1);                               // the item's own name
         spread += QByteArray(2, '\0') + littleEndian(0); // no image, no price, no options
     }
     spread += littleEndian(0); // no options
@@ -310,7 +309,7 @@ void TestMenuBinary::copyOfAnotherSourceOrDamagedIsRefused_data()
 {
     QTest::addColumn<qint64>("size"); // of the source the copy is read for
     QTest::addColumn<qint64>("modifiedMs");
-    QTest::addColumn<int>("at"); // the byte flipped; -1: none
+    QTest::addColumn<int>("at");   // the byte flipped; -1: none
     QTest::addColumn<int>("keep"); // bytes kept; -1: all
     QTest::addColumn<QByteArray>("appended");
     QTest::addColumn<bool>("read");
@@ -350,7 +349,8 @@ void TestMenuBinary::copyOfAnotherSourceOrDamagedIsRefused()
     if (keep >= 0)
         bytes.truncate(keep);
     bytes.append(appended);
-    const std::optional<BootstrapCopy::Content> copy = BootstrapCopy::read(bytes, BootstrapCopy::Source{size, modifiedMs});
+    const std::optional<BootstrapCopy::Content> copy =
+        BootstrapCopy::read(bytes, BootstrapCopy::Source{size, modifiedMs});
     QCOMPARE(copy.has_value(), read);
     if (read)
         QCOMPARE(copy->menus, varied());

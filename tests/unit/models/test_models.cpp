@@ -80,10 +80,10 @@ void TestModels::profileDefaultsByRole_data()
     QTest::addColumn<bool>("showPrintQueue");
 
     QTest::newRow("waiter") << QByteArray(R"({"role":"waiter"})") << false << false << false << false;
-    QTest::newRow("waiter, direct mode")
-        << QByteArray(R"({"role":"waiter","work_mode":"direct"})") << true << false << false << false;
-    QTest::newRow("waiter, table mode")
-        << QByteArray(R"({"role":"waiter","work_mode":"tables"})") << false << false << false << false;
+    QTest::newRow("waiter, direct mode") << QByteArray(R"({"role":"waiter","work_mode":"direct"})") << true << false
+                                         << false << false;
+    QTest::newRow("waiter, table mode") << QByteArray(R"({"role":"waiter","work_mode":"tables"})") << false << false
+                                        << false << false;
     QTest::newRow("waiter, work_mode not a text")
         << QByteArray(R"({"role":"waiter","work_mode":3})") << false << false << false << false;
     QTest::newRow("manager") << QByteArray(R"({"role":"manager"})") << true << true << true << true;
@@ -115,9 +115,9 @@ void TestModels::profileExplicitBooleansWin_data()
                         R"("can_access_settings":%1,"show_print_queue":%1,"can_accept_payment":%1)";
     for (const char *role : {"waiter", "manager", "cashier"}) {
         for (const bool value : {false, true}) {
-            const QString text = QStringLiteral(R"({"role":"%1","work_mode":"direct",%2})")
-                                     .arg(QLatin1String(role),
-                                          QString::fromLatin1(flags).arg(QLatin1String(value ? "true" : "false")));
+            const QString text =
+                QStringLiteral(R"({"role":"%1","work_mode":"direct",%2})")
+                    .arg(QLatin1String(role), QString::fromLatin1(flags).arg(QLatin1String(value ? "true" : "false")));
             QTest::addRow("%s, all %s", role, value ? "true" : "false") << text.toUtf8() << value;
         }
     }
@@ -170,15 +170,14 @@ void TestModels::profilePermissionQueries_data()
     QTest::newRow("waiter without permissions")
         << QByteArray(R"({"role":"waiter"})") << false << false << false << false << false;
     QTest::newRow("waiter taking orders")
-        << QByteArray(R"({"role":"waiter","permissions":["take_orders"]})")
-        << true << false << false << false << false;
+        << QByteArray(R"({"role":"waiter","permissions":["take_orders"]})") << true << false << false << false << false;
     QTest::newRow("manager with every permission")
         << QByteArray(R"({"role":"manager","permissions":)"
                       R"(["take_orders","view_all_orders","close_session","print_labels"]})")
         << true << false << true << true << true;
     QTest::newRow("permission names are exact")
-        << QByteArray(R"({"role":"waiter","permissions":["Take_Orders","print_labels "]})")
-        << false << false << false << false << false;
+        << QByteArray(R"({"role":"waiter","permissions":["Take_Orders","print_labels "]})") << false << false << false
+        << false << false;
 }
 
 void TestModels::profilePermissionQueries()
@@ -194,8 +193,7 @@ void TestModels::profilePermissionQueries()
 
 void TestModels::profilePermissionsConvertedToText()
 {
-    const WaiterProfile profile =
-        WaiterProfile::fromJson(jsonObject(R"({"permissions":[1,"take_orders"]})"));
+    const WaiterProfile profile = WaiterProfile::fromJson(jsonObject(R"({"permissions":[1,"take_orders"]})"));
     QCOMPARE(profile.permissions, QStringList({"1", "take_orders"}));
     QVERIFY(profile.can(QStringLiteral("1")));
     QVERIFY(profile.canTakeOrders());
@@ -317,8 +315,8 @@ void TestModels::menuRecordsDefaults()
     QCOMPARE(MenuOption::fromJson({}), MenuOption());
     QCOMPARE(PaymentMethodOption::fromJson({}), PaymentMethodOption());
     QCOMPARE(MenuOption::fromJson(jsonObject(R"({"price_delta":null})")).priceDelta, 0.0);
-    const WaiterItem item = WaiterItem::fromJson(
-        jsonObject(R"({"names":null,"image_url":null,"price":null,"option_ids":null})"));
+    const WaiterItem item =
+        WaiterItem::fromJson(jsonObject(R"({"names":null,"image_url":null,"price":null,"option_ids":null})"));
     QCOMPARE(item, WaiterItem());
 }
 
@@ -358,8 +356,7 @@ void TestModels::tableReadsAllFields()
     QCOMPARE(table.capacity, std::optional<int>(6));
     QCOMPARE(table.menuId, std::optional<qint64>(2));
     QCOMPARE(table.status, QStringLiteral("occupied"));
-    QCOMPARE(table.openOrders,
-             QList<OpenOrderSummary>({OpenOrderSummary{90, 3}, OpenOrderSummary{-1, 1}}));
+    QCOMPARE(table.openOrders, QList<OpenOrderSummary>({OpenOrderSummary{90, 3}, OpenOrderSummary{-1, 1}}));
     QCOMPARE(table.reservation, std::optional<TableReservation>(TableReservation{"Benali"}));
 }
 
@@ -412,9 +409,11 @@ void TestModels::localizedNamesLookup_data()
 
     const QStringList three{"fr=Thé", QStringLiteral("ar=شاي"), "en=Tea"};
     const QString threeListed = QStringLiteral("ar=شاي|en=Tea|fr=Thé");
-    QTest::newRow("inserted out of order") << three << "en" << "Tea" << true << threeListed;
+    QTest::newRow("inserted out of order") << three << "en"
+                                           << "Tea" << true << threeListed;
     QTest::newRow("first code") << three << "ar" << QStringLiteral("شاي") << true << threeListed;
-    QTest::newRow("last code") << three << "fr" << "Thé" << true << threeListed;
+    QTest::newRow("last code") << three << "fr"
+                               << "Thé" << true << threeListed;
     QTest::newRow("missing, before every code") << three << "aa" << QString() << false << threeListed;
     QTest::newRow("missing, between two codes") << three << "de" << QString() << false << threeListed;
     QTest::newRow("missing, after every code") << three << "zz" << QString() << false << threeListed;
@@ -422,10 +421,12 @@ void TestModels::localizedNamesLookup_data()
         << QStringList{"fra=Thé"} << "fr" << QString() << false << "fra=Thé";
     QTest::newRow("a longer code is another code") << QStringList{"fr=Thé"} << "fra" << QString() << false << "fr=Thé";
     QTest::newRow("codes differ by letter case") << QStringList{"FR=Thé"} << "fr" << QString() << false << "FR=Thé";
-    QTest::newRow("inserted twice keeps the last")
-        << QStringList{"fr=Thé", "en=Tea", "fr=Tisane"} << "fr" << "Tisane" << true << "en=Tea|fr=Tisane";
-    QTest::newRow("an empty name is stored") << QStringList{"fr="} << "fr" << "" << true << "fr=";
-    QTest::newRow("an empty code") << QStringList{"=Tea", "ar=x"} << "" << "Tea" << true << "=Tea|ar=x";
+    QTest::newRow("inserted twice keeps the last") << QStringList{"fr=Thé", "en=Tea", "fr=Tisane"} << "fr"
+                                                   << "Tisane" << true << "en=Tea|fr=Tisane";
+    QTest::newRow("an empty name is stored") << QStringList{"fr="} << "fr"
+                                             << "" << true << "fr=";
+    QTest::newRow("an empty code") << QStringList{"=Tea", "ar=x"} << ""
+                                   << "Tea" << true << "=Tea|ar=x";
     QTest::newRow("empty code looked up, none stored") << three << "" << QString() << false << threeListed;
     QTest::newRow("no names") << QStringList() << "fr" << QString() << false << "";
 }
@@ -472,17 +473,24 @@ void TestModels::localizedNameRule_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("expected");
 
-    const Names names{{"ar", QStringLiteral(" شاي ")}, {"en", "Tea"}, {"es", "  "},
-                      {"fr", ""}, {"de", "\t\n"}};
-    QTest::newRow("present") << names << "en" << "Tea";
+    const Names names{{"ar", QStringLiteral(" شاي ")}, {"en", "Tea"}, {"es", "  "}, {"fr", ""}, {"de", "\t\n"}};
+    QTest::newRow("present") << names << "en"
+                             << "Tea";
     QTest::newRow("blanks around a word are kept") << names << "ar" << QStringLiteral(" شاي ");
-    QTest::newRow("two blanks give the fallback") << Names{{"ar", "  "}} << "ar" << "Thé";
-    QTest::newRow("blanks give the fallback") << names << "es" << "Thé";
-    QTest::newRow("empty gives the fallback") << names << "fr" << "Thé";
-    QTest::newRow("tab and newline give the fallback") << names << "de" << "Thé";
-    QTest::newRow("missing language") << names << "it" << "Thé";
-    QTest::newRow("empty map") << Names() << "fr" << "Thé";
-    QTest::newRow("empty language") << names << "" << "Thé";
+    QTest::newRow("two blanks give the fallback") << Names{{"ar", "  "}} << "ar"
+                                                  << "Thé";
+    QTest::newRow("blanks give the fallback") << names << "es"
+                                              << "Thé";
+    QTest::newRow("empty gives the fallback") << names << "fr"
+                                              << "Thé";
+    QTest::newRow("tab and newline give the fallback") << names << "de"
+                                                       << "Thé";
+    QTest::newRow("missing language") << names << "it"
+                                      << "Thé";
+    QTest::newRow("empty map") << Names() << "fr"
+                               << "Thé";
+    QTest::newRow("empty language") << names << ""
+                                    << "Thé";
 }
 
 void TestModels::localizedNameRule()
@@ -539,10 +547,14 @@ void TestModels::namesThatAreNotTextsGiveTheFallback_data()
 {
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("a number") << "ar" << "Thé";
-    QTest::newRow("a boolean") << "es" << "Thé";
-    QTest::newRow("a list") << "de" << "Thé";
-    QTest::newRow("a text") << "en" << "Tea";
+    QTest::newRow("a number") << "ar"
+                              << "Thé";
+    QTest::newRow("a boolean") << "es"
+                               << "Thé";
+    QTest::newRow("a list") << "de"
+                            << "Thé";
+    QTest::newRow("a text") << "en"
+                            << "Tea";
 }
 
 void TestModels::namesThatAreNotTextsGiveTheFallback()
@@ -566,13 +578,11 @@ void TestModels::idAsTextFails_data()
 
     QTest::newRow("profile") << "profile" << QByteArray(R"({"id":"12"})") << "id";
     QTest::newRow("menu") << "menu" << QByteArray(R"({"id":"12"})") << "id";
-    QTest::newRow("category in a menu")
-        << "menu" << QByteArray(R"({"categories":[{"id":"12"}]})") << "categories[0].id";
+    QTest::newRow("category in a menu") << "menu" << QByteArray(R"({"categories":[{"id":"12"}]})")
+                                        << "categories[0].id";
     QTest::newRow("item in a category in a menu")
-        << "menu" << QByteArray(R"({"categories":[{"id":1},{"items":[{"id":"12"}]}]})")
-        << "categories[1].items[0].id";
-    QTest::newRow("option in a menu")
-        << "menu" << QByteArray(R"({"options":[{"id":"12"}]})") << "options[0].id";
+        << "menu" << QByteArray(R"({"categories":[{"id":1},{"items":[{"id":"12"}]}]})") << "categories[1].items[0].id";
+    QTest::newRow("option in a menu") << "menu" << QByteArray(R"({"options":[{"id":"12"}]})") << "options[0].id";
     QTest::newRow("table") << "table" << QByteArray(R"({"id":"12"})") << "id";
     QTest::newRow("open order of a table")
         << "table" << QByteArray(R"({"open_orders":[{"id":"12"}]})") << "open_orders[0].id";
@@ -581,10 +591,8 @@ void TestModels::idAsTextFails_data()
     QTest::newRow("payment method of a restaurant")
         << "restaurant" << QByteArray(R"({"payment_methods":["cash"]})") << "payment_methods[0]";
     QTest::newRow("names of a payment method")
-        << "restaurant" << QByteArray(R"({"payment_methods":[{"names":"Cash"}]})")
-        << "payment_methods[0].names";
-    QTest::newRow("reservation name")
-        << "table" << QByteArray(R"({"reservation":{"name":5}})") << "reservation.name";
+        << "restaurant" << QByteArray(R"({"payment_methods":[{"names":"Cash"}]})") << "payment_methods[0].names";
+    QTest::newRow("reservation name") << "table" << QByteArray(R"({"reservation":{"name":5}})") << "reservation.name";
     QTest::newRow("profile boolean as text")
         << "profile" << QByteArray(R"({"can_take_away":"true"})") << "can_take_away";
     QTest::newRow("profile role as number") << "profile" << QByteArray(R"({"role":1})") << "role";

@@ -64,11 +64,10 @@ WaiterOrder fullOrder()
     return order;
 }
 
-const QStringList orderKeys = {"id", "reference", "client_uuid", "server_reference",
-                               "local_reference", "status", "payment_status", "total",
-                               "items_count", "note", "created_at", "table", "waiter", "items",
-                               "channel", "confirmed_at", "pickup_number", "kiosk_terminal",
-                               "place_label"};
+const QStringList orderKeys = {
+    "id",      "reference",    "client_uuid",   "server_reference", "local_reference", "status", "payment_status",
+    "total",   "items_count",  "note",          "created_at",       "table",           "waiter", "items",
+    "channel", "confirmed_at", "pickup_number", "kiosk_terminal",   "place_label"};
 const QStringList lineKeys = {"menu_item_id", "name", "quantity", "unit_price", "line_total", "options"};
 
 } // namespace
@@ -115,10 +114,9 @@ void TestOrderJson::orderDefaults()
     QCOMPARE(order.total, 0.0);
     QCOMPARE(order.itemsCount, 0);
     QVERIFY(order.items.isEmpty());
-    QVERIFY(!order.clientUuid && !order.serverReference && !order.localReference && !order.note
-            && !order.createdAt && !order.tableName && !order.waiterId && !order.waiterName
-            && !order.channel && !order.confirmedAt && !order.pickupNumber
-            && !order.kioskTerminalName && !order.placeLabel);
+    QVERIFY(!order.clientUuid && !order.serverReference && !order.localReference && !order.note && !order.createdAt
+            && !order.tableName && !order.waiterId && !order.waiterName && !order.channel && !order.confirmedAt
+            && !order.pickupNumber && !order.kioskTerminalName && !order.placeLabel);
 
     QJsonObject allNull;
     for (const QString &key : orderKeys)
@@ -177,18 +175,16 @@ void TestOrderJson::orderNestedObjects_data()
         << QByteArray(R"({"waiter":{"name":"Ali"}})") << Text() << Id() << Text("Ali") << Text();
     QTest::newRow("waiter as a text") << QByteArray(R"({"waiter":"Ali"})") << Text() << Id() << Text() << Text();
     QTest::newRow("waiter as a number") << QByteArray(R"({"waiter":7})") << Text() << Id() << Text() << Text();
-    QTest::newRow("waiter as a list")
-        << QByteArray(R"({"waiter":[{"id":7}]})") << Text() << Id() << Text() << Text();
-    QTest::newRow("empty objects")
-        << QByteArray(R"({"table":{},"waiter":{},"kiosk_terminal":{}})") << Text() << Id() << Text() << Text();
+    QTest::newRow("waiter as a list") << QByteArray(R"({"waiter":[{"id":7}]})") << Text() << Id() << Text() << Text();
+    QTest::newRow("empty objects") << QByteArray(R"({"table":{},"waiter":{},"kiosk_terminal":{}})") << Text() << Id()
+                                   << Text() << Text();
     QTest::newRow("table and terminal as texts")
         << QByteArray(R"({"table":"T1","kiosk_terminal":"Borne"})") << Text() << Id() << Text() << Text();
     QTest::newRow("table and terminal as objects")
-        << QByteArray(R"({"table":{"name":"T1"},"kiosk_terminal":{"name":"Borne"}})")
-        << Text("T1") << Id() << Text() << Text("Borne");
-    QTest::newRow("names null")
-        << QByteArray(R"({"table":{"name":null},"waiter":{"id":null,"name":null}})")
-        << Text() << Id() << Text() << Text();
+        << QByteArray(R"({"table":{"name":"T1"},"kiosk_terminal":{"name":"Borne"}})") << Text("T1") << Id() << Text()
+        << Text("Borne");
+    QTest::newRow("names null") << QByteArray(R"({"table":{"name":null},"waiter":{"id":null,"name":null}})") << Text()
+                                << Id() << Text() << Text();
 }
 
 void TestOrderJson::orderNestedObjects()
@@ -227,10 +223,9 @@ void TestOrderJson::lineReads_data()
     QTest::newRow("empty") << QByteArray("{}") << OrderLine{};
     QTest::newRow("zero quantity") << QByteArray(R"({"quantity":0})") << OrderLine{{}, "", 0, {}, {}, {}};
     QTest::newRow("real quantity") << QByteArray(R"({"quantity":2.7})") << OrderLine{{}, "", 2, {}, {}, {}};
-    QTest::newRow("all fields")
-        << QByteArray(R"({"menu_item_id":100.5,"name":"Thé","quantity":3,"unit_price":12.5,)"
-                      R"("line_total":37.5,"options":["Sucre",2,true]})")
-        << OrderLine{100, "Thé", 3, 12.5, 37.5, {"Sucre", "2", "true"}};
+    QTest::newRow("all fields") << QByteArray(R"({"menu_item_id":100.5,"name":"Thé","quantity":3,"unit_price":12.5,)"
+                                              R"("line_total":37.5,"options":["Sucre",2,true]})")
+                                << OrderLine{100, "Thé", 3, 12.5, 37.5, {"Sucre", "2", "true"}};
 }
 
 void TestOrderJson::lineReads()
@@ -245,28 +240,24 @@ void TestOrderJson::readFailuresNameTheKey_data()
     QTest::addColumn<QString>("message");
 
     QTest::newRow("id as text") << QByteArray(R"({"id":"12"})") << "id: expected a number, got a string";
-    QTest::newRow("total as text") << QByteArray(R"({"total":"12.50"})")
-                                   << "total: expected a number, got a string";
+    QTest::newRow("total as text") << QByteArray(R"({"total":"12.50"})") << "total: expected a number, got a string";
     QTest::newRow("reference as number") << QByteArray(R"({"reference":12})")
                                          << "reference: expected a string, got a number";
-    QTest::newRow("note as boolean") << QByteArray(R"({"note":false})")
-                                     << "note: expected a string, got a boolean";
-    QTest::newRow("pickup number as text") << QByteArray(R"({"pickup_number":"3"})")
-                                           << "pickup_number: expected a number, got a string";
+    QTest::newRow("note as boolean") << QByteArray(R"({"note":false})") << "note: expected a string, got a boolean";
+    QTest::newRow("pickup number as text")
+        << QByteArray(R"({"pickup_number":"3"})") << "pickup_number: expected a number, got a string";
     QTest::newRow("waiter id as text") << QByteArray(R"({"waiter":{"id":"7"}})")
                                        << "waiter.id: expected a number, got a string";
-    QTest::newRow("table name as number") << QByteArray(R"({"table":{"name":4}})")
-                                          << "table.name: expected a string, got a number";
-    QTest::newRow("terminal name as list") << QByteArray(R"({"kiosk_terminal":{"name":[]}})")
-                                           << "kiosk_terminal.name: expected a string, got an array";
-    QTest::newRow("items as object") << QByteArray(R"({"items":{}})")
-                                     << "items: expected an array, got an object";
-    QTest::newRow("line as text") << QByteArray(R"({"items":["Thé"]})")
-                                  << "items[0]: expected an object, got a string";
-    QTest::newRow("line quantity as text") << QByteArray(R"({"items":[{},{"quantity":"2"}]})")
-                                           << "items[1].quantity: expected a number, got a string";
-    QTest::newRow("line options as text") << QByteArray(R"({"items":[{"options":"Sucre"}]})")
-                                          << "items[0].options: expected an array, got a string";
+    QTest::newRow("table name as number")
+        << QByteArray(R"({"table":{"name":4}})") << "table.name: expected a string, got a number";
+    QTest::newRow("terminal name as list")
+        << QByteArray(R"({"kiosk_terminal":{"name":[]}})") << "kiosk_terminal.name: expected a string, got an array";
+    QTest::newRow("items as object") << QByteArray(R"({"items":{}})") << "items: expected an array, got an object";
+    QTest::newRow("line as text") << QByteArray(R"({"items":["Thé"]})") << "items[0]: expected an object, got a string";
+    QTest::newRow("line quantity as text")
+        << QByteArray(R"({"items":[{},{"quantity":"2"}]})") << "items[1].quantity: expected a number, got a string";
+    QTest::newRow("line options as text")
+        << QByteArray(R"({"items":[{"options":"Sucre"}]})") << "items[0].options: expected an array, got a string";
 }
 
 void TestOrderJson::readFailuresNameTheKey()

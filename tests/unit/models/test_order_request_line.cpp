@@ -38,8 +38,8 @@ private slots:
         QTest::newRow("as written") << QByteArray(R"({"item_id":7,"quantity":3,"options":[4,5]})") << true << qint64(7)
                                     << 3 << QList<qint64>{4, 5};
         QTest::newRow("quantity absent: one") << QByteArray(R"({"item_id":7})") << true << qint64(7) << 1 << none;
-        QTest::newRow("the most a line takes") << QByteArray(R"({"item_id":7,"quantity":999})") << true << qint64(7) << 999
-                                               << none;
+        QTest::newRow("the most a line takes")
+            << QByteArray(R"({"item_id":7,"quantity":999})") << true << qint64(7) << 999 << none;
         QTest::newRow("a large item id") << QByteArray(R"({"item_id":9007199254740991})") << true
                                          << qint64(9007199254740991) << 1 << none;
         QTest::newRow("not an object") << QByteArray("7") << false << qint64(0) << 0 << none;
@@ -47,25 +47,26 @@ private slots:
         QTest::newRow("item id as text") << QByteArray(R"({"item_id":"7"})") << false << qint64(0) << 0 << none;
         QTest::newRow("item id out of range") << QByteArray(R"({"item_id":-1e30})") << false << qint64(0) << 0 << none;
         QTest::newRow("fractional item id") << QByteArray(R"({"item_id":7.5})") << false << qint64(0) << 0 << none;
-        QTest::newRow("quantity zero") << QByteArray(R"({"item_id":7,"quantity":0})") << false << qint64(0) << 0 << none;
-        QTest::newRow("quantity above the most") << QByteArray(R"({"item_id":7,"quantity":1000})") << false << qint64(0)
-                                                 << 0 << none;
-        QTest::newRow("quantity beyond 32 bits") << QByteArray(R"({"item_id":7,"quantity":3e9})") << false << qint64(0)
-                                                 << 0 << none;
-        QTest::newRow("quantity out of range") << QByteArray(R"({"item_id":7,"quantity":1e19})") << false << qint64(0)
-                                               << 0 << none;
-        QTest::newRow("fractional quantity") << QByteArray(R"({"item_id":7,"quantity":1.5})") << false << qint64(0) << 0
-                                             << none;
+        QTest::newRow("quantity zero") << QByteArray(R"({"item_id":7,"quantity":0})") << false << qint64(0) << 0
+                                       << none;
+        QTest::newRow("quantity above the most")
+            << QByteArray(R"({"item_id":7,"quantity":1000})") << false << qint64(0) << 0 << none;
+        QTest::newRow("quantity beyond 32 bits")
+            << QByteArray(R"({"item_id":7,"quantity":3e9})") << false << qint64(0) << 0 << none;
+        QTest::newRow("quantity out of range")
+            << QByteArray(R"({"item_id":7,"quantity":1e19})") << false << qint64(0) << 0 << none;
+        QTest::newRow("fractional quantity")
+            << QByteArray(R"({"item_id":7,"quantity":1.5})") << false << qint64(0) << 0 << none;
         QTest::newRow("quantity null") << QByteArray(R"({"item_id":7,"quantity":null})") << false << qint64(0) << 0
                                        << none;
-        QTest::newRow("options not a list") << QByteArray(R"({"item_id":7,"options":5})") << false << qint64(0) << 0
-                                            << none;
-        QTest::newRow("option id out of range") << QByteArray(R"({"item_id":7,"options":[1e19,1]})") << false << qint64(0)
-                                                << 0 << none;
-        QTest::newRow("fractional option id") << QByteArray(R"({"item_id":7,"options":[1.5]})") << false << qint64(0) << 0
-                                              << none;
-        QTest::newRow("option id as text") << QByteArray(R"({"item_id":7,"options":["1"]})") << false << qint64(0) << 0
-                                           << none;
+        QTest::newRow("options not a list")
+            << QByteArray(R"({"item_id":7,"options":5})") << false << qint64(0) << 0 << none;
+        QTest::newRow("option id out of range")
+            << QByteArray(R"({"item_id":7,"options":[1e19,1]})") << false << qint64(0) << 0 << none;
+        QTest::newRow("fractional option id")
+            << QByteArray(R"({"item_id":7,"options":[1.5]})") << false << qint64(0) << 0 << none;
+        QTest::newRow("option id as text")
+            << QByteArray(R"({"item_id":7,"options":["1"]})") << false << qint64(0) << 0 << none;
     }
     void readsOnlyWhatTheTerminalWrites()
     {
@@ -88,8 +89,9 @@ private slots:
     void aListReadsWholeOrNotAtAll()
     {
         const QJsonArray good = toJsonArray({{.itemId = 1, .quantity = 2}, {.itemId = 3, .optionIds = {4}}});
-        QCOMPARE(orderRequestLinesOf(good),
-                 std::optional<RequestLines>(RequestLines{{.itemId = 1, .quantity = 2}, {.itemId = 3, .optionIds = {4}}}));
+        QCOMPARE(
+            orderRequestLinesOf(good),
+            std::optional<RequestLines>(RequestLines{{.itemId = 1, .quantity = 2}, {.itemId = 3, .optionIds = {4}}}));
         QJsonArray bad = good;
         bad.append(QJsonObject{{"item_id", "x"}});
         QCOMPARE(orderRequestLinesOf(bad), std::nullopt);

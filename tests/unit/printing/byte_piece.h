@@ -9,9 +9,9 @@
 // were copied from.
 struct BytePiece
 {
-    BytePiece(int byte) : bytes(1, static_cast<char>(byte)) {}
-    BytePiece(const char *text) : bytes(text) {}
-    BytePiece(QByteArray text) : bytes(std::move(text)) {}
+    BytePiece(int byte) : bytes(1, static_cast<char>(byte)) { }
+    BytePiece(const char *text) : bytes(text) { }
+    BytePiece(QByteArray text) : bytes(std::move(text)) { }
 
     QByteArray bytes;
 };

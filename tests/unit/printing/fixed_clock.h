@@ -6,7 +6,7 @@
 class FixedClock : public Clock
 {
 public:
-    FixedClock(QDateTime now, QTimeZone zone) : m_now(std::move(now)), m_zone(std::move(zone)) {}
+    FixedClock(QDateTime now, QTimeZone zone) : m_now(std::move(now)), m_zone(std::move(zone)) { }
     [[nodiscard]] QDateTime now() const override { return m_now; }
     [[nodiscard]] QTimeZone localZone() const override { return m_zone; }
 

@@ -93,8 +93,8 @@ struct PrintQueueFixture
                                QJsonObject{{"menu_item_id", 12}, {"name", "Couscous"}, {"quantity", 1}},
                                QJsonObject{{"name", "Pain"}, {"quantity", 1}},
                                QJsonObject{{"menu_item_id", 99}, {"name", "Jus"}, {"quantity", 3}}};
-        return WaiterOrder::fromJson(QJsonObject{{"id", 42}, {"reference", "CMD-0042"}, {"total", 120.5},
-                                                 {"items_count", items.size()}, {"items", items}});
+        return WaiterOrder::fromJson(QJsonObject{
+            {"id", 42}, {"reference", "CMD-0042"}, {"total", 120.5}, {"items_count", items.size()}, {"items", items}});
     }
     void setServerPrinters(const QJsonArray &printers)
     {

@@ -9,8 +9,7 @@
 
 // Not a transport failure: a renderer must let it reach its caller as it is.
 struct ChannelMissing : std::exception
-{
-};
+{ };
 
 // "Now" of the renderer tests' clocks: the last minute of 2024 in UTC (00:59 on the next
 // day in Paris, where the tests' clocks stand).

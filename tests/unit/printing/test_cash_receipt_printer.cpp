@@ -26,20 +26,22 @@ QJsonObject counter(const QJsonObject &changes = {})
 WaiterOrder order(const QJsonObject &changes = {})
 {
     const QJsonObject json{{"reference", "CMD-0042"},
-                     {"table", QJsonObject{{"name", "5"}}},
-                     {"waiter", QJsonObject{{"name", "Ali"}}},
-                     {"created_at", "2024-03-05T14:07:00"},
-                     {"total", 30},
-                     {"items", QJsonArray{QJsonObject{{"name", "Thé"}, {"quantity", 2}, {"line_total", 30}},
-                                          QJsonObject{{"name", "Eau"}, {"quantity", 1}}}}};
+                           {"table", QJsonObject{{"name", "5"}}},
+                           {"waiter", QJsonObject{{"name", "Ali"}}},
+                           {"created_at", "2024-03-05T14:07:00"},
+                           {"total", 30},
+                           {"items",
+                            QJsonArray{QJsonObject{{"name", "Thé"}, {"quantity", 2}, {"line_total", 30}},
+                                       QJsonObject{{"name", "Eau"}, {"quantity", 1}}}}};
     return WaiterOrder::fromJson(merged(json, changes));
 }
 
 // The worked example's lines from the reference to the payment method.
 QByteArray details()
 {
-    return stream({"R\xE9" "f\xE9rence : CMD-0042", 10, "Table : 5", 10, "Serveur : Ali", 10,
-                   "Date : 05/03/2024 14:07", 10, "Paiement : cash", 10});
+    return stream({"R\xE9"
+                   "f\xE9rence : CMD-0042",
+                   10, "Table : 5", 10, "Serveur : Ali", 10, "Date : 05/03/2024 14:07", 10, "Paiement : cash", 10});
 }
 
 QByteArray workedLines()
@@ -48,13 +50,65 @@ QByteArray workedLines()
 }
 
 // A whole receipt around its variable parts.
-QByteArray receipt(const QByteArray &details, const QByteArray &lines, const QByteArray &total,
-                   int dashCount = 32, const QByteArray &restaurant = "Le Port")
+QByteArray receipt(const QByteArray &details, const QByteArray &lines, const QByteArray &total, int dashCount = 32,
+                   const QByteArray &restaurant = "Le Port")
 {
-    return stream({27, 64, 27, 116, 16, 27, 97, 1, 29, 33, 17, 27, 69, 1, restaurant, 10, 29, 33, 0, 27, 69, 0,
-                   "TICKET CAISSE", 10, 27, 97, 0, dashes(dashCount), 10, details, dashes(dashCount), 10,
-                   lines, dashes(dashCount), 10, 29, 33, 17, 27, 69, 1, total, 10, 29, 33, 0, 27, 69, 0,
-                   10, 10, 10, 29, 86, 66, 0});
+    return stream({27,
+                   64,
+                   27,
+                   116,
+                   16,
+                   27,
+                   97,
+                   1,
+                   29,
+                   33,
+                   17,
+                   27,
+                   69,
+                   1,
+                   restaurant,
+                   10,
+                   29,
+                   33,
+                   0,
+                   27,
+                   69,
+                   0,
+                   "TICKET CAISSE",
+                   10,
+                   27,
+                   97,
+                   0,
+                   dashes(dashCount),
+                   10,
+                   details,
+                   dashes(dashCount),
+                   10,
+                   lines,
+                   dashes(dashCount),
+                   10,
+                   29,
+                   33,
+                   17,
+                   27,
+                   69,
+                   1,
+                   total,
+                   10,
+                   29,
+                   33,
+                   0,
+                   27,
+                   69,
+                   0,
+                   10,
+                   10,
+                   10,
+                   29,
+                   86,
+                   66,
+                   0});
 }
 
 } // namespace
@@ -112,13 +166,77 @@ void TestCashReceiptPrinter::printsWorkedExample()
 {
     const QByteArray expected = stream({
         // ESC t 16 right after ESC @: the printer reads the text as Windows-1252, "é" as 233.
-        27, 64, 27, 116, 16, 27, 97, 1, 29, 33, 17, 27, 69, 1, "Le Port", 10, 29, 33, 0, 27, 69, 0, "TICKET CAISSE", 10,
-        27, 97, 0,
-        "--------------------------------", 10,
-        "R\xE9" "f\xE9rence : CMD-0042", 10, "Table : 5", 10, "Serveur : Ali", 10, "Date : 05/03/2024 14:07", 10,
-        "Paiement : cash", 10, "--------------------------------", 10,
-        "2x Th\xE9", 10, "   30.00 MAD", 10, "1x Eau", 10, "--------------------------------", 10,
-        29, 33, 17, 27, 69, 1, "TOTAL : 30.00 MAD", 10, 29, 33, 0, 27, 69, 0, 10, 10, 10, 29, 86, 66, 0,
+        27,
+        64,
+        27,
+        116,
+        16,
+        27,
+        97,
+        1,
+        29,
+        33,
+        17,
+        27,
+        69,
+        1,
+        "Le Port",
+        10,
+        29,
+        33,
+        0,
+        27,
+        69,
+        0,
+        "TICKET CAISSE",
+        10,
+        27,
+        97,
+        0,
+        "--------------------------------",
+        10,
+        "R\xE9"
+        "f\xE9rence : CMD-0042",
+        10,
+        "Table : 5",
+        10,
+        "Serveur : Ali",
+        10,
+        "Date : 05/03/2024 14:07",
+        10,
+        "Paiement : cash",
+        10,
+        "--------------------------------",
+        10,
+        "2x Th\xE9",
+        10,
+        "   30.00 MAD",
+        10,
+        "1x Eau",
+        10,
+        "--------------------------------",
+        10,
+        29,
+        33,
+        17,
+        27,
+        69,
+        1,
+        "TOTAL : 30.00 MAD",
+        10,
+        29,
+        33,
+        0,
+        27,
+        69,
+        0,
+        10,
+        10,
+        10,
+        29,
+        86,
+        66,
+        0,
     });
 
     QCOMPARE(print(order()), expected);
@@ -163,15 +281,18 @@ void TestCashReceiptPrinter::printsLines_data()
 
     QTest::newRow("no lines") << QJsonArray() << QByteArray();
     QTest::newRow("options after the amount")
-        << QJsonArray{QJsonObject{{"name", "Café"}, {"quantity", 1}, {"line_total", 12.5},
-                                  {"options", QJsonArray{"Sans sucre", "Lait"}}}}
+        << QJsonArray{QJsonObject{
+               {"name", "Café"}, {"quantity", 1}, {"line_total", 12.5}, {"options", QJsonArray{"Sans sucre", "Lait"}}}}
         << stream({"1x Caf\xE9", 10, "   12.50 MAD", 10, "   + Sans sucre, Lait", 10});
     QTest::newRow("options without amount")
         << QJsonArray{QJsonObject{{"name", "Eau"}, {"quantity", 3}, {"options", QJsonArray{"Fraîche"}}}}
-        << stream({"3x Eau", 10, "   + Fra\xEE" "che", 10});
-    QTest::newRow("line total of 7.005")
-        << QJsonArray{QJsonObject{{"name", "Jus"}, {"quantity", 1}, {"line_total", 7.005}}}
-        << stream({"1x Jus", 10, "   7.00 MAD", 10});
+        << stream({"3x Eau", 10,
+                   "   + Fra\xEE"
+                   "che",
+                   10});
+    QTest::newRow("line total of 7.005") << QJsonArray{QJsonObject{
+        {"name", "Jus"}, {"quantity", 1}, {"line_total", 7.005}}}
+                                         << stream({"1x Jus", 10, "   7.00 MAD", 10});
     QTest::newRow("line total of zero printed")
         << QJsonArray{QJsonObject{{"name", "Pain"}, {"quantity", 1}, {"line_total", 0}}}
         << stream({"1x Pain", 10, "   0.00 MAD", 10});
@@ -180,15 +301,14 @@ void TestCashReceiptPrinter::printsLines_data()
         << stream({"1x Tajine de poulet aux citrons confits et olives", 10});
     // Typographic signs print as themselves in 1252 instead of as control bytes.
     QTest::newRow("quotes, dashes, ellipsis and euro in 1252")
-        << QJsonArray{QJsonObject{{"name", QStringLiteral("L’“maison” – — … 5€")},
-                                  {"quantity", 1}}}
+        << QJsonArray{QJsonObject{{"name", QStringLiteral("L’“maison” – — … 5€")}, {"quantity", 1}}}
         << stream({"1x L\x92\x93maison\x94 \x96 \x97 \x85 5\x80", 10});
     QTest::newRow("oe ligature and signs outside 1252")
         << QJsonArray{QJsonObject{{"name", QStringLiteral("Œuf → ★ 😀")}, {"quantity", 1}}}
         << stream({"1x \x8Cuf ? ? ?", 10});
     // Without a GUI application no picture can be drawn: the letters 1252 lacks become "?".
-    QTest::newRow("arabic name without a picture") << QJsonArray{QJsonObject{{"name", "شاي"}, {"quantity", 2}}}
-                                                   << stream({"2x ???", 10});
+    QTest::newRow("arabic name without a picture")
+        << QJsonArray{QJsonObject{{"name", "شاي"}, {"quantity", 2}}} << stream({"2x ???", 10});
 }
 
 void TestCashReceiptPrinter::printsLines()
@@ -207,8 +327,8 @@ void TestCashReceiptPrinter::printsTotal_data()
     QTest::addColumn<QByteArray>("expected");
 
     QTest::newRow("zero") << QJsonValue(0) << "MAD" << workedLines() << QByteArray("TOTAL : 0.00 MAD");
-    QTest::newRow("absent total is zero") << QJsonValue(QJsonValue::Null) << "MAD" << workedLines()
-                                          << QByteArray("TOTAL : 0.00 MAD");
+    QTest::newRow("absent total is zero")
+        << QJsonValue(QJsonValue::Null) << "MAD" << workedLines() << QByteArray("TOTAL : 0.00 MAD");
     QTest::newRow("other currency on every amount")
         << QJsonValue(1234.5) << "EUR" << stream({"2x Th\xE9", 10, "   30.00 EUR", 10, "1x Eau", 10})
         << QByteArray("TOTAL : 1234.50 EUR");
@@ -233,7 +353,9 @@ void TestCashReceiptPrinter::leavesOutMissingFields_data()
     QTest::addColumn<QJsonObject>("changes");
     QTest::addColumn<QByteArray>("expected");
 
-    const QByteArray reference = stream({"R\xE9" "f\xE9rence : CMD-0042", 10});
+    const QByteArray reference = stream({"R\xE9"
+                                         "f\xE9rence : CMD-0042",
+                                         10});
     const QByteArray table = stream({"Table : 5", 10});
     const QByteArray waiter = stream({"Serveur : Ali", 10});
     const QByteArray dateAndPayment = stream({"Date : 05/03/2024 14:07", 10, "Paiement : cash", 10});
@@ -246,10 +368,14 @@ void TestCashReceiptPrinter::leavesOutMissingFields_data()
                                          << reference + table + dateAndPayment;
     QTest::newRow("neither") << QJsonObject{{"table", QJsonValue::Null}, {"waiter", QJsonObject{{"name", ""}}}}
                              << reference + dateAndPayment;
-    QTest::newRow("table name of a space is printed") << QJsonObject{{"table", QJsonObject{{"name", " "}}}}
-                                                      << reference + stream({"Table :  ", 10}) + waiter + dateAndPayment;
+    QTest::newRow("table name of a space is printed")
+        << QJsonObject{{"table", QJsonObject{{"name", " "}}}}
+        << reference + stream({"Table :  ", 10}) + waiter + dateAndPayment;
     QTest::newRow("empty reference") << QJsonObject{{"reference", ""}}
-                                     << stream({"R\xE9" "f\xE9rence : ", 10}) + table + waiter + dateAndPayment;
+                                     << stream({"R\xE9"
+                                                "f\xE9rence : ",
+                                                10})
+            + table + waiter + dateAndPayment;
 }
 
 void TestCashReceiptPrinter::leavesOutMissingFields()
@@ -287,16 +413,17 @@ void TestCashReceiptPrinter::separatorsFollowWidth()
     // The restaurant name is longer than any double-size line: sent in one piece all the same.
     const QString restaurant = QStringLiteral("Restaurant Le Petit Port de Casablanca");
 
-    QCOMPARE(print(order(), printer, restaurant),
-             receipt(details(), workedLines(), "TOTAL : 30.00 MAD", dashCount,
-                     "Restaurant Le Petit Port de Casablanca"));
+    QCOMPARE(
+        print(order(), printer, restaurant),
+        receipt(details(), workedLines(), "TOTAL : 30.00 MAD", dashCount, "Restaurant Le Petit Port de Casablanca"));
 }
 
 void TestCashReceiptPrinter::printsDateInClockZone()
 {
     const auto withDate = [](const QByteArray &date) {
-        return stream({"R\xE9" "f\xE9rence : CMD-0042", 10, "Table : 5", 10, "Serveur : Ali", 10, date, 10,
-                       "Paiement : cash", 10});
+        return stream({"R\xE9"
+                       "f\xE9rence : CMD-0042",
+                       10, "Table : 5", 10, "Serveur : Ali", 10, date, 10, "Paiement : cash", 10});
     };
     QCOMPARE(print(order({{"created_at", "2024-03-05T14:07:00Z"}})),
              receipt(withDate("Date : 05/03/2024 15:07"), workedLines(), "TOTAL : 30.00 MAD"));
@@ -322,10 +449,10 @@ void TestCashReceiptPrinter::dropsControlBytesFromData()
                                    QStringLiteral("cash\x10\x14\x01\x00\x05"), QStringLiteral("MAD\x1b\x40"));
 
     const QByteArray expected = receipt(
-        stream({"R\xE9" "f\xE9rence : CMDVB-1", 10, "Table : 5", 10, "Serveur : Al?i", 10, "Date : 05/03/2024 14:07", 10,
-                "Paiement : cash", 10}),
-        stream({"1x Th\xE9p\xFA", 10, "   30.00 MAD@", 10, "   + Lait??", 10}), "TOTAL : 30.00 MAD@", 32,
-        "LeVBPort");
+        stream({"R\xE9"
+                "f\xE9rence : CMDVB-1",
+                10, "Table : 5", 10, "Serveur : Al?i", 10, "Date : 05/03/2024 14:07", 10, "Paiement : cash", 10}),
+        stream({"1x Th\xE9p\xFA", 10, "   30.00 MAD@", 10, "   + Lait??", 10}), "TOTAL : 30.00 MAD@", 32, "LeVBPort");
     QCOMPARE(bytes, expected);
     QCOMPARE(bytes.count(QByteArray("\x1d\x56\x42", 3)), 1); // the receipt's own cut only
     QVERIFY(!bytes.contains(QByteArray("\x1b\x70", 2)));
@@ -335,7 +462,8 @@ void TestCashReceiptPrinter::dropsControlBytesFromData()
 
 void TestCashReceiptPrinter::sendsToEntryAddress()
 {
-    const QJsonObject printer{{"width", 576}, {"connection", " bluetooth "}, {"bluetooth_address", " 66:77:88:99:AA:BB "}};
+    const QJsonObject printer{
+        {"width", 576}, {"connection", " bluetooth "}, {"bluetooth_address", " 66:77:88:99:AA:BB "}};
 
     const QByteArray bytes = print(order(), printer);
 

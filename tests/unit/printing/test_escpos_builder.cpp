@@ -83,13 +83,13 @@ void TestEscPosBuilder::dropsControlBytes_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("expected");
 
-    QTest::newRow("cut command") << QStringLiteral("Le\x1d\x56\x42\x00Port")
-                                 << QByteArray("LeVBPort");
+    QTest::newRow("cut command") << QStringLiteral("Le\x1d\x56\x42\x00Port") << QByteArray("LeVBPort");
     QTest::newRow("drawer kick") << QStringLiteral("A\x1b\x70\x00\x19\xfa") << QByteArray("Ap\xFA");
-    QTest::newRow("real-time drawer pulse") << QStringLiteral("cash\x10\x14\x01\x00\x05")
-                                            << QByteArray("cash");
+    QTest::newRow("real-time drawer pulse") << QStringLiteral("cash\x10\x14\x01\x00\x05") << QByteArray("cash");
     QTest::newRow("tab, CR and LF") << QStringLiteral("a\tb\rc\nd") << QByteArray("abcd");
-    QTest::newRow("DEL") << QStringLiteral("a\x7f" "b") << QByteArray("ab");
+    QTest::newRow("DEL") << QStringLiteral("a\x7f"
+                                           "b")
+                         << QByteArray("ab");
     QTest::newRow("U+011B arrives as ESC") << QStringLiteral("x\u011By") << QByteArray("xy");
     QTest::newRow("U+010A arrives as LF") << QStringLiteral("x\u010Ay") << QByteArray("xy");
     QTest::newRow("U+0100 arrives as NUL") << QStringLiteral("x\u0100y") << QByteArray("xy");

@@ -25,8 +25,7 @@ const QByteArray kGs = bytes({0x1D});
 // GS v 0 with the given rows of data bytes.
 QByteArray raster(int bytesPerRow, int height, const QByteArray &data, int mode = 0)
 {
-    return kGs + "v0" + bytes({mode, bytesPerRow % 256, bytesPerRow / 256, height % 256, height / 256})
-        + data;
+    return kGs + "v0" + bytes({mode, bytesPerRow % 256, bytesPerRow / 256, height % 256, height / 256}) + data;
 }
 
 PrintedJob onlyJob(const QByteArray &stream, int codePage = EscPosCodePage::Pc437)
@@ -132,82 +131,85 @@ void TestEscPosDecoder::transcript_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("plain text") << QByteArray("Hello\n") << "[L] Hello\n";
-    QTest::newRow("centre") << kEsc + bytes({'a', 1}) + "Hi\n" << "[C] Hi\n";
-    QTest::newRow("right, digit form") << kEsc + "a2" + "Hi\n" << "[R] Hi\n";
-    QTest::newRow("invalid alignment ignored")
-        << kEsc + bytes({'a', 1}) + kEsc + bytes({'a', 7}) + "Hi\n" << "[C] Hi\n";
-    QTest::newRow("alignment taken when the line starts")
-        << "ab" + kEsc + bytes({'a', 1}) + "cd\nef\n" << "[L] abcd\n[C] ef\n";
-    QTest::newRow("bold on and off")
-        << kEsc + bytes({'E', 1}) + "A\n" + kEsc + bytes({'E', 0}) + "B\n" << "[L][B] A\n[L] B\n";
-    QTest::newRow("GS ! 17 double size") << kGs + bytes({'!', 0x11}) + "A\n" << "[L][2x] A\n";
-    QTest::newRow("GS ! double width") << kGs + bytes({'!', 0x10}) + "A\n" << "[L][2x1] A\n";
-    QTest::newRow("GS ! double height") << kGs + bytes({'!', 0x01}) + "A\n" << "[L][1x2] A\n";
-    QTest::newRow("GS ! triple") << kGs + bytes({'!', 0x22}) + "A\n" << "[L][3x] A\n";
-    QTest::newRow("GS ! 0 back to normal")
-        << kGs + bytes({'!', 0x11}) + "A\n" + kGs + bytes({'!', 0}) + "B\n" << "[L][2x] A\n[L] B\n";
-    QTest::newRow("GS ! out of range ignored")
-        << kGs + bytes({'!', 0x11}) + kGs + bytes({'!', 0x88}) + "A\n" << "[L][2x] A\n";
-    QTest::newRow("ESC ! every bit")
-        << kEsc + bytes({'!', 0xB9}) + "A\n" << "[L][B][U][FB][2x] A\n";
-    QTest::newRow("ESC ! double width only") << kEsc + bytes({'!', 0x20}) + "A\n" << "[L][2x1] A\n";
-    QTest::newRow("ESC ! 0 clears what GS ! set")
-        << kGs + bytes({'!', 0x33}) + kEsc + bytes({'!', 0}) + "A\n" << "[L] A\n";
+    QTest::newRow("centre") << kEsc + bytes({'a', 1}) + "Hi\n"
+                            << "[C] Hi\n";
+    QTest::newRow("right, digit form") << kEsc + "a2" + "Hi\n"
+                                       << "[R] Hi\n";
+    QTest::newRow("invalid alignment ignored") << kEsc + bytes({'a', 1}) + kEsc + bytes({'a', 7}) + "Hi\n"
+                                               << "[C] Hi\n";
+    QTest::newRow("alignment taken when the line starts") << "ab" + kEsc + bytes({'a', 1}) + "cd\nef\n"
+                                                          << "[L] abcd\n[C] ef\n";
+    QTest::newRow("bold on and off") << kEsc + bytes({'E', 1}) + "A\n" + kEsc + bytes({'E', 0}) + "B\n"
+                                     << "[L][B] A\n[L] B\n";
+    QTest::newRow("GS ! 17 double size") << kGs + bytes({'!', 0x11}) + "A\n"
+                                         << "[L][2x] A\n";
+    QTest::newRow("GS ! double width") << kGs + bytes({'!', 0x10}) + "A\n"
+                                       << "[L][2x1] A\n";
+    QTest::newRow("GS ! double height") << kGs + bytes({'!', 0x01}) + "A\n"
+                                        << "[L][1x2] A\n";
+    QTest::newRow("GS ! triple") << kGs + bytes({'!', 0x22}) + "A\n"
+                                 << "[L][3x] A\n";
+    QTest::newRow("GS ! 0 back to normal") << kGs + bytes({'!', 0x11}) + "A\n" + kGs + bytes({'!', 0}) + "B\n"
+                                           << "[L][2x] A\n[L] B\n";
+    QTest::newRow("GS ! out of range ignored") << kGs + bytes({'!', 0x11}) + kGs + bytes({'!', 0x88}) + "A\n"
+                                               << "[L][2x] A\n";
+    QTest::newRow("ESC ! every bit") << kEsc + bytes({'!', 0xB9}) + "A\n"
+                                     << "[L][B][U][FB][2x] A\n";
+    QTest::newRow("ESC ! double width only") << kEsc + bytes({'!', 0x20}) + "A\n"
+                                             << "[L][2x1] A\n";
+    QTest::newRow("ESC ! 0 clears what GS ! set") << kGs + bytes({'!', 0x33}) + kEsc + bytes({'!', 0}) + "A\n"
+                                                  << "[L] A\n";
     QTest::newRow("underline one, two dots, off")
         << kEsc + bytes({'-', 1}) + "A\n" + kEsc + "-2" + "B\n" + kEsc + bytes({'-', 0}) + "C\n"
         << "[L][U] A\n[L][U2] B\n[L] C\n";
-    QTest::newRow("reverse") << kGs + bytes({'B', 1}) + "A\n" << "[L][INV] A\n";
-    QTest::newRow("font B by ESC M") << kEsc + bytes({'M', 1}) + "A\n" << "[L][FB] A\n";
+    QTest::newRow("reverse") << kGs + bytes({'B', 1}) + "A\n"
+                             << "[L][INV] A\n";
+    QTest::newRow("font B by ESC M") << kEsc + bytes({'M', 1}) + "A\n"
+                                     << "[L][FB] A\n";
     QTest::newRow("style change inside a line")
         << "Total: " + kEsc + bytes({'E', 1}) + "30" + kEsc + bytes({'E', 0}) + " MAD\n"
         << "[L] Total: {B}30{} MAD\n";
     QTest::newRow("ESC @ drops unprinted text and resets")
         << kEsc + bytes({'E', 1}) + kEsc + bytes({'a', 1}) + "lost" + kEsc + "@" + "kept\n"
         << "[L] kept\n";
-    QTest::newRow("empty lines merge into one feed") << QByteArray("A\n\n\n\nB\n")
-                                                     << "[L] A\n[FEED 3]\n[L] B\n";
-    QTest::newRow("ESC d prints the line and feeds the rest")
-        << "A" + kEsc + bytes({'d', 3}) << "[L] A\n[FEED 2]\n";
+    QTest::newRow("empty lines merge into one feed") << QByteArray("A\n\n\n\nB\n") << "[L] A\n[FEED 3]\n[L] B\n";
+    QTest::newRow("ESC d prints the line and feeds the rest") << "A" + kEsc + bytes({'d', 3}) << "[L] A\n[FEED 2]\n";
     QTest::newRow("ESC d on an empty line") << kEsc + bytes({'d', 3}) << "[FEED 3]\n";
-    QTest::newRow("ESC d 0 feeds nothing") << kEsc + bytes({'d', 0}) + "A\n" << "[L] A\n";
+    QTest::newRow("ESC d 0 feeds nothing") << kEsc + bytes({'d', 0}) + "A\n"
+                                           << "[L] A\n";
     QTest::newRow("ESC J feeds dots") << "A" + kEsc + bytes({'J', 30}) << "[L] A\n[FEED 30 dots]\n";
-    QTest::newRow("feeds of other units stay apart")
-        << "\n" + kEsc + bytes({'J', 10}) + "\n" << "[FEED 1]\n[FEED 10 dots]\n[FEED 1]\n";
+    QTest::newRow("feeds of other units stay apart") << "\n" + kEsc + bytes({'J', 10}) + "\n"
+                                                     << "[FEED 1]\n[FEED 10 dots]\n[FEED 1]\n";
     QTest::newRow("CR LF is one line end") << QByteArray("A\r\nB\r\n") << "[L] A\n[L] B\n";
     QTest::newRow("HT to the next multiple of 8") << QByteArray("ab\tc\n") << "[L] ab      c\n";
-    QTest::newRow("HT to ESC D stops, then ignored")
-        << kEsc + bytes({'D', 4, 10, 0}) + "a\tb\tc\td\n" << "[L] a   b     cd\n";
+    QTest::newRow("HT to ESC D stops, then ignored") << kEsc + bytes({'D', 4, 10, 0}) + "a\tb\tc\td\n"
+                                                     << "[L] a   b     cd\n";
     QTest::newRow("drawer pulse") << kEsc + bytes({'p', 0, 25, 250}) << "[DRAWER]\n";
-    QTest::newRow("unknown ESC command")
-        << kEsc + "z" + "A\n" << "[UNKNOWN 1B 7A]\n[L] A\n";
-    QTest::newRow("known command skipped with its parameter")
-        << kEsc + bytes({'G', 1}) + "A\n" << "[UNKNOWN 1B 47 01]\n[L] A\n";
-    QTest::newRow("QR code data skipped whole")
-        << kGs + bytes({'(', 'k', 4, 0, 49, 65, 50, 0}) + "A\n"
-        << "[UNKNOWN 1D 28 6B 04 00 31 41 32 00]\n[L] A\n";
-    QTest::newRow("barcode up to its NUL")
-        << kGs + bytes({'k', 4}) + "123" + bytes({0}) + "A\n"
-        << "[UNKNOWN 1D 6B 04 31 32 33 00]\n[L] A\n";
+    QTest::newRow("unknown ESC command") << kEsc + "z" + "A\n"
+                                         << "[UNKNOWN 1B 7A]\n[L] A\n";
+    QTest::newRow("known command skipped with its parameter") << kEsc + bytes({'G', 1}) + "A\n"
+                                                              << "[UNKNOWN 1B 47 01]\n[L] A\n";
+    QTest::newRow("QR code data skipped whole") << kGs + bytes({'(', 'k', 4, 0, 49, 65, 50, 0}) + "A\n"
+                                                << "[UNKNOWN 1D 28 6B 04 00 31 41 32 00]\n[L] A\n";
+    QTest::newRow("barcode up to its NUL") << kGs + bytes({'k', 4}) + "123" + bytes({0}) + "A\n"
+                                           << "[UNKNOWN 1D 6B 04 31 32 33 00]\n[L] A\n";
     QTest::newRow("long command shown shortened")
         << kEsc + bytes({'*', 0, 20, 0}) + QByteArray(20, char(0xFF)) + "A\n"
         << "[UNKNOWN 1B 2A 00 14 00 FF FF FF FF FF FF FF FF FF FF FF +9]\n[L] A\n";
-    QTest::newRow("lone control byte") << bytes({0x07}) + "A\n" << "[UNKNOWN 07]\n[L] A\n";
-    QTest::newRow("ESC before ESC is a lone prefix")
-        << kEsc + kEsc + bytes({'E', 1}) + "A\n" << "[UNKNOWN 1B]\n[L][B] A\n";
+    QTest::newRow("lone control byte") << bytes({0x07}) + "A\n"
+                                       << "[UNKNOWN 07]\n[L] A\n";
+    QTest::newRow("ESC before ESC is a lone prefix") << kEsc + kEsc + bytes({'E', 1}) + "A\n"
+                                                     << "[UNKNOWN 1B]\n[L][B] A\n";
     QTest::newRow("stream ends after ESC") << "A\n" + kEsc << "[L] A\n[TRUNCATED 1B]\n";
-    QTest::newRow("stream ends inside ESC p")
-        << kEsc + bytes({'p', 0}) << "[TRUNCATED 1B 70 00]\n";
+    QTest::newRow("stream ends inside ESC p") << kEsc + bytes({'p', 0}) << "[TRUNCATED 1B 70 00]\n";
     QTest::newRow("stream ends inside raster data")
         << raster(2, 2, bytes({0xFF})) << "[TRUNCATED 1D 76 30 00 02 00 02 00 FF]\n";
-    QTest::newRow("text without line end is printed at the end")
-        << QByteArray("tail") << "[L] tail\n";
+    QTest::newRow("text without line end is printed at the end") << QByteArray("tail") << "[L] tail\n";
     QTest::newRow("image") << raster(48, 2, QByteArray(96, 0)) << "[IMAGE 384x2]\n";
-    QTest::newRow("image ends the line before it")
-        << "A" + raster(1, 1, bytes({0x80})) << "[L] A\n[IMAGE 8x1]\n";
+    QTest::newRow("image ends the line before it") << "A" + raster(1, 1, bytes({0x80})) << "[L] A\n[IMAGE 8x1]\n";
     QTest::newRow("full cut") << "A\n" + kGs + bytes({'V', 0}) << "[L] A\n[CUT full]\n";
     QTest::newRow("partial cut with feed") << kGs + bytes({'V', 66, 3}) << "[CUT partial]\n";
-    QTest::newRow("cut prints the unfinished line")
-        << "A" + kGs + bytes({'V', 1}) << "[L] A\n[CUT partial]\n";
+    QTest::newRow("cut prints the unfinished line") << "A" + kGs + bytes({'V', 1}) << "[L] A\n[CUT partial]\n";
     QTest::newRow("code page text") << kEsc + bytes({'t', 16}) + "Caf" + bytes({0xE9}) + "\n"
                                     << QStringLiteral("[L] Caf\u00E9\n");
 }
@@ -254,32 +256,32 @@ void TestEscPosDecoder::preparationTicket()
     const QByteArray normal = kGs + bytes({'!', 0}) + kEsc + bytes({'E', 0});
     const QByteArray centre = kEsc + bytes({'a', 1});
     const QByteArray left = kEsc + bytes({'a', 0});
-    const QByteArray stream = kEsc + "@" + centre + doubleBold + doubleBold + "Le Port\n" + normal
-        + kEsc + bytes({'E', 0}) + kGs + bytes({'!', 0}) + kEsc + bytes({'E', 1}) + "Cuisine\n"
-        + normal + left + dashes + "\n" + kEsc + bytes({'E', 1}) + "Table : 5\n" + normal
-        + "Heure : 05/03/2024 14:07\nServeur : Ali\n" + dashes + "\n" + doubleBold + doubleBold
-        + "2x Caf crme\n" + normal + kEsc + bytes({'E', 0}) + kGs + bytes({'!', 0}) + "+ Lait\n"
-        + dashes + "\n" + centre + "Bon service\n" + left + centre + doubleBold
-        + "Commande\nCMD-0042\n" + normal + left + "\n\n\n" + kGs + bytes({'V', 66, 0});
+    const QByteArray stream = kEsc + "@" + centre + doubleBold + doubleBold + "Le Port\n" + normal + kEsc
+        + bytes({'E', 0}) + kGs + bytes({'!', 0}) + kEsc + bytes({'E', 1}) + "Cuisine\n" + normal + left + dashes + "\n"
+        + kEsc + bytes({'E', 1}) + "Table : 5\n" + normal + "Heure : 05/03/2024 14:07\nServeur : Ali\n" + dashes + "\n"
+        + doubleBold + doubleBold + "2x Caf crme\n" + normal + kEsc + bytes({'E', 0}) + kGs + bytes({'!', 0})
+        + "+ Lait\n" + dashes + "\n" + centre + "Bon service\n" + left + centre + doubleBold + "Commande\nCMD-0042\n"
+        + normal + left + "\n\n\n" + kGs + bytes({'V', 66, 0});
 
     const PrintedJob job = onlyJob(stream);
     const QString line(32, u'-');
-    QCOMPARE(job.transcript(), QStringLiteral("[C][B][2x] Le Port\n"
-                                              "[C][B] Cuisine\n"
-                                              "[L] %1\n"
-                                              "[L][B] Table : 5\n"
-                                              "[L] Heure : 05/03/2024 14:07\n"
-                                              "[L] Serveur : Ali\n"
-                                              "[L] %1\n"
-                                              "[L][B][2x] 2x Caf crme\n"
-                                              "[L] + Lait\n"
-                                              "[L] %1\n"
-                                              "[C] Bon service\n"
-                                              "[C][B][2x] Commande\n"
-                                              "[C][B][2x] CMD-0042\n"
-                                              "[FEED 3]\n"
-                                              "[CUT partial]\n")
-                                   .arg(line));
+    QCOMPARE(job.transcript(),
+             QStringLiteral("[C][B][2x] Le Port\n"
+                            "[C][B] Cuisine\n"
+                            "[L] %1\n"
+                            "[L][B] Table : 5\n"
+                            "[L] Heure : 05/03/2024 14:07\n"
+                            "[L] Serveur : Ali\n"
+                            "[L] %1\n"
+                            "[L][B][2x] 2x Caf crme\n"
+                            "[L] + Lait\n"
+                            "[L] %1\n"
+                            "[C] Bon service\n"
+                            "[C][B][2x] Commande\n"
+                            "[C][B][2x] CMD-0042\n"
+                            "[FEED 3]\n"
+                            "[CUT partial]\n")
+                 .arg(line));
     QCOMPARE(job.lines().size(), 13);
     QCOMPARE(job.feedLines(), 3);
     QCOMPARE(job.cut(), PrintedJob::CutKind::Partial);
@@ -290,11 +292,10 @@ void TestEscPosDecoder::preparationTicket()
 // in force they read right, with the PC437 default they do not.
 void TestEscPosDecoder::cashReceipt()
 {
-    const QByteArray stream = kEsc + "@" + kEsc + bytes({'a', 1}) + kGs + bytes({'!', 17}) + kEsc
-        + bytes({'E', 1}) + "Le Port\n" + kGs + bytes({'!', 0}) + kEsc + bytes({'E', 0})
-        + "TICKET CAISSE\n" + kEsc + bytes({'a', 0}) + "R" + bytes({0xE9}) + "f" + bytes({0xE9})
-        + "rence : CMD-0042\n2x Th" + bytes({0xE9}) + "\n   30.00 MAD\n" + kGs + bytes({'!', 17})
-        + kEsc + bytes({'E', 1}) + "TOTAL : 30.00 MAD\n" + kGs + bytes({'!', 0}) + kEsc
+    const QByteArray stream = kEsc + "@" + kEsc + bytes({'a', 1}) + kGs + bytes({'!', 17}) + kEsc + bytes({'E', 1})
+        + "Le Port\n" + kGs + bytes({'!', 0}) + kEsc + bytes({'E', 0}) + "TICKET CAISSE\n" + kEsc + bytes({'a', 0})
+        + "R" + bytes({0xE9}) + "f" + bytes({0xE9}) + "rence : CMD-0042\n2x Th" + bytes({0xE9}) + "\n   30.00 MAD\n"
+        + kGs + bytes({'!', 17}) + kEsc + bytes({'E', 1}) + "TOTAL : 30.00 MAD\n" + kGs + bytes({'!', 0}) + kEsc
         + bytes({'E', 0}) + "\n\n\n" + kGs + bytes({'V', 66, 0});
 
     QCOMPARE(onlyJob(stream, EscPosCodePage::Wpc1252).transcript(),
@@ -325,17 +326,14 @@ void TestEscPosDecoder::splitsJobs_data()
     QTest::newRow("GS V 104 n") << text + kGs + bytes({'V', 104, 0}) << QStringList{"partial"};
     QTest::newRow("ESC i") << text + kEsc + "i" << QStringList{"full"};
     QTest::newRow("ESC m") << text + kEsc + "m" << QStringList{"partial"};
-    QTest::newRow("two cuts, two jobs")
-        << text + kGs + bytes({'V', 0}) + text + kGs + bytes({'V', 66, 0})
-        << QStringList{"full", "partial"};
-    QTest::newRow("remainder is a job")
-        << text + kGs + bytes({'V', 0}) + text << QStringList{"full", "none"};
+    QTest::newRow("two cuts, two jobs") << text + kGs + bytes({'V', 0}) + text + kGs + bytes({'V', 66, 0})
+                                        << QStringList{"full", "partial"};
+    QTest::newRow("remainder is a job") << text + kGs + bytes({'V', 0}) + text << QStringList{"full", "none"};
     QTest::newRow("a remainder of commands only is a job")
         << text + kGs + bytes({'V', 0}) + kEsc + "@" << QStringList{"full", "none"};
     QTest::newRow("no cut") << text << QStringList{"none"};
     QTest::newRow("empty stream") << QByteArray() << QStringList{};
-    QTest::newRow("invalid GS V m does not cut")
-        << text + kGs + bytes({'V', 7}) << QStringList{"none"};
+    QTest::newRow("invalid GS V m does not cut") << text + kGs + bytes({'V', 7}) << QStringList{"none"};
     QTest::newRow("cut bytes inside raster data do not cut")
         << raster(3, 1, kGs + bytes({'V', 0})) << QStringList{"none"};
 }
@@ -380,8 +378,7 @@ void TestEscPosDecoder::rasterDimensions()
     QFETCH(int, mode);
     QFETCH(QSize, printed);
 
-    const QByteArray stream = raster(bytesPerRow, height, QByteArray(bytesPerRow * height, 0), mode)
-        + "after\n";
+    const QByteArray stream = raster(bytesPerRow, height, QByteArray(bytesPerRow * height, 0), mode) + "after\n";
     const PrintedJob job = onlyJob(stream);
     QCOMPARE(job.images().size(), 1);
     const PrintedImage image = job.images().first();
@@ -399,9 +396,9 @@ void TestEscPosDecoder::rasterBitPacking()
     const int bytesPerRow = (385 + 7) / 8;
     QCOMPARE(bytesPerRow, 49);
     QByteArray data(bytesPerRow * 3, 0);
-    data[0] = char(0x80); // dot 0, row 0
-    data[1] = char(0x01); // dot 15, row 0
-    data[bytesPerRow + 5] = char(0x20); // dot 42, row 1
+    data[0] = char(0x80);                    // dot 0, row 0
+    data[1] = char(0x01);                    // dot 15, row 0
+    data[bytesPerRow + 5] = char(0x20);      // dot 42, row 1
     data[2 * bytesPerRow + 48] = char(0x80); // dot 384, row 2
     const PrintedImage image = onlyJob(raster(bytesPerRow, 3, data)).images().value(0);
 
@@ -466,11 +463,12 @@ void TestEscPosDecoder::codePage_data()
     QTest::newRow("WPC1252: euro, quotes") << pc437 << wpc1252 + bytes({0x80, 0x93, 0x94}) << "€“”";
     QTest::newRow("WPC1252: undefined byte") << pc437 << wpc1252 + bytes({0x81}) << "?";
     QTest::newRow("WPC1252 as default") << int(EscPosCodePage::Wpc1252) << bytes({0xE9}) << "é";
-    QTest::newRow("ESC @ restores the default")
-        << pc437 << wpc1252 + kEsc + "@" + bytes({0xE9}) << "Θ";
+    QTest::newRow("ESC @ restores the default") << pc437 << wpc1252 + kEsc + "@" + bytes({0xE9}) << "Θ";
     QTest::newRow("switch inside a line") << pc437 << bytes({0x82}) + wpc1252 + bytes({0x82}) << "é‚";
-    QTest::newRow("unknown table") << pc437 << kEsc + bytes({'t', 1, 0x82}) + "a" << "?a";
-    QTest::newRow("ASCII in every table") << pc437 << kEsc + bytes({'t', 99}) + "Az~ " << "Az~ ";
+    QTest::newRow("unknown table") << pc437 << kEsc + bytes({'t', 1, 0x82}) + "a"
+                                   << "?a";
+    QTest::newRow("ASCII in every table") << pc437 << kEsc + bytes({'t', 99}) + "Az~ "
+                                          << "Az~ ";
 }
 
 void TestEscPosDecoder::codePage()
@@ -594,8 +592,7 @@ void TestEscPosDecoder::renderSizes()
     QVERIFY(wide.width() * 10 >= normal.width() * 17);
     QVERIFY(wide.height() <= normal.height() + 1);
     // Line height grows with the character: a double-size line is 48 dots, not 30.
-    QCOMPARE(onlyJob(kGs + bytes({'!', 0x11}) + "H\n").render(384).height(),
-             2 * JobRenderer::kMargin + 48);
+    QCOMPARE(onlyJob(kGs + bytes({'!', 0x11}) + "H\n").render(384).height(), 2 * JobRenderer::kMargin + 48);
     QCOMPARE(onlyJob(QByteArray("H\n")).render(384).height(), 2 * JobRenderer::kMargin + 30);
 }
 
@@ -616,8 +613,8 @@ void TestEscPosDecoder::renderWrapsAtPaperEdge()
 void TestEscPosDecoder::tabsAfterAStyleChangeKeepTheirColumns()
 {
     constexpr int kTabs = 40000;
-    const QByteArray stream = "A" + kEsc + "E" + bytes({1}) + QByteArray(kTabs, '\t') + "B" + kEsc + "E"
-        + bytes({0}) + "\tC\n";
+    const QByteArray stream =
+        "A" + kEsc + "E" + bytes({1}) + QByteArray(kTabs, '\t') + "B" + kEsc + "E" + bytes({0}) + "\tC\n";
     const QList<PrintedLine> lines = onlyJob(stream).lines();
     QCOMPARE(lines.size(), 2);
     const PrintedLine line = lines.first();
@@ -693,7 +690,7 @@ void TestEscPosDecoder::rasterLargerThanThePaperIsCropped()
     constexpr int kBytesPerRow = 8191;
     constexpr int kRows = 2000;
     QByteArray data(qsizetype(kBytesPerRow) * kRows, '\0');
-    data[0] = char(0x80); // the first dot of the first row
+    data[0] = char(0x80);                                     // the first dot of the first row
     data[qsizetype(kBytesPerRow) * (kRows - 1)] = char(0x80); // and of the last row
     const PrintedJob job = onlyJob(raster(kBytesPerRow, kRows, data, 3));
     QCOMPARE(job.images().value(0).printedSize(), QSize(kBytesPerRow * 16, kRows * 2));
@@ -718,16 +715,16 @@ void TestEscPosDecoder::linesStopAtTheLastColumn_data()
 
     constexpr qsizetype kLast = EscPosDecoder::kMaxLineColumns;
     QTest::newRow("a full line") << QByteArray(kLast, 'W') + "\n" << QStringList{QString(kLast, u'W')};
-    QTest::newRow("text beyond the last column goes on on a new line")
-        << QByteArray(kLast + 5, 'W') + "\n" << QStringList{QString(kLast, u'W'), QString(5, u'W')};
+    QTest::newRow("text beyond the last column goes on on a new line") << QByteArray(kLast + 5, 'W')
+            + "\n" << QStringList{QString(kLast, u'W'), QString(5, u'W')};
     QTest::newRow("twice as long") << QByteArray(2 * kLast + 1, 'x') + "\n"
                                    << QStringList{QString(kLast, u'x'), QString(kLast, u'x'), QStringLiteral("x")};
-    QTest::newRow("a tab stops at the last column, the next is ignored")
-        << QByteArray(kLast - 3, 'a') + "\t\tb\n" << QStringList{QString(kLast - 3, u'a') + QString(3, u' '), "b"};
-    QTest::newRow("tabs alone never make a second line")
-        << QByteArray(3 * kLast, '\t') + "\n" << QStringList{QString(kLast, u' ')};
-    QTest::newRow("a tab stop at column 255, once per line")
-        << kEsc + "D" + bytes({255, 0}) + "\t\tx\n\t\n" << QStringList{QString(255, u' ') + u'x', QString(255, u' ')};
+    QTest::newRow("a tab stops at the last column, the next is ignored") << QByteArray(kLast - 3, 'a')
+            + "\t\tb\n" << QStringList{QString(kLast - 3, u'a') + QString(3, u' '), "b"};
+    QTest::newRow("tabs alone never make a second line") << QByteArray(3 * kLast, '\t') + "\n"
+                                                         << QStringList{QString(kLast, u' ')};
+    QTest::newRow("a tab stop at column 255, once per line") << kEsc + "D" + bytes({255, 0})
+            + "\t\tx\n\t\n" << QStringList{QString(255, u' ') + u'x', QString(255, u' ')};
 }
 
 void TestEscPosDecoder::linesStopAtTheLastColumn()
@@ -751,8 +748,8 @@ void TestEscPosDecoder::memoryStaysBoundedPerInputByte_data()
     QTest::newRow("a tab to column 255 and a line end") << escPosRepeated(stop255, "\t\n", kSize) << QString(255, u' ');
     QTest::newRow("the same with a cut after each line")
         << escPosRepeated(stop255, "\t\n" + kEsc + "i", kSize) << QString(255, u' ');
-    QTest::newRow("tabs across a whole line") << escPosRepeated({}, QByteArray(128, '\t') + "\n", kSize)
-                                              << QString(EscPosDecoder::kMaxLineColumns, u' ');
+    QTest::newRow("tabs across a whole line")
+        << escPosRepeated({}, QByteArray(128, '\t') + "\n", kSize) << QString(EscPosDecoder::kMaxLineColumns, u' ');
     QTest::newRow("short lines") << escPosRepeated({}, "x\n", kSize) << "x";
     QTest::newRow("short lines, each cut") << escPosRepeated({}, "x\n" + kEsc + "i", kSize) << "x";
     QTest::newRow("a style change on every character")

@@ -29,10 +29,10 @@ PrintJob labelJob(const QJsonObject &order, const QString &host, const QJsonValu
     PrintJob job;
     job.id = QStringLiteral("1700000000000000");
     job.type = PrintJobType::Label;
-    job.payload = QJsonObject{{"order", order}, {"restaurant_name", "Le Port"}, {"language", "fr"},
-                              {"arabic_font_size", 36}, {"width", width}, {"connection", "network"},
-                              {"host", host}, {"port", 9100}, {"bluetooth_address", ""},
-                              {"usb_device", QJsonValue::Null}, {"windows_printer", ""}};
+    job.payload = QJsonObject{
+        {"order", order},          {"restaurant_name", "Le Port"},   {"language", "fr"},     {"arabic_font_size", 36},
+        {"width", width},          {"connection", "network"},        {"host", host},         {"port", 9100},
+        {"bluetooth_address", ""}, {"usb_device", QJsonValue::Null}, {"windows_printer", ""}};
     return job;
 }
 
@@ -183,7 +183,8 @@ void TestJobPicture::dotWidthOfAJob_data()
     QTest::newRow("printer width as text")
         << int(PrintJobType::Receipt) << QJsonObject{{"printer", QJsonObject{{"width", "576"}}}} << 384;
     QTest::newRow("printer not an object") << preparation << QJsonObject{{"printer", 12}} << 384;
-    QTest::newRow("label width") << label << QJsonObject{{"width", 576}, {"printer", QJsonObject{{"width", 80}}}} << 576;
+    QTest::newRow("label width") << label << QJsonObject{{"width", 576}, {"printer", QJsonObject{{"width", 80}}}}
+                                 << 576;
     QTest::newRow("label width wrong type") << label << QJsonObject{{"width", QJsonArray{}}} << 384;
 }
 

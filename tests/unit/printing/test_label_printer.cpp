@@ -76,9 +76,7 @@ QByteArray frenchDetails()
 // The worked order's label in French.
 QByteArray frenchLabel()
 {
-    return labelHead()
-        + frenchDetails() + rule()
-        + itemLines("2x Cafe creme", "+ Lait") + labelEnd();
+    return labelHead() + frenchDetails() + rule() + itemLines("2x Cafe creme", "+ Lait") + labelEnd();
 }
 
 QImage rgbaImage(int width, int height, QRgb fill)
@@ -217,11 +215,52 @@ void TestLabelPrinter::printsFrenchLabel()
 {
     const WaiterOrder withNote = labelOrder({{"note", "Sans sucre"}});
     const QByteArray expected = stream({
-        27, 64, 27, 97, 1, 27, 69, 1, "Le Port", 10, 27, 69, 0, "CMD-0042", 10, 27, 97, 0,
-        "Table : 5", 10, "Serveur : Ali", 10, "05/03/2024 14:07", 10, "--------------------------------", 10,
-        27, 69, 1, "2x Cafe creme", 10, 27, 69, 0, "+ Lait", 10,
-        "--------------------------------", 10, "Note : Sans sucre", 10,
-        "--------------------------------", 10, 29, 86, 66, 0,
+        27,
+        64,
+        27,
+        97,
+        1,
+        27,
+        69,
+        1,
+        "Le Port",
+        10,
+        27,
+        69,
+        0,
+        "CMD-0042",
+        10,
+        27,
+        97,
+        0,
+        "Table : 5",
+        10,
+        "Serveur : Ali",
+        10,
+        "05/03/2024 14:07",
+        10,
+        "--------------------------------",
+        10,
+        27,
+        69,
+        1,
+        "2x Cafe creme",
+        10,
+        27,
+        69,
+        0,
+        "+ Lait",
+        10,
+        "--------------------------------",
+        10,
+        "Note : Sans sucre",
+        10,
+        "--------------------------------",
+        10,
+        29,
+        86,
+        66,
+        0,
     });
 
     QCOMPARE(render("fr", withNote), expected);
@@ -246,8 +285,7 @@ void TestLabelPrinter::wordsFollowLanguage()
     QFETCH(QByteArray, waiterLine);
 
     // "Table" and "Note" are the same words in French and English.
-    const QByteArray expected = labelHead()
-        + stream({"Table : 5", 10, waiterLine, 10, "05/03/2024 14:07", 10}) + rule()
+    const QByteArray expected = labelHead() + stream({"Table : 5", 10, waiterLine, 10, "05/03/2024 14:07", 10}) + rule()
         + itemLines("2x Cafe creme", "+ Lait") + rule() + stream({"Note : Sans sucre", 10}) + labelEnd();
     QCOMPARE(render(language, labelOrder({{"note", "Sans sucre"}})), expected);
 }
@@ -260,9 +298,8 @@ void TestLabelPrinter::printsOneLabelPerLine()
     const QByteArray bytes = render("fr", labelOrder({{"items", items}}));
 
     const QByteArray details = frenchDetails() + rule();
-    const QByteArray expected = labelHead() + details + itemLines("4x The") + labelEnd()
-        + labelHead() + details + itemLines("1x Eau", "+ Fraiche") + labelEnd()
-        + labelHead() + details + itemLines("12x Jus") + labelEnd();
+    const QByteArray expected = labelHead() + details + itemLines("4x The") + labelEnd() + labelHead() + details
+        + itemLines("1x Eau", "+ Fraiche") + labelEnd() + labelHead() + details + itemLines("12x Jus") + labelEnd();
     QCOMPARE(bytes, expected);
     QCOMPARE(EscPosDecoder::decode(bytes).size(), 3);
 
@@ -282,7 +319,7 @@ void TestLabelPrinter::printsOptions_data()
     QTest::newRow("long, wrapped at words")
         << QJsonArray{"Sauce piquante servie à part", "Pain complet grillé", "Sans oignons"}
         << itemLines("1x Tajine")
-               + stream({"+ Sauce piquante servie a part,", 10, "Pain complet grille, Sans", 10, "oignons", 10});
+            + stream({"+ Sauce piquante servie a part,", 10, "Pain complet grille, Sans", 10, "oignons", 10});
 }
 
 void TestLabelPrinter::printsOptions()
@@ -302,12 +339,12 @@ void TestLabelPrinter::leavesOutMissingFields_data()
 
     const QByteArray time = stream({"05/03/2024 14:07", 10});
 
-    QTest::newRow("no table, no waiter")
-        << QJsonObject{{"table", QJsonValue::Null}, {"waiter", QJsonValue::Null}} << time + rule();
+    QTest::newRow("no table, no waiter") << QJsonObject{{"table", QJsonValue::Null}, {"waiter", QJsonValue::Null}}
+                                         << time + rule();
     QTest::newRow("empty table name, waiter without name")
         << QJsonObject{{"table", QJsonObject{{"name", ""}}}, {"waiter", QJsonObject{{"id", 3}}}} << time + rule();
-    QTest::newRow("empty waiter name")
-        << QJsonObject{{"waiter", QJsonObject{{"name", ""}}}} << stream({"Table : 5", 10}) + time + rule();
+    QTest::newRow("empty waiter name") << QJsonObject{{"waiter", QJsonObject{{"name", ""}}}}
+                                       << stream({"Table : 5", 10}) + time + rule();
     QTest::newRow("no date prints the clock's time")
         << QJsonObject{{"created_at", QJsonValue::Null}}
         << stream({"Table : 5", 10, "Serveur : Ali", 10, "01/01/2025 00:59", 10}) + rule();
@@ -321,7 +358,8 @@ void TestLabelPrinter::leavesOutMissingFields()
     QFETCH(QJsonObject, changes);
     QFETCH(QByteArray, expected);
 
-    QCOMPARE(render("fr", labelOrder(changes)), labelHead() + expected + itemLines("2x Cafe creme", "+ Lait") + labelEnd());
+    QCOMPARE(render("fr", labelOrder(changes)),
+             labelHead() + expected + itemLines("2x Cafe creme", "+ Lait") + labelEnd());
 }
 
 void TestLabelPrinter::printsNote_data()
@@ -371,9 +409,8 @@ void TestLabelPrinter::separatorsFollowWidth()
     QFETCH(int, width);
     QFETCH(int, columns);
 
-    const QByteArray expected = labelHead()
-        + frenchDetails() + rule(columns)
-        + itemLines("2x Cafe creme", "+ Lait") + rule(columns) + stream({"Note : Vite", 10}) + labelEnd(columns);
+    const QByteArray expected = labelHead() + frenchDetails() + rule(columns) + itemLines("2x Cafe creme", "+ Lait")
+        + rule(columns) + stream({"Note : Vite", 10}) + labelEnd(columns);
     QCOMPARE(render("fr", labelOrder({{"note", "Vite"}}), width), expected);
 }
 
@@ -383,36 +420,59 @@ void TestLabelPrinter::transliterates_data()
     QTest::addColumn<QString>("expected");
 
     // Every entry of the table, row by row.
-    QTest::newRow("a") << "àáâãäå" << "aaaaaa";
-    QTest::newRow("c") << "ç" << "c";
-    QTest::newRow("e") << "èéêë" << "eeee";
-    QTest::newRow("i") << "ìíîï" << "iiii";
-    QTest::newRow("n") << "ñ" << "n";
-    QTest::newRow("o") << "òóôõö" << "ooooo";
-    QTest::newRow("u") << "ùúûü" << "uuuu";
-    QTest::newRow("y") << "ýÿ" << "yy";
-    QTest::newRow("A") << "ÀÁÂÃÄÅ" << "AAAAAA";
-    QTest::newRow("C") << "Ç" << "C";
-    QTest::newRow("E") << "ÈÉÊË" << "EEEE";
-    QTest::newRow("I") << "ÌÍÎÏ" << "IIII";
-    QTest::newRow("N") << "Ñ" << "N";
-    QTest::newRow("O") << "ÒÓÔÕÖ" << "OOOOO";
-    QTest::newRow("U") << "ÙÚÛÜ" << "UUUU";
-    QTest::newRow("Y") << "Ý" << "Y";
+    QTest::newRow("a") << "àáâãäå"
+                       << "aaaaaa";
+    QTest::newRow("c") << "ç"
+                       << "c";
+    QTest::newRow("e") << "èéêë"
+                       << "eeee";
+    QTest::newRow("i") << "ìíîï"
+                       << "iiii";
+    QTest::newRow("n") << "ñ"
+                       << "n";
+    QTest::newRow("o") << "òóôõö"
+                       << "ooooo";
+    QTest::newRow("u") << "ùúûü"
+                       << "uuuu";
+    QTest::newRow("y") << "ýÿ"
+                       << "yy";
+    QTest::newRow("A") << "ÀÁÂÃÄÅ"
+                       << "AAAAAA";
+    QTest::newRow("C") << "Ç"
+                       << "C";
+    QTest::newRow("E") << "ÈÉÊË"
+                       << "EEEE";
+    QTest::newRow("I") << "ÌÍÎÏ"
+                       << "IIII";
+    QTest::newRow("N") << "Ñ"
+                       << "N";
+    QTest::newRow("O") << "ÒÓÔÕÖ"
+                       << "OOOOO";
+    QTest::newRow("U") << "ÙÚÛÜ"
+                       << "UUUU";
+    QTest::newRow("Y") << "Ý"
+                       << "Y";
     QTest::newRow("single quotes") << QStringLiteral("\u2019\u2018") << "''";
     QTest::newRow("double quotes") << QStringLiteral("\u201C\u201D") << "\"\"";
     QTest::newRow("dashes") << QStringLiteral("\u2013\u2014") << "--";
 
-    QTest::newRow("dessert") << "Crème brûlée" << "Creme brulee";
+    QTest::newRow("dessert") << "Crème brûlée"
+                             << "Creme brulee";
     QTest::newRow("phrase") << QStringLiteral("Thé à la menthe \u2013 l\u2019été") << "The a la menthe - l'ete";
-    QTest::newRow("printable ASCII kept") << " !\"09:AZaz~" << " !\"09:AZaz~";
-    QTest::newRow("letters outside the table dropped") << "Œuf ßæøŸ" << "uf ";
-    QTest::newRow("tab, line break, DEL dropped") << "a\tb\nc\x7f" "d" << "abcd";
+    QTest::newRow("printable ASCII kept") << " !\"09:AZaz~"
+                                          << " !\"09:AZaz~";
+    QTest::newRow("letters outside the table dropped") << "Œuf ßæøŸ"
+                                                       << "uf ";
+    QTest::newRow("tab, line break, DEL dropped") << "a\tb\nc\x7f"
+                                                     "d"
+                                                  << "abcd";
     QTest::newRow("no-break space dropped") << QStringLiteral("12\u00A0h") << "12h";
-    QTest::newRow("arabic dropped") << "شاي Thé" << " The";
+    QTest::newRow("arabic dropped") << "شاي Thé"
+                                    << " The";
     QTest::newRow("emoji dropped whole") << QStringLiteral("a\U0001F600b") << "ab";
     QTest::newRow("U+011B is dropped, not ESC") << QStringLiteral("a\u011Bb") << "ab";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestLabelPrinter::transliterates()
@@ -430,12 +490,11 @@ void TestLabelPrinter::dropsControlBytesFromData()
                                        {"quantity", 1},
                                        {"options", QJsonArray{QStringLiteral("\x10\x14\x01\x00\x05Lait")}}}};
     const WaiterOrder order = labelOrder({{"items", items},
-                                       {"reference", QStringLiteral("CMD\x1b@1")},
-                                       {"note", QStringLiteral("\x1b@\x1b\x70\x00\x19\xfa")}});
+                                          {"reference", QStringLiteral("CMD\x1b@1")},
+                                          {"note", QStringLiteral("\x1b@\x1b\x70\x00\x19\xfa")}});
     const QByteArray bytes = render("fr", order, 384, QStringLiteral("Le\x1d\x56\x42\x00Port\u011B"));
 
-    const QByteArray expected = labelHead("LeVBPort", "CMD@1")
-        + frenchDetails() + rule()
+    const QByteArray expected = labelHead("LeVBPort", "CMD@1") + frenchDetails() + rule()
         + itemLines("1x ThpVB", "+ Lait") + rule() + stream({"Note : @pu", 10}) + labelEnd();
     QCOMPARE(bytes, expected);
     // Only the label's own cut and initialisation, and no drawer kick at all.
@@ -452,12 +511,30 @@ void TestLabelPrinter::refusesUnconfiguredPrinter_data()
     QTest::addColumn<QString>("bluetoothAddress");
     QTest::addColumn<QString>("windowsPrinter");
 
-    QTest::newRow("network, no host") << "network" << "" << "00:11:22:33:44:55" << "EPSON";
-    QTest::newRow("network, host of spaces") << "network" << "   " << "" << "";
-    QTest::newRow("unknown connection, no host") << "serial" << "" << "" << "";
-    QTest::newRow("bluetooth, blank address") << "bluetooth" << "10.0.0.2" << "  " << "";
-    QTest::newRow("windows, blank printer") << "windows" << "10.0.0.2" << "" << " ";
-    QTest::newRow("usb, no device") << "usb" << "10.0.0.2" << "00:11:22:33:44:55" << "EPSON";
+    QTest::newRow("network, no host") << "network"
+                                      << ""
+                                      << "00:11:22:33:44:55"
+                                      << "EPSON";
+    QTest::newRow("network, host of spaces") << "network"
+                                             << "   "
+                                             << ""
+                                             << "";
+    QTest::newRow("unknown connection, no host") << "serial"
+                                                 << ""
+                                                 << ""
+                                                 << "";
+    QTest::newRow("bluetooth, blank address") << "bluetooth"
+                                              << "10.0.0.2"
+                                              << "  "
+                                              << "";
+    QTest::newRow("windows, blank printer") << "windows"
+                                            << "10.0.0.2"
+                                            << ""
+                                            << " ";
+    QTest::newRow("usb, no device") << "usb"
+                                    << "10.0.0.2"
+                                    << "00:11:22:33:44:55"
+                                    << "EPSON";
 }
 
 void TestLabelPrinter::refusesUnconfiguredPrinter()
@@ -475,7 +552,8 @@ void TestLabelPrinter::refusesUnconfiguredPrinter()
         settings.windowsPrinter = windowsPrinter;
 
         LabelPrinter printer(*m_transport, *m_clock);
-        const auto error = runSyncExpecting<LabelPrinterException>(printer.printOrder(labelOrder(), "Le Port", settings));
+        const auto error =
+            runSyncExpecting<LabelPrinterException>(printer.printOrder(labelOrder(), "Le Port", settings));
         QVERIFY(error.has_value());
         QCOMPARE(error->message(), kNotConfigured);
     }
@@ -496,9 +574,8 @@ void TestLabelPrinter::sendsToSettingsAddress_data()
     usb.bluetoothName = QStringLiteral("Printer-BT");
     usb.usbDevice = device;
     usb.windowsPrinter = QStringLiteral("EPSON TM-T20");
-    QTest::newRow("every field") << usb
-                                 << PrinterAddress{"usb", "192.168.1.50", 9101, "00:11:22:33:44:55", device,
-                                                   "EPSON TM-T20"};
+    QTest::newRow("every field") << usb << PrinterAddress{"usb",  "192.168.1.50", 9101, "00:11:22:33:44:55",
+                                                          device, "EPSON TM-T20"};
 
     LabelPrinterSettings network = networkSettings();
     network.port = 9200;
@@ -564,10 +641,14 @@ void TestLabelPrinter::mapsTransportFailure_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("text, unreachable") << "fr" << "Imprimante inaccessible.";
-    QTest::newRow("text, no host") << "en" << "Adresse de l’imprimante manquante.";
-    QTest::newRow("picture, unreachable") << "ar" << "Imprimante inaccessible.";
-    QTest::newRow("empty message") << "fr" << "";
+    QTest::newRow("text, unreachable") << "fr"
+                                       << "Imprimante inaccessible.";
+    QTest::newRow("text, no host") << "en"
+                                   << "Adresse de l’imprimante manquante.";
+    QTest::newRow("picture, unreachable") << "ar"
+                                          << "Imprimante inaccessible.";
+    QTest::newRow("empty message") << "fr"
+                                   << "";
 }
 
 void TestLabelPrinter::mapsTransportFailure()
@@ -610,17 +691,15 @@ void TestLabelPrinter::packsRows_data()
     QTest::newRow("384, white") << 384 << QList<int>() << header384 << QByteArray(48, '\0');
     QTest::newRow("384, black") << 384 << everyColumn384 << header384 << QByteArray(48, '\xff');
     QTest::newRow("384, leftmost dot is the top bit")
-        << 384 << QList<int>{0, 9, 383} << header384
-        << stream({0x80, 0x40}) + QByteArray(45, '\0') + stream({0x01});
+        << 384 << QList<int>{0, 9, 383} << header384 << stream({0x80, 0x40}) + QByteArray(45, '\0') + stream({0x01});
     QTest::newRow("385, black: last byte has only its top bit")
         << 385 << everyColumn385 << header385 << QByteArray(48, '\xff') + stream({0x80});
-    QTest::newRow("385, only the last dot") << 385 << QList<int>{384} << header385
-                                            << QByteArray(48, '\0') + stream({0x80});
-    QTest::newRow("12, one and a half bytes") << 12 << QList<int>{1, 2, 8, 11} << stream({29, 118, 48, 0, 2, 0, 3, 0})
-                                              << stream({0x60, 0x90});
+    QTest::newRow("385, only the last dot")
+        << 385 << QList<int>{384} << header385 << QByteArray(48, '\0') + stream({0x80});
+    QTest::newRow("12, one and a half bytes")
+        << 12 << QList<int>{1, 2, 8, 11} << stream({29, 118, 48, 0, 2, 0, 3, 0}) << stream({0x60, 0x90});
     QTest::newRow("2100, two bytes of row length")
-        << 2100 << QList<int>{2099} << stream({29, 118, 48, 0, 7, 1, 3, 0})
-        << QByteArray(262, '\0') + stream({0x10});
+        << 2100 << QList<int>{2099} << stream({29, 118, 48, 0, 7, 1, 3, 0}) << QByteArray(262, '\0') + stream({0x10});
 }
 
 void TestLabelPrinter::packsRows()
@@ -684,8 +763,7 @@ void TestLabelPrinter::rasterHeightFollowsLines_data()
     QTest::newRow("two lines, the last one empty") << "CMD-0042\n" << stream({50, 0});
     QTest::newRow("three lines") << "Le Port\nCMD-0042\n05/03/2024 14:07" << stream({75, 0});
     QTest::newRow("arabic line") << "الطاولة : 5" << stream({25, 0});
-    QTest::newRow("a line too long for the paper wraps at a space")
-        << "MMMMMMMMMMMM MMMMMMMMMMMM" << stream({50, 0});
+    QTest::newRow("a line too long for the paper wraps at a space") << "MMMMMMMMMMMM MMMMMMMMMMMM" << stream({50, 0});
     QTest::newRow("200 lines are cut at 4096 dots") << QString(200, u'\n') << stream({0x00, 0x10});
 }
 
@@ -696,7 +774,8 @@ void TestLabelPrinter::rasterHeightFollowsLines()
 
     const QByteArray bytes = raster(text, 384);
     QCOMPARE(bytes.left(8), stream({29, 118, 48, 0, 48, 0}) + heightBytes);
-    const int height = static_cast<unsigned char>(heightBytes.at(0)) + 256 * static_cast<unsigned char>(heightBytes.at(1));
+    const int height =
+        static_cast<unsigned char>(heightBytes.at(0)) + 256 * static_cast<unsigned char>(heightBytes.at(1));
     QCOMPARE(bytes.size(), 8 + 48 * height);
 }
 
@@ -757,7 +836,8 @@ void TestLabelPrinter::drawsRightToLeftCentred()
     QVERIFY(left >= 0);
     QVERIFY(tallLeft >= 0);
     QVERIFY(flatRight >= 0);
-    QVERIFY2(flatRight < tallLeft, qPrintable(QString("flat stroke up to %1, letters from %2").arg(flatRight).arg(tallLeft)));
+    QVERIFY2(flatRight < tallLeft,
+             qPrintable(QString("flat stroke up to %1, letters from %2").arg(flatRight).arg(tallLeft)));
     // Centred: as much paper on either side.
     const int leftMargin = left;
     const int rightMargin = image.width() - 1 - right;
@@ -776,14 +856,16 @@ void TestLabelPrinter::keepsValuesInReadingOrder()
     // Line 5: '05/03/2024' left of '14:07' (the space is the only gap of 7 blank dots).
     const auto dateParts = inkClusters(image, 100, 125, 7);
     QCOMPARE(dateParts.size(), 2);
-    QVERIFY2(clusterWidth(dateParts.at(0)) > clusterWidth(dateParts.at(1)),
-             qPrintable(QString("%1 then %2 dots").arg(clusterWidth(dateParts.at(0))).arg(clusterWidth(dateParts.at(1)))));
+    QVERIFY2(
+        clusterWidth(dateParts.at(0)) > clusterWidth(dateParts.at(1)),
+        qPrintable(QString("%1 then %2 dots").arg(clusterWidth(dateParts.at(0))).arg(clusterWidth(dateParts.at(1)))));
 
     // Line 3: '5 bis' left of ' : ' and the word for table, so the narrow '5' comes first.
     const auto tableParts = inkClusters(image, 50, 75, 5);
     QVERIFY(tableParts.size() >= 3);
-    QVERIFY2(clusterWidth(tableParts.at(0)) < clusterWidth(tableParts.at(1)),
-             qPrintable(QString("%1 then %2 dots").arg(clusterWidth(tableParts.at(0))).arg(clusterWidth(tableParts.at(1)))));
+    QVERIFY2(
+        clusterWidth(tableParts.at(0)) < clusterWidth(tableParts.at(1)),
+        qPrintable(QString("%1 then %2 dots").arg(clusterWidth(tableParts.at(0))).arg(clusterWidth(tableParts.at(1)))));
 }
 
 void TestLabelPrinter::padsGlyphsOutsideTheirLines()
@@ -804,8 +886,7 @@ void TestLabelPrinter::printsArabicLabels()
 {
     const QJsonArray items{
         QJsonObject{{"name", "شاي بالنعناع"}, {"quantity", 2}, {"options", QJsonArray{"بدون سكر", "Citron"}}},
-        QJsonObject{{"name", "Café crème"}, {"quantity", 1}},
-        QJsonObject{{"name", "طاجين دجاج"}, {"quantity", 4}}};
+        QJsonObject{{"name", "Café crème"}, {"quantity", 1}}, QJsonObject{{"name", "طاجين دجاج"}, {"quantity", 4}}};
     const WaiterOrder order = labelOrder({{"items", items}, {"note", "Sans sel"}});
     LabelPrinter printer(*m_transport, *m_clock);
     const QByteArray bytes = runSync(printer.renderArabicOrder(order, "مطعم الميناء", 384));
@@ -860,7 +941,8 @@ void TestLabelPrinter::sendsBlankLabelWithoutPicture()
     // No pixels for a paper of no width: each label goes out without its picture.
     QCOMPARE(raster(QStringLiteral("شاي"), 0), QByteArray());
     LabelPrinter printer(*m_transport, *m_clock);
-    const QJsonArray items{QJsonObject{{"name", "Thé"}, {"quantity", 1}}, QJsonObject{{"name", "Eau"}, {"quantity", 1}}};
+    const QJsonArray items{QJsonObject{{"name", "Thé"}, {"quantity", 1}},
+                           QJsonObject{{"name", "Eau"}, {"quantity", 1}}};
     const QByteArray bytes = runSync(printer.renderArabicOrder(labelOrder({{"items", items}}), "Le Port", 0));
     const QByteArray blank = stream({27, 64, 27, 97, 1, 10, 10, 29, 86, 66, 0});
     QCOMPARE(bytes, blank + blank);

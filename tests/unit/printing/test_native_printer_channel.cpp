@@ -80,7 +80,7 @@ public:
                 return false;
         }
         return QFile::link(path(interface), path(QStringLiteral("sys/class/usbmisc/%1/device").arg(name)))
-               && QFile::link(device, path(QStringLiteral("dev/usb/") + name));
+            && QFile::link(device, path(QStringLiteral("dev/usb/") + name));
     }
     bool removeUsbPrinter(int number) { return QFile::remove(path(QStringLiteral("dev/usb/lp%1").arg(number))); }
 
@@ -91,7 +91,7 @@ public:
             return false;
         QFile file(path(QStringLiteral("sys/class/tty/%1/address").arg(name)));
         return file.open(QIODevice::WriteOnly) && file.write(address + '\n') > 0
-               && QFile::link(device, path(QStringLiteral("dev/") + name));
+            && QFile::link(device, path(QStringLiteral("dev/") + name));
     }
 
 private:
@@ -126,7 +126,8 @@ private:
         FakeSpooler spooler;
         std::unique_ptr<PrinterTransport> transport;
     };
-    static std::unique_ptr<Setup> setUp(std::chrono::milliseconds idleTimeout = NativePrinterChannel::kDefaultIdleTimeout);
+    static std::unique_ptr<Setup>
+    setUp(std::chrono::milliseconds idleTimeout = NativePrinterChannel::kDefaultIdleTimeout);
     static PrinterAddress addressOf(const QString &kind);
 };
 
@@ -140,7 +141,7 @@ std::unique_ptr<TestNativePrinterChannel::Setup> TestNativePrinterChannel::setUp
                                                  {QStringLiteral("idProduct"), "5011\n"},
                                                  {QStringLiteral("manufacturer"), "Winbond\n"},
                                                  {QStringLiteral("product"), "POS-80 Série\n"}})
-                      && setup->tree.addRfcomm(0, setup->printer.devicePath(), "00:11:22:aa:bb:cc");
+        && setup->tree.addRfcomm(0, setup->printer.devicePath(), "00:11:22:aa:bb:cc");
     if (!made)
         return nullptr;
     setup->channel = std::make_unique<NativePrinterChannel>(
@@ -218,9 +219,12 @@ void TestNativePrinterChannel::deliversByteForByte_data()
     QTest::addColumn<qsizetype>("size");
     QTest::newRow("usb ticket") << "usb" << QString() << qsizetype(700);
     QTest::newRow("usb, larger than any buffer") << "usb" << QString() << kBeyondAnyBuffer;
-    QTest::newRow("bluetooth by address") << "bluetooth" << "00:11:22:aa:bb:cc" << qsizetype(700);
-    QTest::newRow("bluetooth by port") << "bluetooth" << "port" << qsizetype(700);
-    QTest::newRow("bluetooth, larger than any buffer") << "bluetooth" << "port" << kBeyondAnyBuffer;
+    QTest::newRow("bluetooth by address") << "bluetooth"
+                                          << "00:11:22:aa:bb:cc" << qsizetype(700);
+    QTest::newRow("bluetooth by port") << "bluetooth"
+                                       << "port" << qsizetype(700);
+    QTest::newRow("bluetooth, larger than any buffer") << "bluetooth"
+                                                       << "port" << kBeyondAnyBuffer;
 }
 
 void TestNativePrinterChannel::deliversByteForByte()
@@ -251,12 +255,12 @@ void TestNativePrinterChannel::failingPrinterEndsTheJob_data()
     QTest::addColumn<QString>("message");
     // No byte moves for the idle time-out.
     QTest::newRow("usb printer stops reading") << "usb" << qsizetype(-1) << usbText(DeviceFailure::TimedOut);
-    QTest::newRow("bluetooth printer stops reading") << "bluetooth" << qsizetype(-1)
-                                                     << bluetoothText(DeviceFailure::TimedOut);
+    QTest::newRow("bluetooth printer stops reading")
+        << "bluetooth" << qsizetype(-1) << bluetoothText(DeviceFailure::TimedOut);
     // Goes away in the middle of the job.
     QTest::newRow("usb printer unplugged") << "usb" << qsizetype(64 * 1024) << usbText(DeviceFailure::Gone);
-    QTest::newRow("bluetooth printer disconnected") << "bluetooth" << qsizetype(64 * 1024)
-                                                    << bluetoothText(DeviceFailure::Gone);
+    QTest::newRow("bluetooth printer disconnected")
+        << "bluetooth" << qsizetype(64 * 1024) << bluetoothText(DeviceFailure::Gone);
 }
 
 void TestNativePrinterChannel::failingPrinterEndsTheJob()
@@ -265,8 +269,8 @@ void TestNativePrinterChannel::failingPrinterEndsTheJob()
     QFETCH(qsizetype, readBeforeHangUp);
     QFETCH(QString, message);
     // A short idle time-out only where the test waits for it; elsewhere far above any stall.
-    const auto setup = setUp(readBeforeHangUp < 0 ? std::chrono::milliseconds(300)
-                                                  : NativePrinterChannel::kDefaultIdleTimeout);
+    const auto setup =
+        setUp(readBeforeHangUp < 0 ? std::chrono::milliseconds(300) : NativePrinterChannel::kDefaultIdleTimeout);
     QVERIFY(setup);
     if (readBeforeHangUp >= 0)
         setup->printer.readAsItArrives(readBeforeHangUp, true);
@@ -280,34 +284,35 @@ void TestNativePrinterChannel::failingPrinterEndsTheJob()
 void TestNativePrinterChannel::badAddressesFailInFrench_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QVariantMap>("usbIds");       // deviceId, vendorId, productId
+    QTest::addColumn<QVariantMap>("usbIds"); // deviceId, vendorId, productId
     QTest::addColumn<QString>("bluetoothAddress");
-    QTest::addColumn<QString>("change");           // what happens after the listing
+    QTest::addColumn<QString>("change"); // what happens after the listing
     QTest::addColumn<QString>("message");
 
     const QVariantMap listed{{"deviceId", 0}, {"vendorId", 0x0416}, {"productId", 0x5011}};
     const QString notFound = usbText(DeviceFailure::NotFound);
     QTest::newRow("usb: unknown device id") << "usb" << QVariantMap{{"deviceId", 5}, {"vendorId", 1}, {"productId", 2}}
                                             << QString() << QString() << notFound;
-    QTest::newRow("usb: negative id") << "usb" << QVariantMap{{"deviceId", -1}, {"vendorId", 0x0416}, {"productId", 0x5011}}
+    QTest::newRow("usb: negative id") << "usb"
+                                      << QVariantMap{{"deviceId", -1}, {"vendorId", 0x0416}, {"productId", 0x5011}}
                                       << QString() << QString() << notFound;
-    QTest::newRow("usb: id beyond range") << "usb"
-                                          << QVariantMap{{"deviceId", qint64(1) << 40}, {"vendorId", 0x0416}, {"productId", 0x5011}}
-                                          << QString() << QString() << notFound;
-    QTest::newRow("usb: other model under that id") << "usb" << QVariantMap{{"deviceId", 0}, {"vendorId", 0x04b8}, {"productId", 0x0202}}
-                                                    << QString() << QString() << notFound;
+    QTest::newRow("usb: id beyond range")
+        << "usb" << QVariantMap{{"deviceId", qint64(1) << 40}, {"vendorId", 0x0416}, {"productId", 0x5011}} << QString()
+        << QString() << notFound;
+    QTest::newRow("usb: other model under that id")
+        << "usb" << QVariantMap{{"deviceId", 0}, {"vendorId", 0x04b8}, {"productId", 0x0202}} << QString() << QString()
+        << notFound;
     QTest::newRow("usb: unplugged after the listing") << "usb" << listed << QString() << "unplug" << notFound;
-    QTest::newRow("usb: a device that refuses every write") << "usb" << listed << QString() << "refusing"
-                                                            << usbText(DeviceFailure::Refused);
-    QTest::newRow("usb: a plain file in the device folder") << "usb" << listed << QString() << "plain file"
-                                                            << notFound;
+    QTest::newRow("usb: a device that refuses every write")
+        << "usb" << listed << QString() << "refusing" << usbText(DeviceFailure::Refused);
+    QTest::newRow("usb: a plain file in the device folder") << "usb" << listed << QString() << "plain file" << notFound;
     const QString noBluetooth = bluetoothText(DeviceFailure::NotFound);
-    QTest::newRow("bluetooth: address of no paired printer") << "bluetooth" << QVariantMap() << "66:22:B1:0F:3C:01"
-                                                             << QString() << noBluetooth;
-    QTest::newRow("bluetooth: a name with spaces and accents") << "bluetooth" << QVariantMap() << "Imprimante café 2"
-                                                               << QString() << noBluetooth;
-    QTest::newRow("bluetooth: a relative path") << "bluetooth" << QVariantMap() << "../../dev/rfcomm0" << QString()
-                                                << noBluetooth;
+    QTest::newRow("bluetooth: address of no paired printer")
+        << "bluetooth" << QVariantMap() << "66:22:B1:0F:3C:01" << QString() << noBluetooth;
+    QTest::newRow("bluetooth: a name with spaces and accents")
+        << "bluetooth" << QVariantMap() << "Imprimante café 2" << QString() << noBluetooth;
+    QTest::newRow("bluetooth: a relative path")
+        << "bluetooth" << QVariantMap() << "../../dev/rfcomm0" << QString() << noBluetooth;
     QTest::newRow("bluetooth: a folder") << "bluetooth" << QVariantMap() << "/" << QString() << noBluetooth;
     QTest::newRow("bluetooth: unpaired after the listing") << "bluetooth" << QVariantMap() << "00:11:22:AA:BB:CC"
                                                            << "unpair" << noBluetooth;
@@ -389,8 +394,11 @@ void TestNativePrinterChannel::queueKeepsJobOfVanishedPrinter()
                                       },
                                       fixture.clock};
     PrintJob job = fixture.preparationJob(QStringLiteral("j1"), QString());
-    const QJsonObject usbDevice{{"device_id", 0}, {"vendor_id", 0x0416}, {"product_id", 0x5011},
-                                {"name", "POS-80 Série"}, {"manufacturer", "Winbond"}};
+    const QJsonObject usbDevice{{"device_id", 0},
+                                {"vendor_id", 0x0416},
+                                {"product_id", 0x5011},
+                                {"name", "POS-80 Série"},
+                                {"manufacturer", "Winbond"}};
     job.payload.insert(QStringLiteral("printer"),
                        QJsonObject{{"name", "Caisse"}, {"connection", "usb"}, {"usb_device", usbDevice}});
     fixture.enqueue(job);

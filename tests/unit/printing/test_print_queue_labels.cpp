@@ -7,7 +7,6 @@
 
 #include <QTest>
 
-
 namespace {
 
 const QString kUnreachable = QStringLiteral("Imprimante inaccessible.");
@@ -35,8 +34,8 @@ PrinterAddress address(const QString &connection, const QString &host, int port)
 
 WaiterProfile profile(const QStringList &permissions)
 {
-    return WaiterProfile::fromJson(
-        QJsonObject{{"id", 3}, {"name", "Ali"}, {"role", "waiter"}, {"permissions", QJsonArray::fromStringList(permissions)}});
+    return WaiterProfile::fromJson(QJsonObject{
+        {"id", 3}, {"name", "Ali"}, {"role", "waiter"}, {"permissions", QJsonArray::fromStringList(permissions)}});
 }
 
 } // namespace
@@ -75,14 +74,18 @@ private slots:
         QTest::addColumn<QJsonObject>("printerKeys");
         QTest::addColumn<PrinterAddress>("expected");
 
-        QTest::newRow("network") << QJsonObject{{"connection", "network"}, {"host", "10.0.0.8"}, {"port", 9101},
-                                                {"width", 576}, {"language", "fr"}, {"arabic_font_size", 40}}
-                                 << address("network", "10.0.0.8", 9101);
+        QTest::newRow("network")
+            << QJsonObject{{"connection", "network"}, {"host", "10.0.0.8"},    {"port", 9101}, {"width", 576},
+                           {"language", "fr"},        {"arabic_font_size", 40}}
+            << address("network", "10.0.0.8", 9101);
         QTest::newRow("defaults") << QJsonObject{{"host", "10.0.0.8"}} << address("network", "10.0.0.8", 9100);
         PrinterAddress bluetooth = address("bluetooth", "", 9100);
         bluetooth.bluetoothAddress = "00:11:22:33:44:55";
-        QTest::newRow("bluetooth") << QJsonObject{{"connection", "bluetooth"}, {"host", ""}, {"port", 9100},
-                                                  {"bluetooth_address", "00:11:22:33:44:55"}, {"usb_device", QJsonValue()}}
+        QTest::newRow("bluetooth") << QJsonObject{{"connection", "bluetooth"},
+                                                  {"host", ""},
+                                                  {"port", 9100},
+                                                  {"bluetooth_address", "00:11:22:33:44:55"},
+                                                  {"usb_device", QJsonValue()}}
                                    << bluetooth;
         PrinterAddress usb = address("usb", "", 9100);
         usb.usbDevice = UsbPrinterDevice{7, 1208, 514, "TM-T20", "Epson"};
@@ -109,8 +112,8 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("printerKeys");
         QTest::addColumn<QString>("lastError");
-        QTest::newRow("printer not configured") << QJsonObject{{"connection", "network"}, {"host", " "}}
-                                                << "Imprimante d’étiquettes non configurée.";
+        QTest::newRow("printer not configured")
+            << QJsonObject{{"connection", "network"}, {"host", " "}} << "Imprimante d’étiquettes non configurée.";
         QTest::newRow("printer unreachable") << QJsonObject{{"host", "10.0.0.9"}} << kUnreachable;
         // An id no integer holds is no device (converting it was undefined behaviour).
         QTest::newRow("usb device id out of range")
@@ -157,8 +160,8 @@ private slots:
         const QByteArray bytes = f->transport->deliveries().first().bytes;
         const qsizetype raster = bytes.indexOf(QByteArray("\x1dv0\x00", 4));
         QVERIFY(raster >= 0);
-        const int rowBytes = static_cast<unsigned char>(bytes.at(raster + 4))
-                             + 256 * static_cast<unsigned char>(bytes.at(raster + 5));
+        const int rowBytes =
+            static_cast<unsigned char>(bytes.at(raster + 4)) + 256 * static_cast<unsigned char>(bytes.at(raster + 5));
         QCOMPARE(rowBytes, bytesPerRow);
     }
 
@@ -248,9 +251,15 @@ private slots:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("connection");
         QTest::addColumn<QString>("host");
-        QTest::newRow("agent mode") << "agent" << "network" << "10.0.0.8";
-        QTest::newRow("local without an address") << "local" << "network" << "";
-        QTest::newRow("local usb without a device") << "local" << "usb" << "10.0.0.8";
+        QTest::newRow("agent mode") << "agent"
+                                    << "network"
+                                    << "10.0.0.8";
+        QTest::newRow("local without an address") << "local"
+                                                  << "network"
+                                                  << "";
+        QTest::newRow("local usb without a device") << "local"
+                                                    << "usb"
+                                                    << "10.0.0.8";
     }
     void otherwiseTheBackendPrints()
     {
@@ -280,7 +289,8 @@ private slots:
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("its message") << "Imprimante du serveur hors ligne." << "Imprimante du serveur hors ligne.";
+        QTest::newRow("its message") << "Imprimante du serveur hors ligne."
+                                     << "Imprimante du serveur hors ligne.";
         QTest::newRow("empty message") << "" << AppStrings::of("fr").labelsError();
     }
     void backendFailureIsShown()

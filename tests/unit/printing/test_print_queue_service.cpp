@@ -86,12 +86,14 @@ private slots:
         QTest::addColumn<QString>("typeName");
         QTest::addColumn<QString>("statusName");
         QTest::newRow("new label") << int(PrintJobType::Label) << int(PrintJobStatus::Pending) << 0 << QString()
-                                   << "label" << "pending";
+                                   << "label"
+                                   << "pending";
         QTest::newRow("preparation being printed")
             << int(PrintJobType::Preparation) << int(PrintJobStatus::Printing) << 2 << QString() << "preparation"
             << "printing";
         QTest::newRow("failed receipt") << int(PrintJobType::Receipt) << int(PrintJobStatus::Failed) << 3
-                                        << kServiceUnreachable << "receipt" << "failed";
+                                        << kServiceUnreachable << "receipt"
+                                        << "failed";
     }
     void storedFormRoundTrips()
     {
@@ -135,10 +137,9 @@ private slots:
         QTest::newRow("nothing stored") << QByteArray("{}") << QString() << int(PrintJobType::Label)
                                         << int(PrintJobStatus::Pending) << 0 << now;
         QTest::newRow("unknown names") << QByteArray(R"({"id":"a","type":"poster","status":"done","attempts":4})")
-                                       << "a" << int(PrintJobType::Label) << int(PrintJobStatus::Pending) << 4
-                                       << now;
-        QTest::newRow("nulls") << QByteArray(R"({"id":null,"type":null,"created_at":null,"payload":null})")
-                               << QString() << int(PrintJobType::Label) << int(PrintJobStatus::Pending) << 0 << now;
+                                       << "a" << int(PrintJobType::Label) << int(PrintJobStatus::Pending) << 4 << now;
+        QTest::newRow("nulls") << QByteArray(R"({"id":null,"type":null,"created_at":null,"payload":null})") << QString()
+                               << int(PrintJobType::Label) << int(PrintJobStatus::Pending) << 0 << now;
         QTest::newRow("unreadable date") << QByteArray(R"({"type":"receipt","created_at":"hier"})") << QString()
                                          << int(PrintJobType::Receipt) << int(PrintJobStatus::Pending) << 0 << now;
         QTest::newRow("local date with microseconds")
@@ -214,11 +215,10 @@ private slots:
         const std::optional<int> noAttempts;
         const std::optional<QString> noError;
         QTest::newRow("status only drops the old error") << noAttempts << noError << false << 2 << noError;
-        QTest::newRow("new attempts and error")
-            << std::optional<int>(3) << std::optional<QString>("Papier absent") << false << 3
-            << std::optional<QString>("Papier absent");
-        QTest::newRow("clear error wins") << noAttempts << std::optional<QString>("Papier absent") << true << 2
-                                          << noError;
+        QTest::newRow("new attempts and error") << std::optional<int>(3) << std::optional<QString>("Papier absent")
+                                                << false << 3 << std::optional<QString>("Papier absent");
+        QTest::newRow("clear error wins")
+            << noAttempts << std::optional<QString>("Papier absent") << true << 2 << noError;
     }
     void copyWithKeepsIdentityAndReplacesTheError()
     {
@@ -279,8 +279,9 @@ private slots:
         const PrintJob a = f->preparationJob("a", "10.0.0.1");
         const PrintJob b = f->preparationJob("b", "10.0.0.2");
         const QJsonValue damagedElement = QJsonDocument::fromJson(("[" + damaged + "]").toUtf8()).array().first();
-        f->store.setValue(PrintQueueService::kQueueKey,
-                          QString::fromUtf8(QJsonDocument(QJsonArray{a.toJson(), damagedElement, b.toJson()}).toJson()));
+        f->store.setValue(
+            PrintQueueService::kQueueKey,
+            QString::fromUtf8(QJsonDocument(QJsonArray{a.toJson(), damagedElement, b.toJson()}).toJson()));
         QCOMPARE(f->stored(), (QList<PrintJob>{a, b}));
 
         const PrintJob c = f->preparationJob("c", "10.0.0.3");
@@ -290,7 +291,8 @@ private slots:
         QCOMPARE(runSync(f->queue().flush()), flushResult(2, 1, 1));
         QCOMPARE(PrintQueueFixture::ids(f->stored()), QStringList{"b"});
 
-        const QJsonArray storedArray = QJsonDocument::fromJson(f->store.value(PrintQueueService::kQueueKey)->toUtf8()).array();
+        const QJsonArray storedArray =
+            QJsonDocument::fromJson(f->store.value(PrintQueueService::kQueueKey)->toUtf8()).array();
         QCOMPARE(storedArray.size(), 2);
         QCOMPARE(storedArray.last(), damagedElement);
 
@@ -498,10 +500,10 @@ private slots:
         QTest::addColumn<bool>("otherError");
         QTest::addColumn<QString>("lastError");
         QTest::newRow("renderer's message") << QByteArray(R"({"reference":"CMD-1"})") << false << kServiceUnreachable;
-        QTest::newRow("other error's description") << QByteArray(R"({"reference":"CMD-1"})") << true
-                                                   << "Canal natif absent";
-        QTest::newRow("unreadable order") << QByteArray(R"({"items":"Tajine"})") << false
-                                          << "items: expected an array, got a string";
+        QTest::newRow("other error's description")
+            << QByteArray(R"({"reference":"CMD-1"})") << true << "Canal natif absent";
+        QTest::newRow("unreadable order")
+            << QByteArray(R"({"items":"Tajine"})") << false << "items: expected an array, got a string";
     }
     void failureTextIsRecorded()
     {
@@ -529,8 +531,8 @@ private slots:
         QTest::newRow("receipt with its currency and method")
             << int(PrintJobType::Receipt) << QByteArray(R"({"currency":"EUR","payment_method":"card"})")
             << QByteArrayList{"TICKET CAISSE", "Le Port", " EUR", "Paiement : card"};
-        QTest::newRow("receipt without currency") << int(PrintJobType::Receipt) << QByteArray("{}")
-                                                  << QByteArrayList{"TICKET CAISSE", " MAD"};
+        QTest::newRow("receipt without currency")
+            << int(PrintJobType::Receipt) << QByteArray("{}") << QByteArrayList{"TICKET CAISSE", " MAD"};
     }
     void eachTypeGoesThroughItsRenderer()
     {
@@ -684,10 +686,10 @@ private slots:
 
         QStringList order;
         for (const auto &delivery : f->transport->deliveries())
-            order.append(QString::fromLatin1(delivery.bytes.contains("CMD-k1") ? "k1"
-                                             : delivery.bytes.contains("CMD-k2") ? "k2"
-                                             : delivery.bytes.contains("CMD-b1") ? "b1"
-                                                                                 : "b2"));
+            order.append(QString::fromLatin1(delivery.bytes.contains("CMD-k1")       ? "k1"
+                                                 : delivery.bytes.contains("CMD-k2") ? "k2"
+                                                 : delivery.bytes.contains("CMD-b1") ? "b1"
+                                                                                     : "b2"));
         QCOMPARE(order.size(), 4);
         QVERIFY(order.indexOf("k1") < order.indexOf("k2"));
         QVERIFY(order.indexOf("b1") < order.indexOf("b2"));

@@ -116,17 +116,20 @@ private slots:
                           kitchenPrinter("10.0.0.2", {{"item_ids", QJsonArray{21}}})}
             << QStringList{"10.0.0.2: The menthe"};
         QTest::newRow("ids that are no list select everything")
-            << QJsonArray{kitchenPrinter("10.0.0.1", {{"category_ids", "3"}})} << QStringList{"10.0.0.1: " + everything};
+            << QJsonArray{kitchenPrinter("10.0.0.1", {{"category_ids", "3"}})}
+            << QStringList{"10.0.0.1: " + everything};
         QTest::newRow("ids written as texts of digits count as numbers")
             << QJsonArray{kitchenPrinter("10.0.0.1", {{"category_ids", QJsonArray{"3"}}}),
-                          kitchenPrinter("10.0.0.2", {{"category_ids", QJsonArray{" 5 "}}, {"item_ids", QJsonArray{"99"}}})}
+                          kitchenPrinter("10.0.0.2",
+                                         {{"category_ids", QJsonArray{" 5 "}}, {"item_ids", QJsonArray{"99"}}})}
             << QStringList{"10.0.0.1: Tajine, Couscous", "10.0.0.2: The menthe, Jus"};
         QTest::newRow("texts and numbers mixed")
             << QJsonArray{kitchenPrinter("10.0.0.1", {{"category_ids", QJsonArray{"3", 5.0}}})}
             << QStringList{"10.0.0.1: Tajine, The menthe, Couscous"};
         // A bar whose list cannot be read must not print the kitchen's dishes.
         QTest::newRow("a list that yields no id selects nothing")
-            << QJsonArray{kitchenPrinter("10.0.0.1", {{"category_ids", QJsonArray{"bar", "3a", QJsonValue::Null, true}}}),
+            << QJsonArray{kitchenPrinter("10.0.0.1",
+                                         {{"category_ids", QJsonArray{"bar", "3a", QJsonValue::Null, true}}}),
                           kitchenPrinter("10.0.0.2", {{"item_ids", QJsonArray{1e19, -1e300}}}),
                           kitchenPrinter("10.0.0.3", {{"category_ids", QJsonArray{}}})}
             << QStringList{"10.0.0.3: " + everything};
@@ -302,8 +305,8 @@ private slots:
         QFETCH(QString, name);
         const LabelPrinterSettings settings = localSettings(connection);
         runSync(f->session.setLabelPrinterSettings(settings));
-        f->setServerPrinters(QJsonArray{kitchenPrinter("10.0.0.1", {{"category_ids", QJsonArray{3}}}),
-                                        receiptPrinter("10.0.0.4")});
+        f->setServerPrinters(
+            QJsonArray{kitchenPrinter("10.0.0.1", {{"category_ids", QJsonArray{3}}}), receiptPrinter("10.0.0.4")});
         f->pauseQueue();
         if (receipts)
             routeReceipts();
@@ -393,11 +396,18 @@ private slots:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("label");
-        QTest::newRow("cash in French") << "fr" << "cash" << AppStrings::of("fr").paymentCash();
-        QTest::newRow("cash in Arabic") << "ar" << "cash" << AppStrings::of("ar").paymentCash();
-        QTest::newRow("restaurant's method in French") << "fr" << "ticket_restaurant" << "Ticket restaurant";
-        QTest::newRow("restaurant's method in Arabic") << "ar" << "ticket_restaurant" << QString::fromUtf8("تذكرة مطعم");
-        QTest::newRow("unlisted code") << "fr" << "cheque" << "cheque";
+        QTest::newRow("cash in French") << "fr"
+                                        << "cash" << AppStrings::of("fr").paymentCash();
+        QTest::newRow("cash in Arabic") << "ar"
+                                        << "cash" << AppStrings::of("ar").paymentCash();
+        QTest::newRow("restaurant's method in French") << "fr"
+                                                       << "ticket_restaurant"
+                                                       << "Ticket restaurant";
+        QTest::newRow("restaurant's method in Arabic") << "ar"
+                                                       << "ticket_restaurant" << QString::fromUtf8("تذكرة مطعم");
+        QTest::newRow("unlisted code") << "fr"
+                                       << "cheque"
+                                       << "cheque";
     }
     void receiptNamesThePaymentMethod()
     {
@@ -406,14 +416,15 @@ private slots:
         QFETCH(QString, label);
         AppState state = PrintQueueFixture::appState();
         state.locale = language;
-        const QJsonObject restaurant{
-            {"name", "Le Port"},
-            {"currency", "EUR"},
-            {"payment_methods",
-             QJsonArray{QJsonObject{{"key", "cash"}, {"name", "Espèces"}},
-                        QJsonObject{{"key", "ticket_restaurant"},
-                                    {"name", "Ticket restaurant"},
-                                    {"names", QJsonObject{{"fr", "Ticket restaurant"}, {"ar", QString::fromUtf8("تذكرة مطعم")}}}}}}};
+        const QJsonObject restaurant{{"name", "Le Port"},
+                                     {"currency", "EUR"},
+                                     {"payment_methods",
+                                      QJsonArray{QJsonObject{{"key", "cash"}, {"name", "Espèces"}},
+                                                 QJsonObject{{"key", "ticket_restaurant"},
+                                                             {"name", "Ticket restaurant"},
+                                                             {"names",
+                                                              QJsonObject{{"fr", "Ticket restaurant"},
+                                                                          {"ar", QString::fromUtf8("تذكرة مطعم")}}}}}}};
         state.restaurant = RestaurantInfo::fromJson(restaurant);
         QCOMPARE(CashReceiptPrinting::methodLabel(state, method), label);
 
@@ -473,9 +484,8 @@ private slots:
     {
         f->setServerPrinters(QJsonArray{kitchenPrinter("10.0.0.1")});
         f->store.failWrites("Trousseau verrouillé.");
-        const auto error = runSyncExpecting<SecureStoreException>(
-            PreparationPrinting::printPreparationTickets(f->routing(), PrintQueueFixture::appState(),
-                                                         PrintQueueFixture::order()));
+        const auto error = runSyncExpecting<SecureStoreException>(PreparationPrinting::printPreparationTickets(
+            f->routing(), PrintQueueFixture::appState(), PrintQueueFixture::order()));
         QVERIFY(error);
         QVERIFY(f->messages.isEmpty());
         QVERIFY(!PrintQueueService::flushInProgress());

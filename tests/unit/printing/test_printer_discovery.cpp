@@ -113,9 +113,11 @@ class ScriptedDiscovery final : public PrinterDiscovery
 {
 public:
     ScriptedDiscovery(const NetworkInterfaces &interfaces, PrinterChannel &channel)
-        : PrinterDiscovery(interfaces, channel) {}
+        : PrinterDiscovery(interfaces, channel)
+    { }
     ScriptedDiscovery(const NetworkInterfaces &interfaces, PrinterChannel &channel, quint16 port)
-        : PrinterDiscovery(interfaces, channel, port) {}
+        : PrinterDiscovery(interfaces, channel, port)
+    { }
 
     void setPrinters(const QStringList &hosts) { m_printers = QSet<QString>(hosts.cbegin(), hosts.cend()); }
     [[nodiscard]] QStringList probed() const { return m_probed; }
@@ -176,10 +178,11 @@ class TestPrinterDiscovery : public QObject
         QTest::addColumn<QVariant>("answer");
         QTest::addColumn<QStringList>("expected");
 
-        const QString kitchen = QStringLiteral(R"({"type":"bluetooth","name":"Cuisine BT","address":"%1","source":"paired"})")
-                                    .arg(kitchenAddress);
-        const QString barByAddress = QStringLiteral(R"({"type":"bluetooth","name":"%1","address":"%1","source":"paired"})")
-                                         .arg(barAddress);
+        const QString kitchen =
+            QStringLiteral(R"({"type":"bluetooth","name":"Cuisine BT","address":"%1","source":"paired"})")
+                .arg(kitchenAddress);
+        const QString barByAddress =
+            QStringLiteral(R"({"type":"bluetooth","name":"%1","address":"%1","source":"paired"})").arg(barAddress);
         QVariantHash hashEntry;
         hashEntry.insert(QStringLiteral("name"), QStringLiteral("Cuisine BT"));
         hashEntry.insert(QStringLiteral("address"), kitchenAddress);
@@ -194,9 +197,11 @@ class TestPrinterDiscovery : public QObject
             {"null answer", QVariant(), {}},
             {"empty list", QVariant(QVariantList()), {}},
             {"named printer", QVariantList{bluetoothEntry(QStringLiteral("Cuisine BT"), kitchenAddress)}, {kitchen}},
-            {"empty name is listed under the address", QVariantList{bluetoothEntry(QString(), barAddress)},
+            {"empty name is listed under the address",
+             QVariantList{bluetoothEntry(QString(), barAddress)},
              {barByAddress}},
-            {"missing name is listed under the address", QVariantList{bluetoothEntry(QVariant(), barAddress)},
+            {"missing name is listed under the address",
+             QVariantList{bluetoothEntry(QVariant(), barAddress)},
              {barByAddress}},
             {"empty or missing address is dropped",
              QVariantList{bluetoothEntry(QStringLiteral("Sans adresse"), QString()),
@@ -208,7 +213,8 @@ class TestPrinterDiscovery : public QObject
                           bluetoothEntry(QStringLiteral("Cuisine BT"), kitchenAddress)},
              {kitchen}},
             {"a hash is a map too", QVariantList{hashEntry}, {kitchen}},
-            {"a number as name is read as text", QVariantList{bluetoothEntry(42, barAddress)},
+            {"a number as name is read as text",
+             QVariantList{bluetoothEntry(42, barAddress)},
              {QStringLiteral(R"({"type":"bluetooth","name":"42","address":"%1","source":"paired"})").arg(barAddress)}},
             {"native order is kept",
              QVariantList{bluetoothEntry(QString(), barAddress),
@@ -268,27 +274,23 @@ private slots:
             << networkAround(QStringLiteral("10.1.2"), 0);
         QTest::newRow("only a link-local address")
             << QList<NetworkInterfaceInfo>{ordinary(eth0, {QStringLiteral("169.254.12.7/16")})} << QStringList();
-        QTest::newRow("only IPv6 addresses")
-            << QList<NetworkInterfaceInfo>{ordinary(eth0, {QStringLiteral("2001:db8::20/64"),
-                                                           QStringLiteral("fe80::1/64")})}
-            << QStringList();
+        QTest::newRow("only IPv6 addresses") << QList<NetworkInterfaceInfo>{ordinary(
+            eth0, {QStringLiteral("2001:db8::20/64"), QStringLiteral("fe80::1/64")})}
+                                             << QStringList();
         QTest::newRow("an IPv4 address written as IPv6")
             << QList<NetworkInterfaceInfo>{ordinary(eth0, {QStringLiteral("::ffff:192.168.1.20/120")})}
             << QStringList();
-        QTest::newRow("loopback interface left out")
-            << QList<NetworkInterfaceInfo>{interfaceWith(QStringLiteral("lo"), true,
-                                                         {QStringLiteral("127.0.0.254/8"),
-                                                          QStringLiteral("10.0.0.5/24")})}
-            << QStringList();
+        QTest::newRow("loopback interface left out") << QList<NetworkInterfaceInfo>{interfaceWith(
+            QStringLiteral("lo"), true, {QStringLiteral("127.0.0.254/8"), QStringLiteral("10.0.0.5/24")})}
+                                                     << QStringList();
         QTest::newRow("127.0.0.1 is skipped even on an ordinary interface")
             << QList<NetworkInterfaceInfo>{ordinary(eth0, {QStringLiteral("127.0.0.1/8")})} << QStringList();
         QTest::newRow("another loopback address on an ordinary interface scans loopback")
             << QList<NetworkInterfaceInfo>{ordinary(QStringLiteral("test0"), {QStringLiteral("127.0.0.254/24")})}
             << networkAround(QStringLiteral("127.0.0"), 254);
-        QTest::newRow("link-local beside a real address")
-            << QList<NetworkInterfaceInfo>{ordinary(eth0, {QStringLiteral("169.254.1.1/16"),
-                                                           QStringLiteral("192.168.1.20/24")})}
-            << networkAround(QStringLiteral("192.168.1"), 20);
+        QTest::newRow("link-local beside a real address") << QList<NetworkInterfaceInfo>{ordinary(
+            eth0, {QStringLiteral("169.254.1.1/16"), QStringLiteral("192.168.1.20/24")})}
+                                                          << networkAround(QStringLiteral("192.168.1"), 20);
         // Each address only leaves out itself, so the second one adds the first's own host,
         // at the end: everything else is already there.
         QTest::newRow("two interfaces in one network scan it once")
@@ -296,8 +298,8 @@ private slots:
                                            ordinary(QStringLiteral("wlan0"), {QStringLiteral("192.168.1.30/24")})}
             << networkAround(QStringLiteral("192.168.1"), 20) + QStringList{QStringLiteral("192.168.1.20")};
         QTest::newRow("two networks in listing order")
-            << QList<NetworkInterfaceInfo>{ordinary(eth0, {QStringLiteral("192.168.1.20/24"),
-                                                           QStringLiteral("10.0.0.5/24")}),
+            << QList<NetworkInterfaceInfo>{ordinary(eth0,
+                                                    {QStringLiteral("192.168.1.20/24"), QStringLiteral("10.0.0.5/24")}),
                                            interfaceWith(QStringLiteral("lo"), true, {QStringLiteral("127.0.0.1/8")})}
             << networkAround(QStringLiteral("192.168.1"), 20) + networkAround(QStringLiteral("10.0.0"), 5);
         QTest::newRow("no interface") << QList<NetworkInterfaceInfo>() << QStringList();
@@ -323,10 +325,9 @@ private slots:
         QTest::newRow("one /24: 253 probes in 8 batches")
             << QList<NetworkInterfaceInfo>{ordinary(QStringLiteral("eth0"), {QStringLiteral("192.168.1.20/24")})}
             << full.repeated(7) + QStringLiteral("29+ 29-");
-        QTest::newRow("batches run on across networks")
-            << QList<NetworkInterfaceInfo>{ordinary(QStringLiteral("eth0"), {QStringLiteral("192.168.1.20/24"),
-                                                                             QStringLiteral("10.0.0.5/24")})}
-            << full.repeated(15) + QStringLiteral("26+ 26-");
+        QTest::newRow("batches run on across networks") << QList<NetworkInterfaceInfo>{ordinary(
+            QStringLiteral("eth0"), {QStringLiteral("192.168.1.20/24"), QStringLiteral("10.0.0.5/24")})}
+                                                        << full.repeated(15) + QStringLiteral("26+ 26-");
         QTest::newRow("nothing to scan") << QList<NetworkInterfaceInfo>() << QString();
     }
     void probesRunInBatchesOf32()
@@ -395,8 +396,7 @@ private slots:
 
     void foundPrintersCarryTheProbedPort()
     {
-        const FixedNetworkInterfaces listing(
-            {ordinary(QStringLiteral("test0"), {QStringLiteral("127.0.0.254/24")})});
+        const FixedNetworkInterfaces listing({ordinary(QStringLiteral("test0"), {QStringLiteral("127.0.0.254/24")})});
         ScriptedDiscovery discovery(listing, *m_channel, 49152);
         discovery.setPrinters({QStringLiteral("127.0.0.9")});
 
@@ -488,7 +488,8 @@ private slots:
         m_channel->answer(QStringLiteral("listBluetoothPrinters"),
                           QVariantList{bluetoothEntry(QStringLiteral("Bar"), barAddress)});
         if (fault == PlatformErrorWithMessage)
-            m_channel->fail(failingMethod, PlatformChannelException(QStringLiteral("DENIED"), QStringLiteral("Refusé")));
+            m_channel->fail(failingMethod,
+                            PlatformChannelException(QStringLiteral("DENIED"), QStringLiteral("Refusé")));
         else if (fault == PlatformErrorWithoutMessage)
             m_channel->fail(failingMethod, PlatformChannelException(QStringLiteral("UNAVAILABLE")));
         PrinterChannel withoutNativeSide;

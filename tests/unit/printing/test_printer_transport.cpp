@@ -67,8 +67,8 @@ private slots:
     {
         m_spooler = new FakeSpooler;
         m_channel = new FakePrinterChannel;
-        m_transport = new PrinterTransport(m_spooler, m_channel, std::chrono::milliseconds(300),
-                                           std::chrono::milliseconds(300));
+        m_transport =
+            new PrinterTransport(m_spooler, m_channel, std::chrono::milliseconds(300), std::chrono::milliseconds(300));
     }
     void cleanup()
     {
@@ -97,21 +97,19 @@ private slots:
         PrinterAddress windowsOverNetwork = transportAddress(QStringLiteral("network"));
         windowsOverNetwork.windowsPrinter = QStringLiteral("  Caisse EPSON  ");
         QTest::newRow("windows name wins over network")
-            << windowsOverNetwork << QString() << int(ChannelPrints) << QString()
-            << QStringLiteral("Caisse EPSON") << QString() << QVariantMap();
+            << windowsOverNetwork << QString() << int(ChannelPrints) << QString() << QStringLiteral("Caisse EPSON")
+            << QString() << QVariantMap();
 
         PrinterAddress windowsOverUsb = transportAddress(QStringLiteral("usb"));
         windowsOverUsb.usbDevice = usbDevice;
         windowsOverUsb.windowsPrinter = QStringLiteral("Bar");
-        QTest::newRow("windows name wins over usb")
-            << windowsOverUsb << QString() << int(ChannelPrints) << QString()
-            << QStringLiteral("Bar") << QString() << QVariantMap();
+        QTest::newRow("windows name wins over usb") << windowsOverUsb << QString() << int(ChannelPrints) << QString()
+                                                    << QStringLiteral("Bar") << QString() << QVariantMap();
 
         PrinterAddress windowsFailing = transportAddress(QStringLiteral("windows"));
         windowsFailing.windowsPrinter = QStringLiteral("Bar");
         QTest::newRow("spooler failure keeps its text")
-            << windowsFailing << QStringLiteral("Exception: OpenPrinterW failed (error 1801).")
-            << int(ChannelPrints)
+            << windowsFailing << QStringLiteral("Exception: OpenPrinterW failed (error 1801).") << int(ChannelPrints)
             << QStringLiteral("Impression Windows impossible : Exception: OpenPrinterW failed (error 1801).")
             << QStringLiteral("Bar") << QString() << QVariantMap();
 
@@ -119,20 +117,17 @@ private slots:
         windowsBlank.windowsPrinter = QStringLiteral("   ");
         QTest::newRow("windows without a name")
             << windowsBlank << QString() << int(ChannelPrints)
-            << QStringLiteral("Aucune imprimante Windows sélectionnée.") << QString() << QString()
-            << QVariantMap();
+            << QStringLiteral("Aucune imprimante Windows sélectionnée.") << QString() << QString() << QVariantMap();
 
         QTest::newRow("usb without a device")
             << transportAddress(QStringLiteral("usb")) << QString() << int(ChannelPrints)
-            << QStringLiteral("Aucune imprimante USB sélectionnée.") << QString() << QString()
-            << QVariantMap();
+            << QStringLiteral("Aucune imprimante USB sélectionnée.") << QString() << QString() << QVariantMap();
 
         PrinterAddress bluetoothBlank = transportAddress(QStringLiteral("bluetooth"));
         bluetoothBlank.bluetoothAddress = QStringLiteral("  ");
         QTest::newRow("bluetooth with a blank address")
             << bluetoothBlank << QString() << int(ChannelPrints)
-            << QStringLiteral("Imprimante Bluetooth non configurée.") << QString() << QString()
-            << QVariantMap();
+            << QStringLiteral("Imprimante Bluetooth non configurée.") << QString() << QString() << QVariantMap();
 
         // Both channel paths behave alike: the native side prints, or its error becomes the
         // transport's message, with a fallback when it carries none.
@@ -160,15 +155,13 @@ private slots:
         networkBlank.host = QStringLiteral("   ");
         QTest::newRow("network with an empty host")
             << networkBlank << QString() << int(ChannelPrints)
-            << QStringLiteral("Adresse de l\u2019imprimante manquante.") << QString() << QString()
-            << QVariantMap();
+            << QStringLiteral("Adresse de l\u2019imprimante manquante.") << QString() << QString() << QVariantMap();
 
         PrinterAddress otherBlank = transportAddress(QStringLiteral("serial"));
         otherBlank.host.clear();
         QTest::newRow("unknown connection goes the network way")
             << otherBlank << QString() << int(ChannelPrints)
-            << QStringLiteral("Adresse de l\u2019imprimante manquante.") << QString() << QString()
-            << QVariantMap();
+            << QStringLiteral("Adresse de l\u2019imprimante manquante.") << QString() << QString() << QVariantMap();
     }
     void sendChoosesThePath()
     {
@@ -184,8 +177,9 @@ private slots:
             m_spooler->failWith(spoolerFailure);
         for (const QString &method : {QStringLiteral("printUsb"), QStringLiteral("printBluetooth")}) {
             if (channelScript == ChannelFailsWithMessage)
-                m_channel->fail(method, PlatformChannelException(QStringLiteral("PRINT_FAILED"),
-                                                                 QStringLiteral("Câble débranché")));
+                m_channel->fail(
+                    method,
+                    PlatformChannelException(QStringLiteral("PRINT_FAILED"), QStringLiteral("Câble débranché")));
             else if (channelScript == ChannelFailsWithoutMessage)
                 m_channel->fail(method, PlatformChannelException(QStringLiteral("PRINT_FAILED")));
         }
@@ -235,8 +229,9 @@ private slots:
         const auto error = runSyncExpecting<MissingChannelHandlerException>(transport.send(target, ticketBytes()));
         QVERIFY(error.has_value());
         QCOMPARE(error->method(), method);
-        QCOMPARE(error->message(),
-                 QStringLiteral("No implementation found for method %1 on channel mirendal.tavelo/printer").arg(method));
+        QCOMPARE(
+            error->message(),
+            QStringLiteral("No implementation found for method %1 on channel mirendal.tavelo/printer").arg(method));
     }
 
     // A native call that never answers fails the job after the channel time-out, so the
@@ -279,15 +274,17 @@ private slots:
         QTest::addColumn<QJsonObject>("second");
         QTest::addColumn<bool>("same");
         const QJsonObject device = usbDevice.toJson();
-        QTest::newRow("host and port, spaces and case aside")
-            << QJsonObject{{"host", "Kitchen.local"}, {"port", 9100}} << QJsonObject{{"host", " kitchen.LOCAL "}} << true;
-        QTest::newRow("another port") << QJsonObject{{"host", "10.0.0.1"}} << QJsonObject{{"host", "10.0.0.1"}, {"port", 9101}}
-                                      << false;
+        QTest::newRow("host and port, spaces and case aside") << QJsonObject{{"host", "Kitchen.local"}, {"port", 9100}}
+                                                              << QJsonObject{{"host", " kitchen.LOCAL "}} << true;
+        QTest::newRow("another port") << QJsonObject{{"host", "10.0.0.1"}}
+                                      << QJsonObject{{"host", "10.0.0.1"}, {"port", 9101}} << false;
         QTest::newRow("a named Windows printer wins over the host")
             << QJsonObject{{"host", "10.0.0.1"}, {"windows_printer", "POS-80"}}
             << QJsonObject{{"connection", "windows"}, {"windows_printer", " POS-80"}} << true;
         QTest::newRow("usb by device") << QJsonObject{{"connection", "usb"}, {"usb_device", device}}
-                                       << QJsonObject{{"connection", "usb"}, {"host", "10.0.0.1"}, {"usb_device", device}}
+                                       << QJsonObject{{"connection", "usb"},
+                                                      {"host", "10.0.0.1"},
+                                                      {"usb_device", device}}
                                        << true;
         QTest::newRow("bluetooth by address")
             << QJsonObject{{"connection", "bluetooth"}, {"bluetooth_address", "66:22:b1:0f:3c:01"}}
@@ -298,7 +295,8 @@ private slots:
         QFETCH(QJsonObject, first);
         QFETCH(QJsonObject, second);
         QFETCH(bool, same);
-        QCOMPARE(PrinterAddress::fromPrinterEntry(first).printerKey() == PrinterAddress::fromPrinterEntry(second).printerKey(),
+        QCOMPARE(PrinterAddress::fromPrinterEntry(first).printerKey()
+                     == PrinterAddress::fromPrinterEntry(second).printerKey(),
                  same);
     }
 
@@ -366,9 +364,8 @@ private slots:
         m_channel->answer(QStringLiteral("requestUsbPermission"), answer);
 
         QCOMPARE(runSync(m_transport->requestUsbPermission(usbDevice)), granted);
-        const QVariantMap expectedArguments{{QStringLiteral("deviceId"), 7},
-                                            {QStringLiteral("vendorId"), 1208},
-                                            {QStringLiteral("productId"), 514}};
+        const QVariantMap expectedArguments{
+            {QStringLiteral("deviceId"), 7}, {QStringLiteral("vendorId"), 1208}, {QStringLiteral("productId"), 514}};
         QCOMPARE(m_channel->calls().size(), 1);
         QCOMPARE(m_channel->calls().first().method, QStringLiteral("requestUsbPermission"));
         QCOMPARE(m_channel->calls().first().arguments, expectedArguments);
@@ -402,18 +399,20 @@ private slots:
         PrinterAddress defaults;
         QTest::newRow("port that is not a number")
             << QJsonObject{{QStringLiteral("port"), QStringLiteral("9101")}} << defaults;
-        QTest::newRow("usb_device null")
-            << QJsonObject{{QStringLiteral("usb_device"), QJsonValue::Null}} << defaults;
+        QTest::newRow("usb_device null") << QJsonObject{{QStringLiteral("usb_device"), QJsonValue::Null}} << defaults;
         QTest::newRow("usb_device not an object")
             << QJsonObject{{QStringLiteral("usb_device"), QJsonArray{1, 2}}} << defaults;
         QTest::newRow("usb_device with a damaged field")
-            << QJsonObject{{QStringLiteral("usb_device"), QJsonObject{{QStringLiteral("device_id"), QStringLiteral("x")}}}}
+            << QJsonObject{{QStringLiteral("usb_device"),
+                            QJsonObject{{QStringLiteral("device_id"), QStringLiteral("x")}}}}
             << defaults;
         // No 64-bit id holds these: no device rather than undefined behaviour.
         QTest::newRow("usb_device id beyond the 64-bit range")
-            << QJsonObject{{QStringLiteral("usb_device"), QJsonObject{{QStringLiteral("device_id"), 1e19}}}} << defaults;
+            << QJsonObject{{QStringLiteral("usb_device"), QJsonObject{{QStringLiteral("device_id"), 1e19}}}}
+            << defaults;
         QTest::newRow("usb_device vendor id far below the range")
-            << QJsonObject{{QStringLiteral("usb_device"), QJsonObject{{QStringLiteral("vendor_id"), -1e300}}}} << defaults;
+            << QJsonObject{{QStringLiteral("usb_device"), QJsonObject{{QStringLiteral("vendor_id"), -1e300}}}}
+            << defaults;
 
         PrinterAddress partialDevice;
         partialDevice.usbDevice = UsbPrinterDevice{3, 0, 0, QString(), QString()};
@@ -504,13 +503,15 @@ private slots:
         PrinterConditions &board = PrinterConditions::instance();
         board.clear();
         QSignalSpy changed(&board, &PrinterConditions::changed);
-        board.report(QStringLiteral("network:10.0.0.1:9100"), QStringLiteral("Cuisine"), PrinterCondition::PaperNearEnd);
+        board.report(QStringLiteral("network:10.0.0.1:9100"), QStringLiteral("Cuisine"),
+                     PrinterCondition::PaperNearEnd);
         board.report(QStringLiteral("network:10.0.0.2:9100"), QStringLiteral("Bar"), PrinterCondition::Ready);
         QCOMPARE(board.warnings().size(), 1);
         QCOMPARE(board.warnings().first().name, QStringLiteral("Cuisine"));
         QCOMPARE(changed.size(), 1);
         // The same warning again says nothing new; a printer that did not answer keeps it.
-        board.report(QStringLiteral("network:10.0.0.1:9100"), QStringLiteral("Cuisine"), PrinterCondition::PaperNearEnd);
+        board.report(QStringLiteral("network:10.0.0.1:9100"), QStringLiteral("Cuisine"),
+                     PrinterCondition::PaperNearEnd);
         board.report(QStringLiteral("network:10.0.0.1:9100"), QStringLiteral("Cuisine"), PrinterCondition::Unknown);
         QCOMPARE(changed.size(), 1);
         QCOMPARE(board.warnings().size(), 1);

@@ -33,8 +33,10 @@ QList<Picture> pictures(const QByteArray &bytes)
     for (qsizetype at = bytes.indexOf(head); at >= 0 && at + 8 <= bytes.size(); at = bytes.indexOf(head, at + 1)) {
         Picture picture;
         picture.at = at;
-        picture.bytesPerRow = static_cast<unsigned char>(bytes.at(at + 4)) + 256 * static_cast<unsigned char>(bytes.at(at + 5));
-        picture.rows = static_cast<unsigned char>(bytes.at(at + 6)) + 256 * static_cast<unsigned char>(bytes.at(at + 7));
+        picture.bytesPerRow =
+            static_cast<unsigned char>(bytes.at(at + 4)) + 256 * static_cast<unsigned char>(bytes.at(at + 5));
+        picture.rows =
+            static_cast<unsigned char>(bytes.at(at + 6)) + 256 * static_cast<unsigned char>(bytes.at(at + 7));
         result.append(picture);
         at += 8 + qsizetype(picture.bytesPerRow) * picture.rows - 1;
     }
@@ -63,7 +65,8 @@ class TestTicketPictures : public QObject
         FakePrinterTransport transport(FakePrinterTransport::Completion::AtOnce);
         const FixedClock clock(kRendererTestNow, QTimeZone(QByteArrayLiteral("Europe/Paris")));
         CashReceiptPrinter receipt(transport, clock);
-        testsupport::runSync(receipt.printOn(QStringLiteral("MAD"), order, QStringLiteral("cash"), printer, restaurant));
+        testsupport::runSync(
+            receipt.printOn(QStringLiteral("MAD"), order, QStringLiteral("cash"), printer, restaurant));
         return transport.onlyBytes();
     }
     QByteArray printKitchen(const WaiterOrder &order, const QString &printerName = QStringLiteral("Cuisine"))
@@ -85,10 +88,11 @@ class TestTicketPictures : public QObject
     }
     static WaiterOrder tableOrder(const QString &table)
     {
-        return WaiterOrder::fromJson(QJsonObject{{"reference", "CMD-0042"},
-                                                 {"table", QJsonObject{{"name", table}}},
-                                                 {"total", 15},
-                                                 {"items", QJsonArray{QJsonObject{{"name", "Café"}, {"quantity", 1}}}}});
+        return WaiterOrder::fromJson(
+            QJsonObject{{"reference", "CMD-0042"},
+                        {"table", QJsonObject{{"name", table}}},
+                        {"total", 15},
+                        {"items", QJsonArray{QJsonObject{{"name", "Café"}, {"quantity", 1}}}}});
     }
 
 private slots:
@@ -156,7 +160,8 @@ private slots:
     {
         QFETCH(QString, table);
         QFETCH(bool, picture);
-        const QByteArray bytes = print(QJsonObject{{"host", "127.0.0.1"}}, QStringLiteral("Le Port"), tableOrder(table));
+        const QByteArray bytes =
+            print(QJsonObject{{"host", "127.0.0.1"}}, QStringLiteral("Le Port"), tableOrder(table));
         QCOMPARE(pictures(bytes).size(), picture ? 1 : 0);
         const PrintedJobCheck check{bytes};
         QVERIFY(!check.text.contains('?'));
@@ -167,7 +172,8 @@ private slots:
     {
         const QJsonObject printer{{"host", "127.0.0.1"}};
         const QByteArray withTab = print(printer, QStringLiteral("Le Port"), tableOrder(QString::fromUtf8("طاولة\t٣")));
-        const QByteArray withSpace = print(printer, QStringLiteral("Le Port"), tableOrder(QString::fromUtf8("طاولة ٣")));
+        const QByteArray withSpace =
+            print(printer, QStringLiteral("Le Port"), tableOrder(QString::fromUtf8("طاولة ٣")));
         QCOMPARE(pictures(withTab).size(), 1);
         QVERIFY(withTab == withSpace);
     }
@@ -179,8 +185,8 @@ private slots:
         const QJsonArray items{
             QJsonObject{{"name", "طاجين دجاج"}, {"quantity", 2}, {"options", QJsonArray{"بدون بصل", "Frites"}}},
             QJsonObject{{"name", "Café crème"}, {"quantity", 1}}};
-        const WaiterOrder order = WaiterOrder::fromJson(QJsonObject{
-            {"reference", "CMD-0042"}, {"table", QJsonObject{{"name", "5"}}}, {"items", items}});
+        const WaiterOrder order = WaiterOrder::fromJson(
+            QJsonObject{{"reference", "CMD-0042"}, {"table", QJsonObject{{"name", "5"}}}, {"items", items}});
         const QByteArray bytes = printKitchen(order);
 
         const QList<Picture> found = pictures(bytes);
@@ -202,7 +208,8 @@ private slots:
     void kitchenTicketKeepsLatinLinesText()
     {
         const WaiterOrder order = WaiterOrder::fromJson(
-            QJsonObject{{"reference", "CMD-0042"}, {"items", QJsonArray{QJsonObject{{"name", "Thé à la menthe"}, {"quantity", 1}}}}});
+            QJsonObject{{"reference", "CMD-0042"},
+                        {"items", QJsonArray{QJsonObject{{"name", "Thé à la menthe"}, {"quantity", 1}}}}});
         const QByteArray bytes = printKitchen(order);
         QVERIFY(pictures(bytes).isEmpty());
         QVERIFY(bytes.contains("1x The a la menthe\n"));

@@ -17,13 +17,19 @@ namespace {
 const QString kUnreachable = QString::fromUtf8(ApiException::kUnreachableMessage);
 const QString kSessionClosedFr = QStringLiteral("Session fermée. Reconnectez-vous.");
 
-ApiException noAnswer() { return ApiException(kUnreachable); }
+ApiException noAnswer()
+{
+    return ApiException(kUnreachable);
+}
 ApiException unauthorized(const QString &code)
 {
     return ApiException(QStringLiteral("Non autorisé."), code, 401);
 }
 
-QJsonObject parse(const char *json) { return jsonObject(json); }
+QJsonObject parse(const char *json)
+{
+    return jsonObject(json);
+}
 
 QJsonObject sampleBootstrap()
 {
@@ -43,9 +49,9 @@ QJsonObject sampleBootstrap()
 class TestController : public AppController
 {
 public:
-    using AppController::AppController;
     using AppController::_applyBootstrap;
     using AppController::_handleUnauthorized;
+    using AppController::AppController;
     using AppController::update;
 
     std::optional<QJsonObject> cachedDocument;
@@ -84,7 +90,10 @@ class TestAppController : public QObject
     // An order queued by a staff member: a sign-out or a closed session keeps it for them.
     void queueOrder()
     {
-        const QJsonObject entry{{"client_uuid", "kept-1"}, {"waiter_id", 7}, {"local_id", -1}, {"reference", "S-1"},
+        const QJsonObject entry{{"client_uuid", "kept-1"},
+                                {"waiter_id", 7},
+                                {"local_id", -1},
+                                {"reference", "S-1"},
                                 {"items", QJsonArray{QJsonObject{{"item_id", 1}, {"quantity", 1}}}}};
         runSync(m_h->offline.enqueueOrder(entry));
     }
@@ -114,10 +123,13 @@ private slots:
         QTest::addColumn<QString>("apiToken");
         QTest::addColumn<int>("phase");
         QTest::newRow("no terminal token") << QString() << "api" << int(AppPhase::Pairing);
-        QTest::newRow("empty terminal token") << "" << "api" << int(AppPhase::Pairing);
+        QTest::newRow("empty terminal token") << ""
+                                              << "api" << int(AppPhase::Pairing);
         QTest::newRow("no api token") << "terminal" << QString() << int(AppPhase::Login);
-        QTest::newRow("empty api token") << "terminal" << "" << int(AppPhase::Login);
-        QTest::newRow("both tokens") << "terminal" << "api" << int(AppPhase::Ready);
+        QTest::newRow("empty api token") << "terminal"
+                                         << "" << int(AppPhase::Login);
+        QTest::newRow("both tokens") << "terminal"
+                                     << "api" << int(AppPhase::Ready);
     }
     void startUpDecision()
     {
@@ -217,8 +229,7 @@ private slots:
         QTest::addColumn<bool>("terminalTokenKept");
         QTest::addColumn<QString>("notice");
         QTest::newRow("terminal unpaired") << "terminal_unpaired" << int(AppPhase::Pairing) << false << "";
-        QTest::newRow("missing terminal token") << "missing_terminal_token" << int(AppPhase::Pairing) << false
-                                                << "";
+        QTest::newRow("missing terminal token") << "missing_terminal_token" << int(AppPhase::Pairing) << false << "";
         QTest::newRow("session closed") << "session_closed" << int(AppPhase::Login) << true << kSessionClosedFr;
         QTest::newRow("other code") << "token_expired" << int(AppPhase::Login) << true << "earlier notice";
     }
@@ -255,7 +266,8 @@ private slots:
     void loginAccepted()
     {
         m_h->store.setValue("waiter_terminal_token", "terminal-token");
-        m_h->api.answer("login", parse(R"({"token": "new-token", "waiter": {"name": "Samir"}, "client": {"name": "Café Atlas"}})"));
+        m_h->api.answer(
+            "login", parse(R"({"token": "new-token", "waiter": {"name": "Samir"}, "client": {"name": "Café Atlas"}})"));
         m_h->api.answer("bootstrap", sampleBootstrap());
         m_h->controller.update({.online = false, .notice = QString("Session fermée.")});
         runSync(m_h->controller.login(QString("1234")));
@@ -274,7 +286,8 @@ private slots:
         QTest::addColumn<std::optional<int>>("status");
         QTest::addColumn<QString>("error");
         QTest::addColumn<bool>("onlineAfter");
-        QTest::newRow("empty answer") << QJsonObject() << std::optional<int>() << "Réponse de connexion invalide." << false;
+        QTest::newRow("empty answer") << QJsonObject() << std::optional<int>() << "Réponse de connexion invalide."
+                                      << false;
         QTest::newRow("empty token") << parse(R"({"token": ""})") << std::optional<int>()
                                      << "Réponse de connexion invalide." << false;
         QTest::newRow("refused") << QJsonObject() << std::optional<int>(422) << "Identifiants incorrects." << true;
@@ -339,7 +352,8 @@ private slots:
         QTest::addColumn<QString>("notice");
         QTest::newRow("accepted") << -1 << int(AppPhase::Login) << "" << kSessionClosedFr;
         QTest::newRow("no answer") << 0 << int(AppPhase::Ready) << kUnreachable << "";
-        QTest::newRow("refused") << 409 << int(AppPhase::Ready) << "Refusé." << "";
+        QTest::newRow("refused") << 409 << int(AppPhase::Ready) << "Refusé."
+                                 << "";
         QTest::newRow("unauthorized") << 401 << int(AppPhase::Login) << "" << kSessionClosedFr;
     }
     void closeSession()
@@ -353,8 +367,8 @@ private slots:
         if (status == 0)
             m_h->api.fail("closeSession", noAnswer());
         else if (status > 0)
-            m_h->api.fail("closeSession", ApiException(status == 401 ? QString("x") : error,
-                                                     QString("session_closed"), status));
+            m_h->api.fail("closeSession",
+                          ApiException(status == 401 ? QString("x") : error, QString("session_closed"), status));
         runSync(m_h->controller.closeSession());
         QCOMPARE(int(state().phase), phase);
         QCOMPARE(state().error.value_or(QString()), error);
@@ -396,7 +410,8 @@ private slots:
     {
         QFETCH(QString, operation);
         m_h->store.setValue("waiter_terminal_token", "terminal-token");
-        m_h->api.answer("login", parse(R"({"token": "late", "waiter": {"name": "Samir"}, "client": {"name": "Café Atlas"}})"));
+        m_h->api.answer("login",
+                        parse(R"({"token": "late", "waiter": {"name": "Samir"}, "client": {"name": "Café Atlas"}})"));
         m_h->api.answer("bootstrap", sampleBootstrap());
         const QString held = operation == "login" ? "login" : "bootstrap";
         m_h->api.hold(held);
@@ -485,22 +500,35 @@ private slots:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<bool>("confirmCartLeave");
         QTest::addColumn<bool>("showImages");
-        QTest::newRow("host from the first printer that has one")
-            << parse(R"({"printer": {"port": 9101, "printers": [{"name": "A"}, {"name": "B", "host": "192.168.1.50"}]}})")
-            << "" << "192.168.1.50" << "9101" << "server" << false << true;
+        QTest::newRow("host from the first printer that has one") << parse(
+            R"({"printer": {"port": 9101, "printers": [{"name": "A"}, {"name": "B", "host": "192.168.1.50"}]}})")
+                                                                  << ""
+                                                                  << "192.168.1.50"
+                                                                  << "9101"
+                                                                  << "server" << false << true;
         QTest::newRow("first printer when none has a host")
-            << parse(R"({"printer": {"printers": [{"name": "A", "port": 9200}, {"name": "B", "host": " "}]}})")
-            << "" << "" << "9200" << "server" << false << true;
+            << parse(R"({"printer": {"printers": [{"name": "A", "port": 9200}, {"name": "B", "host": " "}]}})") << ""
+            << ""
+            << "9200"
+            << "server" << false << true;
         QTest::newRow("printer port wins over default")
-            << parse(R"({"printer": {"host": " ", "port": 9101, "printers": [{"host": "h2", "port": 9300}]}})")
-            << "" << "h2" << "9300" << "server" << false << true;
+            << parse(R"({"printer": {"host": " ", "port": 9101, "printers": [{"host": "h2", "port": 9300}]}})") << ""
+            << "h2"
+            << "9300"
+            << "server" << false << true;
         QTest::newRow("text true is not true, LOCAL is not local")
             << parse(R"({"settings": {"waiter_confirm_cart_leave": "true", "ticket_number_mode": "LOCAL"}})") << ""
-            << "" << "" << "server" << false << true;
-        QTest::newRow("stored image override wins")
-            << parse(R"({"client": {"show_product_images": true}})") << "0" << "" << "" << "server" << false << false;
+            << ""
+            << ""
+            << "server" << false << true;
+        QTest::newRow("stored image override wins") << parse(R"({"client": {"show_product_images": true}})") << "0"
+                                                    << ""
+                                                    << ""
+                                                    << "server" << false << false;
         QTest::newRow("restaurant hides images") << parse(R"({"client": {"show_product_images": false}})") << ""
-                                                 << "" << "" << "server" << false << false;
+                                                 << ""
+                                                 << ""
+                                                 << "server" << false << false;
     }
     void applyBootstrapRules()
     {

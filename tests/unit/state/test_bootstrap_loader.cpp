@@ -24,8 +24,12 @@ QJsonObject loaderDocument()
 
 QJsonObject loaderEntry(const QString &uuid, qint64 waiterId)
 {
-    return QJsonObject{{"client_uuid", uuid}, {"waiter_id", waiterId}, {"local_id", -1000}, {"table_id", 1},
-                       {"items", QJsonArray{QJsonObject{{"item_id", 100}}}}, {"items_count", 1}};
+    return QJsonObject{{"client_uuid", uuid},
+                       {"waiter_id", waiterId},
+                       {"local_id", -1000},
+                       {"table_id", 1},
+                       {"items", QJsonArray{QJsonObject{{"item_id", 100}}}},
+                       {"items_count", 1}};
 }
 
 // The loader on test doubles; its hooks record what it asked of the rest of the terminal.
@@ -37,7 +41,10 @@ struct BootstrapLoaderHarness : StateHelperDoubles
     QList<int> rejectedStatuses;
     int loads = 0;
     int synchronisations = 0;
-    BootstrapLoader loader{owner, session, api, offline,
+    BootstrapLoader loader{owner,
+                           session,
+                           api,
+                           offline,
                            {.loadBootstrap = [this]() -> QCoro::Task<> {
                                 ++loads;
                                 co_return;

@@ -16,7 +16,10 @@ namespace {
 
 const QString kBootstrapUnreachable = QString::fromUtf8(ApiException::kUnreachableMessage);
 
-ApiException bootstrapNoAnswer() { return ApiException(kBootstrapUnreachable); }
+ApiException bootstrapNoAnswer()
+{
+    return ApiException(kBootstrapUnreachable);
+}
 
 QJsonObject document(const char *tables = R"([{"id": 1, "name": "Salle"}, {"id": 2, "name": "Bar"}])")
 {
@@ -30,8 +33,8 @@ QJsonObject document(const char *tables = R"([{"id": 1, "name": "Salle"}, {"id":
 // A queued order on table `tableId`, taken by staff member `waiterId`.
 QJsonObject pendingOn(const QString &uuid, qint64 tableId, qint64 waiterId = 5)
 {
-    return QJsonObject{{"client_uuid", uuid},     {"waiter_id", waiterId}, {"local_id", -tableId * 100},
-                       {"table_id", tableId},     {"items_count", 2},      {"reference", "R-" + uuid},
+    return QJsonObject{{"client_uuid", uuid},  {"waiter_id", waiterId}, {"local_id", -tableId * 100},
+                       {"table_id", tableId},  {"items_count", 2},      {"reference", "R-" + uuid},
                        {"items", QJsonArray()}};
 }
 
@@ -90,7 +93,7 @@ private slots:
 
     void failedLoadChangesNothing_data()
     {
-        QTest::addColumn<int>("status"); // 0: no answer
+        QTest::addColumn<int>("status");          // 0: no answer
         QTest::addColumn<bool>("bootstrapFails"); // else the flush fails
         QTest::newRow("bootstrap without answer") << 0 << true;
         QTest::newRow("bootstrap refused") << 500 << true;
@@ -185,9 +188,11 @@ private slots:
     {
         signedInTokens();
         QJsonObject stored = document();
-        stored.insert("menus", QJsonDocument::fromJson(R"([{"id": 10, "name": "Carte", "names": {"ar": "القائمة"},
+        stored.insert("menus",
+                      QJsonDocument::fromJson(R"([{"id": 10, "name": "Carte", "names": {"ar": "القائمة"},
             "categories": [{"id": 3, "name": "Thés", "items": [{"id": 7, "name": "Thé", "names": {"fr": "Thé",
-            "ar": "شاي"}, "price": 12.5, "option_ids": [1]}]}], "options": [{"id": 1, "name": "Menthe"}]}])").array());
+            "ar": "شاي"}, "price": 12.5, "option_ids": [1]}]}], "options": [{"id": 1, "name": "Menthe"}]}])")
+                          .array());
         runSync(m_h->offline.saveBootstrap(stored));
         api().fail("bootstrap", bootstrapNoAnswer());
         runSync(controller()._init());
@@ -195,8 +200,10 @@ private slots:
         const AppState fromJson = state();
         QVERIFY(QFile::exists(m_h->offline.filePath(OfflineStore::kBootstrapCopyFile)));
 
-        controller().update({.phase = AppPhase::Loading, .tables = QList<WaiterTable>(),
-                             .menus = QList<WaiterMenu>(), .waiterConfirmCartLeave = false});
+        controller().update({.phase = AppPhase::Loading,
+                             .tables = QList<WaiterTable>(),
+                             .menus = QList<WaiterMenu>(),
+                             .waiterConfirmCartLeave = false});
         QVERIFY(state().menus.isEmpty());
         runSync(controller()._init());
         QCOMPARE(state().phase, AppPhase::Ready);
@@ -211,8 +218,10 @@ private slots:
     {
         signedInTokens();
         QJsonObject served = document();
-        served.insert("menus", QJsonDocument::fromJson(R"([{"id": 10, "name": "Carte", "categories": [{"id": 3,
-            "name": "Thés", "items": [{"id": 7, "name": "Thé", "names": {"ar": "شاي"}, "price": 12.5}]}]}])").array());
+        served.insert("menus",
+                      QJsonDocument::fromJson(R"([{"id": 10, "name": "Carte", "categories": [{"id": 3,
+            "name": "Thés", "items": [{"id": 7, "name": "Thé", "names": {"ar": "شاي"}, "price": 12.5}]}]}])")
+                          .array());
         api().answer("bootstrap", served);
         runSync(controller()._init());
         QCOMPARE(state().phase, AppPhase::Ready);
@@ -274,7 +283,8 @@ private slots:
         enqueue(pendingOn("a", 1));
         controller().update({.error = QString("old")});
         QList<bool> busySeen;
-        connect(&controller(), &AppController::stateChanged, this, [this, &busySeen] { busySeen.append(state().busy); });
+        connect(&controller(), &AppController::stateChanged, this,
+                [this, &busySeen] { busySeen.append(state().busy); });
         api().answer("bootstrap", document(R"([{"id": 7, "name": "Patio"}])"));
         runSync(controller().refresh());
         QVERIFY(!busySeen.isEmpty());
@@ -298,8 +308,8 @@ private slots:
         QTest::newRow("server error") << 500 << "" << int(AppPhase::Ready) << false << "Erreur serveur.";
         QTest::newRow("terminal unpaired") << 401 << "terminal_unpaired" << int(AppPhase::Pairing) << true << "";
         QTest::newRow("staff rejected") << 401 << "token_expired" << int(AppPhase::Login) << false << "";
-        QTest::newRow("malformed document") << -1 << "" << int(AppPhase::Ready) << true
-                                            << QString::fromUtf8(AppController::kInvalidBootstrap);
+        QTest::newRow("malformed document")
+            << -1 << "" << int(AppPhase::Ready) << true << QString::fromUtf8(AppController::kInvalidBootstrap);
     }
     void refreshFailures()
     {

@@ -23,11 +23,11 @@ QJsonObject outboxEntry(const QString &uuid, std::optional<qint64> waiterId)
 struct OrderOutboxHarness : StateHelperDoubles
 {
     QStringList rejectedCodes;
-    OrderOutbox outbox{owner, session, api, offline, clock,
-                       {.unauthorized = [this](ApiException error) -> QCoro::Task<> {
-                           rejectedCodes.append(error.code().value_or(QString()));
-                           co_return;
-                       }}};
+    OrderOutbox outbox{
+        owner, session, api, offline, clock, {.unauthorized = [this](ApiException error) -> QCoro::Task<> {
+            rejectedCodes.append(error.code().value_or(QString()));
+            co_return;
+        }}};
 
     QStringList queuedUuids()
     {
@@ -61,8 +61,8 @@ private slots:
                                         << QStringList{"b", "d", "refused"} << 1;
         QTest::newRow("staff member 6") << std::optional<qint64>(6) << QStringList{"b"}
                                         << QStringList{"a", "c", "d", "refused"} << 0;
-        QTest::newRow("nobody signed in") << std::optional<qint64>() << QStringList{}
-                                          << QStringList{"a", "b", "c", "d", "refused"} << 0;
+        QTest::newRow("nobody signed in")
+            << std::optional<qint64>() << QStringList{} << QStringList{"a", "b", "c", "d", "refused"} << 0;
     }
     void flushSendsTheOwnersEntries()
     {

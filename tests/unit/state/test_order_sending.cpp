@@ -19,7 +19,10 @@ using Lines = QList<OrderLine>;
 
 const QString kSendingUnreachable = QString::fromUtf8(ApiException::kUnreachableMessage);
 
-ApiException sendingNoAnswer() { return ApiException(kSendingUnreachable); }
+ApiException sendingNoAnswer()
+{
+    return ApiException(kSendingUnreachable);
+}
 
 // Staff member 5 of a restaurant whose two tables named "Table 1" share a name on purpose, and
 // whose two menus both know item 100 and option 2 (the first menu wins).
@@ -294,19 +297,20 @@ private slots:
         QVERIFY(!order.placeLabel);
         QVERIFY(!order.serverReference);
 
-        const QJsonObject expected{{"client_uuid", *order.clientUuid},
-                                   {"waiter_id", 5},
-                                   {"local_id", order.id},
-                                   {"reference", "SWAIT-1"},
-                                   {"table_id", 1},
-                                   {"service_mode", QJsonValue::Null},
-                                   {"note", "Sans sucre"},
-                                   {"items", QJsonArray{QJsonObject{{"item_id", 100}, {"options", QJsonArray{1}}, {"quantity", 2}}}},
-                                   {"preparation_print_mode", "local"},
-                                   {"created_at", "2024-05-01T12:00:00.000Z"},
-                                   {"total", 10.0},
-                                   {"items_count", 2},
-                                   {"waiter_name", "Samir"}}; // so a manager can say whose it is
+        const QJsonObject expected{
+            {"client_uuid", *order.clientUuid},
+            {"waiter_id", 5},
+            {"local_id", order.id},
+            {"reference", "SWAIT-1"},
+            {"table_id", 1},
+            {"service_mode", QJsonValue::Null},
+            {"note", "Sans sucre"},
+            {"items", QJsonArray{QJsonObject{{"item_id", 100}, {"options", QJsonArray{1}}, {"quantity", 2}}}},
+            {"preparation_print_mode", "local"},
+            {"created_at", "2024-05-01T12:00:00.000Z"},
+            {"total", 10.0},
+            {"items_count", 2},
+            {"waiter_name", "Samir"}}; // so a manager can say whose it is
         QCOMPARE(queue(), Entries{expected});
         QVERIFY(!state().online);
         QCOMPARE(state().pendingCount, 1);
@@ -333,19 +337,20 @@ private slots:
             << "fr" << requestLines(R"([{"item_id": 999, "options": [1, 2]}])")
             << Lines{line(999, "", 1, 1.5, {"Menthe", "Sucre"})} << 1.5 << 1;
         QTest::newRow("the first menu wins for items and options")
-            << "fr" << requestLines(R"([{"item_id": 100, "options": [2]}])") << Lines{line(100, "Thé", 1, 5.5, {"Sucre"})}
-            << 5.5 << 1;
+            << "fr" << requestLines(R"([{"item_id": 100, "options": [2]}])")
+            << Lines{line(100, "Thé", 1, 5.5, {"Sucre"})} << 5.5 << 1;
         QTest::newRow("option of another menu, unknown option left out")
             << "fr" << requestLines(R"([{"item_id": 200, "quantity": 3, "options": [3, 77]}])")
             << Lines{line(200, "Tajine", 3, 82, {"Citron"})} << 246.0 << 3;
-        QTest::newRow("item without a price") << "fr" << requestLines(R"([{"item_id": 101}])") << Lines{line(101, "Eau", 1, 0)}
-                                              << 0.0 << 1;
+        QTest::newRow("item without a price")
+            << "fr" << requestLines(R"([{"item_id": 101}])") << Lines{line(101, "Eau", 1, 0)} << 0.0 << 1;
         QTest::newRow("several lines add up")
-            << "fr" << requestLines(R"([{"item_id": 100, "quantity": 2}, {"item_id": 200, "quantity": 1, "options": [3]}])")
+            << "fr"
+            << requestLines(R"([{"item_id": 100, "quantity": 2}, {"item_id": 200, "quantity": 1, "options": [3]}])")
             << Lines{line(100, "Thé", 2, 4.5), line(200, "Tajine", 1, 82, {"Citron"})} << 91.0 << 3;
         QTest::newRow("label in the language, plain option name")
-            << "ar" << requestLines(R"([{"item_id": 100, "options": [1]}])") << Lines{line(100, "شاي", 1, 5.0, {"Menthe"})}
-            << 5.0 << 1;
+            << "ar" << requestLines(R"([{"item_id": 100, "options": [1]}])")
+            << Lines{line(100, "شاي", 1, 5.0, {"Menthe"})} << 5.0 << 1;
     }
     void localPricing()
     {
@@ -376,12 +381,12 @@ private slots:
                                        << std::optional<QString>() << std::optional<QString>();
         QTest::newRow("take-away") << "fr" << std::optional<qint64>() << std::optional<QString>("takeaway")
                                    << std::optional<QString>("À emporter") << std::optional<QString>();
-        QTest::newRow("take-away in Arabic") << "ar" << std::optional<qint64>() << std::optional<QString>("takeaway")
-                                             << std::optional<QString>(AppStrings::of("ar").takeAway())
-                                             << std::optional<QString>();
-        QTest::newRow("dine-in without table") << "fr" << std::optional<qint64>() << std::optional<QString>("dine_in")
-                                               << std::optional<QString>("Commande sur place")
-                                               << std::optional<QString>();
+        QTest::newRow("take-away in Arabic")
+            << "ar" << std::optional<qint64>() << std::optional<QString>("takeaway")
+            << std::optional<QString>(AppStrings::of("ar").takeAway()) << std::optional<QString>();
+        QTest::newRow("dine-in without table")
+            << "fr" << std::optional<qint64>() << std::optional<QString>("dine_in")
+            << std::optional<QString>("Commande sur place") << std::optional<QString>();
         QTest::newRow("no service mode") << "fr" << std::optional<qint64>() << std::optional<QString>()
                                          << std::optional<QString>("Commande sur place") << std::optional<QString>();
     }
@@ -446,8 +451,8 @@ private slots:
         anonymous.remove("waiter_id");
         QTest::newRow("no staff member: kept") << anonymous << QJsonValue() << QStringList{} << true;
         QTest::newRow("server id out of range: created again")
-            << queued("a", {{"server_id", 1e19}}) << QJsonValue(jsonObject(R"({"id": 50})")) << QStringList{"createOrder"}
-            << false;
+            << queued("a", {{"server_id", 1e19}}) << QJsonValue(jsonObject(R"({"id": 50})"))
+            << QStringList{"createOrder"} << false;
         QTest::newRow("answer's id out of range: removed unpaid")
             << queued("a", {{"payment_method", "card"}}) << QJsonValue(jsonObject(R"({"id": 1e19})"))
             << QStringList{"createOrder"} << false;
@@ -492,7 +497,8 @@ private slots:
         QCOMPARE(sent.at(0).value("client_uuid"), QVariant("a"));
         QCOMPARE(sent.at(0).value("local_reference"), QVariant("SWAIT-a"));
         QCOMPARE(sent.at(0).value("items"),
-                 QVariant(QJsonArray{QJsonObject{{"item_id", 100}, {"options", QJsonArray{1}}, {"quantity", 1}}}.toVariantList()));
+                 QVariant(QJsonArray{QJsonObject{{"item_id", 100}, {"options", QJsonArray{1}}, {"quantity", 1}}}
+                              .toVariantList()));
         QCOMPARE(sent.at(0).value("note"), QVariant("Vite"));
         QCOMPARE(sent.at(0).value("preparation_print_mode"), QVariant("server"));
         QCOMPARE(sent.at(0).value("service_mode"), QVariant("takeaway"));
@@ -840,28 +846,28 @@ private slots:
         QTest::addColumn<QJsonObject>("entry");
         QTest::addColumn<QList<qint64>>("terrasse"); // open order ids of table 2 afterwards
         QTest::addColumn<QString>("status");
-        QTest::newRow("laid over its table") << queued("a", {{"table_id", 2}, {"local_id", -7}})
-                                             << QList<qint64>{900, -7} << "occupied";
+        QTest::newRow("laid over its table")
+            << queued("a", {{"table_id", 2}, {"local_id", -7}}) << QList<qint64>{900, -7} << "occupied";
         QTest::newRow("already shown") << queued("a", {{"table_id", 2}, {"local_id", 900}}) << QList<qint64>{900}
                                        << "reserved";
-        QTest::newRow("paid while queued") << queued("a", {{"table_id", 2}, {"payment_method", "cash"}})
-                                           << QList<qint64>{900} << "reserved";
+        QTest::newRow("paid while queued")
+            << queued("a", {{"table_id", 2}, {"payment_method", "cash"}}) << QList<qint64>{900} << "reserved";
         QTest::newRow("without table") << queued("a", {{"local_id", -7}}) << QList<qint64>{900} << "reserved";
-        QTest::newRow("another staff member's") << queued("a", {{"table_id", 2}, {"waiter_id", 6}})
-                                                << QList<qint64>{900} << "reserved";
+        QTest::newRow("another staff member's")
+            << queued("a", {{"table_id", 2}, {"waiter_id", 6}}) << QList<qint64>{900} << "reserved";
         // Nobody's, so nobody's floor plan.
         QJsonObject anonymous = queued("a", {{"table_id", 2}, {"local_id", -7}});
         anonymous.remove("waiter_id");
         QTest::newRow("no staff member") << anonymous << QList<qint64>{900} << "reserved";
-        QTest::newRow("a table not on the plan") << queued("a", {{"table_id", 99}}) << QList<qint64>{900}
-                                                 << "reserved";
+        QTest::newRow("a table not on the plan") << queued("a", {{"table_id", 99}}) << QList<qint64>{900} << "reserved";
         QJsonObject bare = queued("a", {{"table_id", 2}});
         bare.remove("local_id");
         bare.remove("items_count");
         QTest::newRow("no local id or count") << bare << QList<qint64>{900, 0} << "occupied";
         // Numbers out of range count as absent.
         QTest::newRow("staff member out of range: not shown")
-            << queued("a", {{"table_id", 2}, {"local_id", -7}, {"waiter_id", 1e19}}) << QList<qint64>{900} << "reserved";
+            << queued("a", {{"table_id", 2}, {"local_id", -7}, {"waiter_id", 1e19}}) << QList<qint64>{900}
+            << "reserved";
         QTest::newRow("table out of range: none")
             << queued("a", {{"table_id", 1e19}, {"local_id", -7}}) << QList<qint64>{900} << "reserved";
         QTest::newRow("local id out of range: 0")
@@ -926,10 +932,14 @@ private slots:
         QTest::addColumn<QString>("choice");
         QTest::addColumn<QStringList>("sent");
         QTest::addColumn<int>("left");
-        QTest::newRow("manager sends") << "manager" << "send" << QStringList{"b", "c", "d"} << 1;
-        QTest::newRow("manager discards") << "manager" << "discard" << QStringList{} << 1;
-        QTest::newRow("waiter sends nothing") << "waiter" << "send" << QStringList{} << 4;
-        QTest::newRow("waiter discards nothing") << "waiter" << "discard" << QStringList{} << 4;
+        QTest::newRow("manager sends") << "manager"
+                                       << "send" << QStringList{"b", "c", "d"} << 1;
+        QTest::newRow("manager discards") << "manager"
+                                          << "discard" << QStringList{} << 1;
+        QTest::newRow("waiter sends nothing") << "waiter"
+                                              << "send" << QStringList{} << 4;
+        QTest::newRow("waiter discards nothing") << "waiter"
+                                                 << "discard" << QStringList{} << 4;
     }
     void managerDealsWithKeptOrders()
     {
@@ -999,8 +1009,10 @@ private slots:
 
     void onlineListIsCached()
     {
-        m_h->api.answer("orders", QJsonDocument::fromJson(R"([{"id": 9, "reference": "A-9", "status": "sent"},
-                                                              {"id": 10, "table": {"name": "Terrasse"}}])").array());
+        m_h->api.answer("orders",
+                        QJsonDocument::fromJson(R"([{"id": 9, "reference": "A-9", "status": "sent"},
+                                                              {"id": 10, "table": {"name": "Terrasse"}}])")
+                            .array());
         const QList<WaiterOrder> orders = runSync(m_h->controller.fetchOrders("all", 5));
         QCOMPARE(orders.size(), 2);
         QCOMPARE(orders.at(1).tableName, std::optional<QString>("Terrasse"));
@@ -1031,7 +1043,7 @@ private slots:
         const QList<WaiterOrder> orders = runSync(m_h->controller.fetchOrders("me"));
         QCOMPARE(m_h->api.calls().contains("orders"), !offline);
         QCOMPARE(state().online, !offline); // a failed list does not change it
-        QCOMPARE(orders.size(), 3); // a, c, then the readable cached order
+        QCOMPARE(orders.size(), 3);         // a, c, then the readable cached order
         const WaiterOrder &first = orders.at(0);
         QCOMPARE(first.id, -7);
         QCOMPARE(first.reference, QStringLiteral("SWAIT-a"));
@@ -1077,7 +1089,8 @@ private slots:
 
     void kioskOrders()
     {
-        m_h->api.answer("kioskOrders", QJsonDocument::fromJson(R"([{"id": 31, "channel": "kiosk", "pickup_number": 4}])").array());
+        m_h->api.answer("kioskOrders",
+                        QJsonDocument::fromJson(R"([{"id": 31, "channel": "kiosk", "pickup_number": 4}])").array());
         const QList<WaiterOrder> orders = runSync(m_h->controller.fetchKioskOrders());
         QCOMPARE(orders.size(), 1);
         QVERIFY(orders.first().isKiosk());
@@ -1086,7 +1099,8 @@ private slots:
         m_h->api.answer("confirmKioskOrder", jsonObject(R"({"id": 31, "channel": "kiosk", "status": "confirmed"})"));
         const WaiterOrder confirmed = runSync(m_h->controller.confirmKioskOrder(31, 2));
         QCOMPARE(confirmed.status, QStringLiteral("confirmed"));
-        QCOMPARE(m_h->api.lastArguments("confirmKioskOrder"), (QVariantMap{{"order_id", qint64(31)}, {"table_id", qint64(2)}}));
+        QCOMPARE(m_h->api.lastArguments("confirmKioskOrder"),
+                 (QVariantMap{{"order_id", qint64(31)}, {"table_id", qint64(2)}}));
 
         m_h->api.fail("kioskOrders", ApiException("Erreur.", std::nullopt, 500));
         QVERIFY(runSyncExpecting<ApiException>(m_h->controller.fetchKioskOrders()));

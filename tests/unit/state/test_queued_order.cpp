@@ -48,15 +48,24 @@ private slots:
         QTest::addColumn<QByteArray>("value");
         QTest::addColumn<QString>("integer"); // "" for absent
         QTest::addColumn<QString>("count");
-        QTest::newRow("integer") << QByteArray("12") << "12" << "12";
-        QTest::newRow("real, truncated") << QByteArray("-7.9") << "-7" << "-7";
-        QTest::newRow("1e19") << QByteArray("1e19") << "" << "";
-        QTest::newRow("-1e30") << QByteArray("-1e30") << "" << "";
-        QTest::newRow("largest integer") << QByteArray("9223372036854775807") << "9223372036854775807" << "";
-        QTest::newRow("beyond 32 bits") << QByteArray("3e9") << "3000000000" << "";
-        QTest::newRow("largest int") << QByteArray("2147483647") << "2147483647" << "2147483647";
-        QTest::newRow("a text") << QByteArray("\"12\"") << "" << "";
-        QTest::newRow("null") << QByteArray("null") << "" << "";
+        QTest::newRow("integer") << QByteArray("12") << "12"
+                                 << "12";
+        QTest::newRow("real, truncated") << QByteArray("-7.9") << "-7"
+                                         << "-7";
+        QTest::newRow("1e19") << QByteArray("1e19") << ""
+                              << "";
+        QTest::newRow("-1e30") << QByteArray("-1e30") << ""
+                               << "";
+        QTest::newRow("largest integer") << QByteArray("9223372036854775807") << "9223372036854775807"
+                                         << "";
+        QTest::newRow("beyond 32 bits") << QByteArray("3e9") << "3000000000"
+                                        << "";
+        QTest::newRow("largest int") << QByteArray("2147483647") << "2147483647"
+                                     << "2147483647";
+        QTest::newRow("a text") << QByteArray("\"12\"") << ""
+                                << "";
+        QTest::newRow("null") << QByteArray("null") << ""
+                              << "";
     }
     void numbersAreReadInTheirRange()
     {
@@ -102,10 +111,10 @@ private slots:
         QList<QJsonObject> entries;
         for (int i = 1; i <= kEntries; ++i)
             entries.append(entryOn(i % 2 == 0 ? 1 : 3, -i));
-        entries.append(entryOn(1, -2));              // shown already by an earlier entry
-        entries.append(entryOn(1, 900));             // shown already by the backend
-        entries.append(entryOn(1, -30000, 6));       // another staff member's
-        entries.append(entryOn(42, -30001));         // a table not on the plan
+        entries.append(entryOn(1, -2));        // shown already by an earlier entry
+        entries.append(entryOn(1, 900));       // shown already by the backend
+        entries.append(entryOn(1, -30000, 6)); // another staff member's
+        entries.append(entryOn(42, -30001));   // a table not on the plan
         const QList<WaiterTable> tables{table(1, "Salle", {900}), table(2, "Bar"), table(3, "Terrasse"),
                                         table(1, "Salle bis")};
         const QList<WaiterTable> laid = QueuedOrder::withPendingOrders(tables, entries, 5);
@@ -132,8 +141,8 @@ private slots:
         paid.insert("payment_method", "cash");
         paid.insert("items_count", 3e9);
         const QList<QJsonObject> entries{entryOn(1, -7), entryOn(1, -9, 6), paid};
-        const QList<WaiterOrder> orders =
-            QueuedOrder::asWaiterOrders(entries, {table(1, "Salle"), table(3, "Terrasse"), table(1, "Autre salle")}, samir);
+        const QList<WaiterOrder> orders = QueuedOrder::asWaiterOrders(
+            entries, {table(1, "Salle"), table(3, "Terrasse"), table(1, "Autre salle")}, samir);
         QCOMPARE(orders.size(), 2);
         QCOMPARE(orders.at(0).id, qint64(-7));
         QCOMPARE(orders.at(0).tableName, std::optional<QString>("Salle"));

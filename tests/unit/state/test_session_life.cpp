@@ -22,7 +22,9 @@ struct SessionLifeHarness : StateHelperDoubles
     int cachedLoads = 0;
     std::optional<ApiException> bootstrapFailure;
     bool cachedCopy = false;
-    SessionLife life{owner, session, api,
+    SessionLife life{owner,
+                     session,
+                     api,
                      {.loadBootstrap = [this]() -> QCoro::Task<> {
                           ++bootstrapLoads;
                           if (bootstrapFailure)
@@ -123,11 +125,10 @@ private slots:
         QTest::newRow("not paired") << false << false << -1 << false << int(AppPhase::Pairing) << 0 << 0 << true;
         QTest::newRow("nobody signed in") << true << false << -1 << false << int(AppPhase::Login) << 0 << 0 << true;
         QTest::newRow("document loads") << true << true << -1 << false << int(AppPhase::Loading) << 1 << 0 << true;
-        QTest::newRow("no answer, stored copy") << true << true << 0 << true << int(AppPhase::Loading) << 1 << 1
-                                                << true;
+        QTest::newRow("no answer, stored copy")
+            << true << true << 0 << true << int(AppPhase::Loading) << 1 << 1 << true;
         QTest::newRow("no answer, no copy") << true << true << 0 << false << int(AppPhase::Login) << 1 << 1 << false;
-        QTest::newRow("credentials rejected") << true << true << 401 << true << int(AppPhase::Login) << 1 << 0
-                                              << false;
+        QTest::newRow("credentials rejected") << true << true << 401 << true << int(AppPhase::Login) << 1 << 0 << false;
     }
     void startUpChoosesThroughTheHooks()
     {
@@ -146,7 +147,8 @@ private slots:
         if (failureStatus == 0)
             m_h->bootstrapFailure = ApiException(QString::fromUtf8(ApiException::kUnreachableMessage));
         else if (failureStatus > 0)
-            m_h->bootstrapFailure = ApiException(QStringLiteral("Refusé."), QStringLiteral("token_expired"), failureStatus);
+            m_h->bootstrapFailure =
+                ApiException(QStringLiteral("Refusé."), QStringLiteral("token_expired"), failureStatus);
         m_h->cachedCopy = cachedCopy;
 
         runSync(m_h->life.init());

@@ -66,13 +66,15 @@ inline RestaurantInfo restaurant()
         "payment_methods": [{"key": "cash", "name": "Espèces"}, {"key": "card", "name": "Carte"},
                             {"key": "online", "name": "En ligne"},
                             {"key": "ticket_restaurant", "name": "Ticket restaurant",
-                             "names": {"ar": "تذكرة مطعم"}}]})").object());
+                             "names": {"ar": "تذكرة مطعم"}}]})")
+                                        .object());
 }
 
 inline WaiterProfile manager()
 {
     return WaiterProfile::fromJson(QJsonDocument::fromJson(R"({"id": 1, "name": "Salma", "role": "manager",
-        "can_accept_payment": true, "permissions": ["take_orders", "print_labels"]})").object());
+        "can_accept_payment": true, "permissions": ["take_orders", "print_labels"]})")
+                                       .object());
 }
 
 // The home screen's state with this restaurant and a manager signed in.

@@ -51,8 +51,7 @@ public:
     ScriptedDiscovery(const NetworkInterfaces &interfaces, PrinterChannel &channel, QSet<QString> answering,
                       const bool *held = nullptr)
         : PrinterDiscovery(interfaces, channel), m_answering(std::move(answering)), m_held(held)
-    {
-    }
+    { }
 
 private:
     QCoro::Task<bool> _probe(QString host) override

@@ -118,8 +118,8 @@ private slots:
         QTest::newRow("minus on 3") << 3 << "minus" << 2 << 2;
         QTest::newRow("minus on 1 removes the line") << 1 << "minus" << 1 << 1;
         QTest::newRow("plus") << 3 << "plus" << 2 << 4;
-        QTest::newRow("plus stops at the backend's limit") << CartLine::kMaxQuantity << "plus" << 2
-                                                           << CartLine::kMaxQuantity;
+        QTest::newRow("plus stops at the backend's limit")
+            << CartLine::kMaxQuantity << "plus" << 2 << CartLine::kMaxQuantity;
         QTest::newRow("delete whatever the quantity") << 5 << "delete" << 1 << 1;
     }
     void quantityEdits()

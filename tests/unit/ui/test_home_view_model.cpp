@@ -72,12 +72,23 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("status");
 
-        QTest::newRow("online") << "fr" << "Café Atlas" << true << 0 << "Café Atlas" << "En ligne";
-        QTest::newRow("online with queued orders") << "fr" << "Café Atlas" << true << 3 << "Café Atlas" << "En ligne";
-        QTest::newRow("offline, nothing queued") << "fr" << "Café Atlas" << false << 0 << "Café Atlas" << "Hors ligne";
-        QTest::newRow("offline, two queued") << "fr" << "Café Atlas" << false << 2 << "Café Atlas" << "Hors ligne • 2";
-        QTest::newRow("no restaurant") << "fr" << "" << true << 0 << "Serveur" << "En ligne";
-        QTest::newRow("arabic, offline") << "ar" << "" << false << 1 << QString::fromUtf8("النادل")
+        QTest::newRow("online") << "fr"
+                                << "Café Atlas" << true << 0 << "Café Atlas"
+                                << "En ligne";
+        QTest::newRow("online with queued orders") << "fr"
+                                                   << "Café Atlas" << true << 3 << "Café Atlas"
+                                                   << "En ligne";
+        QTest::newRow("offline, nothing queued") << "fr"
+                                                 << "Café Atlas" << false << 0 << "Café Atlas"
+                                                 << "Hors ligne";
+        QTest::newRow("offline, two queued") << "fr"
+                                             << "Café Atlas" << false << 2 << "Café Atlas"
+                                             << "Hors ligne • 2";
+        QTest::newRow("no restaurant") << "fr"
+                                       << "" << true << 0 << "Serveur"
+                                       << "En ligne";
+        QTest::newRow("arabic, offline") << "ar"
+                                         << "" << false << 1 << QString::fromUtf8("النادل")
                                          << AppStrings::of("ar").offline() + QStringLiteral(" • 1");
     }
     void titleAndStatus()
@@ -114,8 +125,8 @@ private slots:
         QFETCH(QStringList, permissions);
         QFETCH(bool, strip);
         if (signedIn) {
-            m_controller->update({.waiter = profile(QJsonObject{{"role", "waiter"},
-                                                                {"permissions", QJsonArray::fromStringList(permissions)}})});
+            m_controller->update({.waiter = profile(QJsonObject{
+                                      {"role", "waiter"}, {"permissions", QJsonArray::fromStringList(permissions)}})});
         }
         QCOMPARE(m_home->permissionStripVisible(), strip);
         // Tables still open for such a profile.
@@ -132,12 +143,15 @@ private slots:
 
         const QString refusedTakeAway = QString::fromUtf8(HomeViewModel::kTakeAwayRefused);
         const QString tableRequired = QString::fromUtf8(HomeViewModel::kTableRequired);
-        QTest::newRow("take-away allowed") << true << false << true << "takeaway" << "";
+        QTest::newRow("take-away allowed") << true << false << true << "takeaway"
+                                           << "";
         QTest::newRow("take-away refused") << true << true << false << "takeaway" << refusedTakeAway;
-        QTest::newRow("dine-in without table allowed") << true << true << false << "" << "";
+        QTest::newRow("dine-in without table allowed") << true << true << false << ""
+                                                       << "";
         QTest::newRow("dine-in without table refused") << true << false << true << "" << tableRequired;
         QTest::newRow("neither") << true << false << false << "takeaway" << refusedTakeAway;
-        QTest::newRow("nobody signed in") << false << false << false << "takeaway" << "";
+        QTest::newRow("nobody signed in") << false << false << false << "takeaway"
+                                          << "";
     }
     void openOrderWithoutTable()
     {
@@ -147,9 +161,9 @@ private slots:
         QFETCH(QString, serviceMode);
         QFETCH(QString, refusal);
         if (signedIn) {
-            m_controller->update({.waiter = profile(QJsonObject{{"role", "waiter"},
-                                                                {"can_order_without_table", withoutTable},
-                                                                {"can_take_away", takeAway}})});
+            m_controller->update(
+                {.waiter = profile(QJsonObject{
+                     {"role", "waiter"}, {"can_order_without_table", withoutTable}, {"can_take_away", takeAway}})});
         }
         QSignalSpy messages(m_home.get(), &HomeViewModel::message);
 
@@ -243,7 +257,7 @@ private slots:
         QTRY_COMPARE(callsTo(kBootstrap), 1);
         QVERIFY(m_home->refreshing());
         QVERIFY(!m_home->refreshEnabled()); // the state is busy
-        m_home->refresh(); // ignored while busy
+        m_home->refresh();                  // ignored while busy
         QCOMPARE(reloads.count(), 0);
         m_api->release(kBootstrap);
         QTRY_VERIFY(!m_home->refreshing());

@@ -67,7 +67,10 @@ class TestLabelSettingsViewModel : public QObject
         m_vm->open();
         return *m_vm;
     }
-    void setServerPrinters(const QJsonArray &printers) { store().setValue(SessionStore::kServerPrinters, jsonText(printers)); }
+    void setServerPrinters(const QJsonArray &printers)
+    {
+        store().setValue(SessionStore::kServerPrinters, jsonText(printers));
+    }
     void save()
     {
         QSignalSpy closing(m_vm.get(), &LabelSettingsViewModel::closeRequested);
@@ -112,8 +115,9 @@ private slots:
         QVERIFY(vm.loaded());
         QCOMPARE(vm.labelMode(), QStringLiteral("agent"));
         QVERIFY(!vm.localMode());
-        QCOMPARE(vm.modeHint(), QStringLiteral("Le serveur envoie les étiquettes aux imprimantes configurées dans "
-                                              "l’espace client."));
+        QCOMPARE(vm.modeHint(),
+                 QStringLiteral("Le serveur envoie les étiquettes aux imprimantes configurées dans "
+                                "l’espace client."));
         QCOMPARE(vm.printers()->hostText(), QStringLiteral("192.168.1.60"));
         QCOMPARE(vm.printers()->portText(), QStringLiteral("9101"));
         QCOMPARE(vm.printers()->widthText(), QStringLiteral("576"));
@@ -123,7 +127,8 @@ private slots:
         QCOMPARE(vm.printers()->windowsPrinterIndex(), 1);
         QCOMPARE(vm.printers()->receiptModeIndex(), 1);
         QCOMPARE(vm.printers()->preparationModeIndex(), 0);
-        QCOMPARE(row(vm.printers()->preparationModeChoices(), 0).value("text").toString(), QStringLiteral("Automatique (serveur)"));
+        QCOMPARE(row(vm.printers()->preparationModeChoices(), 0).value("text").toString(),
+                 QStringLiteral("Automatique (serveur)"));
         QVERIFY(vm.printers()->noImportedPrinter());
     }
 
@@ -153,12 +158,30 @@ private slots:
         QTest::addColumn<QString>("port");
         QTest::addColumn<QString>("width");
 
-        QTest::newRow("numbers") << "9101" << "576" << "9101" << "576";
-        QTest::newRow("empty fields") << "" << "" << "9100" << "384";
-        QTest::newRow("letters are not typed") << "91a02" << "5x76" << "9102" << "576";
-        QTest::newRow("port 0") << "0" << "384" << "9100" << "384";
-        QTest::newRow("port above 65535") << "70000" << "384" << "9100" << "384";
-        QTest::newRow("six digits keep five") << "123456" << "1234567" << "12345" << "12345";
+        QTest::newRow("numbers") << "9101"
+                                 << "576"
+                                 << "9101"
+                                 << "576";
+        QTest::newRow("empty fields") << ""
+                                      << ""
+                                      << "9100"
+                                      << "384";
+        QTest::newRow("letters are not typed") << "91a02"
+                                               << "5x76"
+                                               << "9102"
+                                               << "576";
+        QTest::newRow("port 0") << "0"
+                                << "384"
+                                << "9100"
+                                << "384";
+        QTest::newRow("port above 65535") << "70000"
+                                          << "384"
+                                          << "9100"
+                                          << "384";
+        QTest::newRow("six digits keep five") << "123456"
+                                              << "1234567"
+                                              << "12345"
+                                              << "12345";
     }
     void saveStoresTheFieldsAndCloses()
     {
@@ -211,10 +234,10 @@ private slots:
         QTest::addColumn<QStringList>("offered");
         QTest::newRow("everything") << QStringList{"network", "bluetooth", "usb", "windows"} << "network"
                                     << QStringList{"network", "bluetooth", "usb", "windows"};
-        QTest::newRow("no native channel") << QStringList{"network", "windows"} << "network"
-                                           << QStringList{"network", "windows"};
-        QTest::newRow("stored way not reached") << QStringList{"network", "windows"} << "usb"
-                                                << QStringList{"network", "windows", "usb"};
+        QTest::newRow("no native channel")
+            << QStringList{"network", "windows"} << "network" << QStringList{"network", "windows"};
+        QTest::newRow("stored way not reached")
+            << QStringList{"network", "windows"} << "usb" << QStringList{"network", "windows", "usb"};
     }
     void offersOnlyTheWaysThisTerminalReaches()
     {
@@ -245,7 +268,8 @@ private slots:
         QTest::newRow("bluetooth") << "bluetooth" << QString() << "Test envoyé à Bar BT.";
         QTest::newRow("network") << "network" << QString() << "Test envoyé à l’imprimante.";
         QTest::newRow("unplugged usb printer")
-            << "usb" << "Imprimante USB introuvable : branchez-la puis relancez la recherche."
+            << "usb"
+            << "Imprimante USB introuvable : branchez-la puis relancez la recherche."
             << "Imprimante USB introuvable : branchez-la puis relancez la recherche.";
     }
     void testingTheLocalPrinter()
@@ -293,7 +317,8 @@ private slots:
         QCOMPARE(vm.search()->usbIndex(), -1);
         QCOMPARE(vm.settingsToSave().usbDevice->deviceId, 7);
 
-        m_transport->usbDevices = QList<UsbPrinterDevice>{usbDevice(3, "TM-T20", "  "), usbDevice(7, "T2 mini", "Sunmi")};
+        m_transport->usbDevices =
+            QList<UsbPrinterDevice>{usbDevice(3, "TM-T20", "  "), usbDevice(7, "T2 mini", "Sunmi")};
         vm.search()->searchUsb();
         QVERIFY(vm.search()->usbSearching());
         QTRY_VERIFY(!vm.search()->usbSearching());
@@ -314,8 +339,9 @@ private slots:
         m_transport->usbDevices.reset();
         vm.search()->searchUsb();
         QTRY_VERIFY(!vm.search()->usbSearching());
-        QCOMPARE(messages(), (QStringList{"Aucune imprimante USB détectée. Branchez l’imprimante ou le PDA.",
-                                          "Recherche USB impossible."}));
+        QCOMPARE(messages(),
+                 (QStringList{"Aucune imprimante USB détectée. Branchez l’imprimante ou le PDA.",
+                              "Recherche USB impossible."}));
     }
 
     void choosingAUsbDeviceAsksForPermission()
@@ -342,9 +368,13 @@ private slots:
         QTest::addColumn<QString>("width");
 
         QTest::newRow("every default") << R"({"host": "10.0.0.5", "port": 9102, "width": 576})"
-                                       << "10.0.0.5" << "9102" << "576";
-        QTest::newRow("blank host, port 0, width 95 keep the fields")
-            << R"({"host": " ", "port": 0, "width": 95})" << "192.168.1.60" << "9101" << "384";
+                                       << "10.0.0.5"
+                                       << "9102"
+                                       << "576";
+        QTest::newRow("blank host, port 0, width 95 keep the fields") << R"({"host": " ", "port": 0, "width": 95})"
+                                                                      << "192.168.1.60"
+                                                                      << "9101"
+                                                                      << "384";
     }
     void importReloadsFromTheBackend()
     {
@@ -381,17 +411,16 @@ private slots:
             << R"([{"name": "Cuisine", "usage_label": "Plats", "host": "10.0.0.7", "port": 9101, "width": 576,
                     "mode": "direct"}])"
             << "" << QStringList{"Cuisine · Plats|10.0.0.7:9101 · 576 dots · direct"} << "";
-        QTest::newRow("nothing but a default host")
-            << "[]" << "10.0.0.5" << QStringList() << "10.0.0.5:9100 · 384 dots";
-        QTest::newRow("missing and blank values")
-            << R"([{"name": " ", "usage_label": "", "host": " "}])" << "" << QStringList{"Imprimante|sans host:9100 · 384 dots"}
-            << "";
+        QTest::newRow("nothing but a default host") << "[]"
+                                                    << "10.0.0.5" << QStringList() << "10.0.0.5:9100 · 384 dots";
+        QTest::newRow("missing and blank values") << R"([{"name": " ", "usage_label": "", "host": " "}])"
+                                                  << "" << QStringList{"Imprimante|sans host:9100 · 384 dots"} << "";
         QTest::newRow("values of the wrong type")
-            << R"([{"name": 3, "host": ["10.0.0.7"], "port": "9101", "width": null, "mode": false}])" << ""
-            << QStringList{"Imprimante|sans host:9100 · 384 dots"} << "";
+            << R"([{"name": 3, "host": ["10.0.0.7"], "port": "9101", "width": null, "mode": false}])"
+            << "" << QStringList{"Imprimante|sans host:9100 · 384 dots"} << "";
         QTest::newRow("a port outside 1-65535 is shown as it is")
-            << R"([{"name": "Bar", "host": "10.0.0.9", "port": 70000}])" << ""
-            << QStringList{"Bar|10.0.0.9:70000 · 384 dots"} << "";
+            << R"([{"name": "Bar", "host": "10.0.0.9", "port": 70000}])"
+            << "" << QStringList{"Bar|10.0.0.9:70000 · 384 dots"} << "";
     }
     void importedPrinterRows()
     {
@@ -416,12 +445,14 @@ private slots:
         QTest::addColumn<QString>("printer");
         QTest::addColumn<QString>("message");
 
-        QTest::newRow("answers") << R"({"name": "Cuisine", "host": "10.0.0.7"})" << "Test envoyé à Cuisine.";
-        QTest::newRow("no name") << R"({"host": "10.0.0.8"})" << "Test envoyé à l’imprimante.";
+        QTest::newRow("answers") << R"({"name": "Cuisine", "host": "10.0.0.7"})"
+                                 << "Test envoyé à Cuisine.";
+        QTest::newRow("no name") << R"({"host": "10.0.0.8"})"
+                                 << "Test envoyé à l’imprimante.";
         QTest::newRow("unreachable") << R"({"name": "Bar", "host": "10.0.0.99"})" << kUnreachable;
         // The entry's fault is named; the rest of the text is the JSON reader's.
-        QTest::newRow("width that is not a number")
-            << R"({"name": "Bar", "host": "10.0.0.7", "width": "large"})" << "width: …";
+        QTest::newRow("width that is not a number") << R"({"name": "Bar", "host": "10.0.0.7", "width": "large"})"
+                                                    << "width: …";
     }
     void testingOnePrinter()
     {
@@ -463,7 +494,8 @@ private slots:
     void networkScanListsWhatAnswered()
     {
         m_answering = {"127.0.9.5", "127.0.9.200"};
-        m_channel->answer("listBluetoothPrinters", QVariantList{QVariantMap{{"name", "Étiquettes"}, {"address", "00:11"}}});
+        m_channel->answer("listBluetoothPrinters",
+                          QVariantList{QVariantMap{{"name", "Étiquettes"}, {"address", "00:11"}}});
         LabelSettingsViewModel &vm = open();
         QSignalSpy found(&vm, &LabelSettingsViewModel::discoveredPrintersFound);
         QList<int> progress;
@@ -522,8 +554,9 @@ private slots:
         QTRY_VERIFY(!vm.search()->searching());
         QCOMPARE(messages(), QStringList{"Aucune imprimante Bluetooth appairée."});
 
-        m_channel->answer("listBluetoothPrinters", QVariantList{QVariantMap{{"name", "BT-58"}, {"address", "AA:01"}},
-                                                               QVariantMap{{"address", "AA:02"}}});
+        m_channel->answer(
+            "listBluetoothPrinters",
+            QVariantList{QVariantMap{{"name", "BT-58"}, {"address", "AA:01"}}, QVariantMap{{"address", "AA:02"}}});
         vm.search()->searchBluetooth();
         QTRY_VERIFY(!vm.search()->searching());
         QCOMPARE(vm.search()->bluetoothIndex(), -1);

@@ -15,7 +15,7 @@ bool near(const QRectF &a, const QRectF &b)
 {
     constexpr double tolerance = 0.05;
     return std::abs(a.left() - b.left()) < tolerance && std::abs(a.top() - b.top()) < tolerance
-           && std::abs(a.right() - b.right()) < tolerance && std::abs(a.bottom() - b.bottom()) < tolerance;
+        && std::abs(a.right() - b.right()) < tolerance && std::abs(a.bottom() - b.bottom()) < tolerance;
 }
 
 } // namespace
@@ -41,7 +41,8 @@ private slots:
             << "M0 0 A1 1 0 0 1 10 0" << QRectF(0, -5, 10, 5) << QPointF(10, 0);
         QTest::newRow("large arc ends where asked")
             << "M19 12 A7 7 0 1 1 16.95 7.05" << QRectF(5, 5, 14, 14) << QPointF(16.95, 7.05);
-        QTest::newRow("flags touching the next number") << "M5 12A7 7 0 0119 12" << QRectF(5, 5, 14, 7) << QPointF(19, 12);
+        QTest::newRow("flags touching the next number")
+            << "M5 12A7 7 0 0119 12" << QRectF(5, 5, 14, 7) << QPointF(19, 12);
         QTest::newRow("rotated ellipse, quarter turn")
             << "M0 -4 A4 2 90 0 1 0 4" << QRectF(0, -4, 2, 8) << QPointF(0, 4);
         QTest::newRow("stops at an unknown command, keeping what came before")
@@ -51,8 +52,8 @@ private slots:
         QTest::newRow("numbers before any command are nothing") << "3 4 L5 6" << QRectF() << QPointF();
         // Radii of 1e-300 square to 0: they grow to join the ends, a half circle around (5, 5).
         QTest::newRow("radii that underflow grow to join the ends")
-            << "M0 0 A1e-300 1e-300 0 0 0 10 10" << QRectF(5 - std::sqrt(50.0), 0, 5 + std::sqrt(50.0), 5 + std::sqrt(50.0))
-            << QPointF(10, 10);
+            << "M0 0 A1e-300 1e-300 0 0 0 10 10"
+            << QRectF(5 - std::sqrt(50.0), 0, 5 + std::sqrt(50.0), 5 + std::sqrt(50.0)) << QPointF(10, 10);
         QTest::newRow("radii too small for a double are a straight line")
             << "M0 0 A1e-320 1e-320 0 0 0 10 10" << QRectF(0, 0, 10, 10) << QPointF(10, 10);
         QTest::newRow("radii far too large are a straight line")
@@ -67,7 +68,8 @@ private slots:
             << "M0 0 A1 1 0 0 0 1e200 0" << QRectF() << QPointF();
         QTest::newRow("relative lines running out of reach stop")
             << "M1 1 l9e5 0 l9e5 0 l1 1" << QRectF(1, 1, 9e5, 0) << QPointF(900001, 1);
-        QTest::newRow("horizontal line out of reach stops") << "M0 0 H5 h1e300 V7" << QRectF(0, 0, 5, 0) << QPointF(5, 0);
+        QTest::newRow("horizontal line out of reach stops")
+            << "M0 0 H5 h1e300 V7" << QRectF(0, 0, 5, 0) << QPointF(5, 0);
         QTest::newRow("vertical line out of reach stops") << "M0 0 V-2e6 H7" << QRectF() << QPointF();
         QTest::newRow("control point out of reach stops")
             << "M0 0 L1 1 C0 1e7 10 10 10 0" << QRectF(0, 0, 1, 1) << QPointF(1, 1);
@@ -82,8 +84,10 @@ private slots:
         const QPainterPath path = LineIcons::parsePath(data);
         QVERIFY2(near(path.boundingRect(), bounds),
                  qPrintable(QStringLiteral("%1,%2 %3x%4")
-                                .arg(path.boundingRect().x()).arg(path.boundingRect().y())
-                                .arg(path.boundingRect().width()).arg(path.boundingRect().height())));
+                                .arg(path.boundingRect().x())
+                                .arg(path.boundingRect().y())
+                                .arg(path.boundingRect().width())
+                                .arg(path.boundingRect().height())));
         QVERIFY(std::abs(path.currentPosition().x() - end.x()) < 1e-6);
         QVERIFY(std::abs(path.currentPosition().y() - end.y()) < 1e-6);
         for (int i = 0; i < path.elementCount(); ++i) {
@@ -164,7 +168,8 @@ private slots:
         QTest::addColumn<QColor>("color");
         QTest::newRow("colour with alpha, size asked")
             << "check/ff000080/0" << QSize(48, 48) << QSize(48, 48) << QColor(255, 0, 0, 128);
-        QTest::newRow("no size asked: the grid's") << "check/0000ffff/0" << QSize() << QSize(24, 24) << QColor(0, 0, 255);
+        QTest::newRow("no size asked: the grid's")
+            << "check/0000ffff/0" << QSize() << QSize(24, 24) << QColor(0, 0, 255);
         QTest::newRow("unreadable colour: black") << "check/red/0" << QSize(24, 24) << QSize(24, 24) << QColor(0, 0, 0);
         QTest::newRow("short colour: black") << "check/fff/0" << QSize(24, 24) << QSize(24, 24) << QColor(0, 0, 0);
     }

@@ -67,13 +67,19 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("four digits") << "1234" << "1234";
-        QTest::newRow("six digits") << "123456" << "123456";
-        QTest::newRow("seventh digit") << "1234567" << "123456";
-        QTest::newRow("letters") << "12a3b4" << "1234";
-        QTest::newRow("blanks") << " 12 34 " << "1234";
+        QTest::newRow("four digits") << "1234"
+                                     << "1234";
+        QTest::newRow("six digits") << "123456"
+                                    << "123456";
+        QTest::newRow("seventh digit") << "1234567"
+                                       << "123456";
+        QTest::newRow("letters") << "12a3b4"
+                                 << "1234";
+        QTest::newRow("blanks") << " 12 34 "
+                                << "1234";
         QTest::newRow("arabic-indic digits") << QString::fromUtf8("١٢٣٤") << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void pinKeepsDigitsOnly()
     {
@@ -107,25 +113,45 @@ private slots:
         QTest::addColumn<QVariantMap>("sent"); // empty: nothing may be sent
 
         const QVariantMap none;
-        QTest::newRow("pin of three digits") << "fr" << true << "123" << "" << "" << none;
-        QTest::newRow("empty pin") << "fr" << true << "" << "a@b.ma" << "pw" << none;
-        QTest::newRow("short pin in arabic") << "ar" << true << "12" << "" << "" << none;
-        QTest::newRow("pin of four digits") << "fr" << true << "1234" << "" << "" << QVariantMap{{"pin", "1234"}};
-        QTest::newRow("pin of six digits") << "en" << true << "987654" << "" << "" << QVariantMap{{"pin", "987654"}};
-        QTest::newRow("pin mode ignores the e-mail form")
-            << "fr" << true << "4321" << "a@b.ma" << "pw" << QVariantMap{{"pin", "4321"}};
+        QTest::newRow("pin of three digits") << "fr" << true << "123"
+                                             << ""
+                                             << "" << none;
+        QTest::newRow("empty pin") << "fr" << true << ""
+                                   << "a@b.ma"
+                                   << "pw" << none;
+        QTest::newRow("short pin in arabic") << "ar" << true << "12"
+                                             << ""
+                                             << "" << none;
+        QTest::newRow("pin of four digits") << "fr" << true << "1234"
+                                            << ""
+                                            << "" << QVariantMap{{"pin", "1234"}};
+        QTest::newRow("pin of six digits") << "en" << true << "987654"
+                                           << ""
+                                           << "" << QVariantMap{{"pin", "987654"}};
+        QTest::newRow("pin mode ignores the e-mail form") << "fr" << true << "4321"
+                                                          << "a@b.ma"
+                                                          << "pw" << QVariantMap{{"pin", "4321"}};
         QTest::newRow("e-mail and password")
-            << "fr" << false << "" << "samir@atlas.ma" << "secret"
-            << QVariantMap{{"email", "samir@atlas.ma"}, {"password", "secret"}};
+            << "fr" << false << ""
+            << "samir@atlas.ma"
+            << "secret" << QVariantMap{{"email", "samir@atlas.ma"}, {"password", "secret"}};
         QTest::newRow("e-mail trimmed, password unchanged")
-            << "es" << false << "12" << "  samir@atlas.ma " << " pass word "
-            << QVariantMap{{"email", "samir@atlas.ma"}, {"password", " pass word "}};
+            << "es" << false << "12"
+            << "  samir@atlas.ma "
+            << " pass word " << QVariantMap{{"email", "samir@atlas.ma"}, {"password", " pass word "}};
         QTest::newRow("blank password counts as given")
-            << "fr" << false << "" << "samir@atlas.ma" << "   "
-            << QVariantMap{{"email", "samir@atlas.ma"}, {"password", "   "}};
-        QTest::newRow("blank e-mail counts as empty") << "fr" << false << "1234" << "   " << "secret" << none;
-        QTest::newRow("empty password") << "en" << false << "" << "samir@atlas.ma" << "" << none;
-        QTest::newRow("both empty") << "ar" << false << "" << "" << "" << none;
+            << "fr" << false << ""
+            << "samir@atlas.ma"
+            << "   " << QVariantMap{{"email", "samir@atlas.ma"}, {"password", "   "}};
+        QTest::newRow("blank e-mail counts as empty") << "fr" << false << "1234"
+                                                      << "   "
+                                                      << "secret" << none;
+        QTest::newRow("empty password") << "en" << false << ""
+                                        << "samir@atlas.ma"
+                                        << "" << none;
+        QTest::newRow("both empty") << "ar" << false << ""
+                                    << ""
+                                    << "" << none;
     }
     void submitChecksTheForm()
     {
@@ -296,9 +322,12 @@ private slots:
     {
         QTest::addColumn<QString>("current");
         QTest::addColumn<QString>("chosen");
-        QTest::newRow("to arabic") << "fr" << "ar";
-        QTest::newRow("back to french") << "ar" << "fr";
-        QTest::newRow("the current one") << "es" << "es";
+        QTest::newRow("to arabic") << "fr"
+                                   << "ar";
+        QTest::newRow("back to french") << "ar"
+                                        << "fr";
+        QTest::newRow("the current one") << "es"
+                                         << "es";
     }
     void choosingALanguagePersistsIt()
     {

@@ -21,8 +21,13 @@ const QString kOrders = QStringLiteral("orders");
 
 WaiterOrder kioskOrder(const QJsonObject &extra = {})
 {
-    QJsonObject json{{"id", 31}, {"reference", "K-31"}, {"total", 25}, {"channel", "kiosk"},
-                     {"payment_status", "unpaid"}, {"pickup_number", 12}, {"kiosk_terminal", QJsonObject{{"name", "Borne 1"}}}};
+    QJsonObject json{{"id", 31},
+                     {"reference", "K-31"},
+                     {"total", 25},
+                     {"channel", "kiosk"},
+                     {"payment_status", "unpaid"},
+                     {"pickup_number", 12},
+                     {"kiosk_terminal", QJsonObject{{"name", "Borne 1"}}}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         json.insert(it.key(), it.value());
     return WaiterOrder::fromJson(json);
@@ -57,7 +62,8 @@ private slots:
     {
         m_f = std::make_unique<ScreenFixture<>>();
         m_f->controller.update({.phase = AppPhase::Ready,
-                                .tables = QList<WaiterTable>{WaiterTable::fromJson(QJsonObject{{"id", 4}, {"name", "Table 4"}, {"code", "T4"}})},
+                                .tables = QList<WaiterTable>{WaiterTable::fromJson(
+                                    QJsonObject{{"id", 4}, {"name", "Table 4"}, {"code", "T4"}})},
                                 .online = true});
         m_lists = std::make_unique<OrdersViewModel>();
         m_lists->setServices(&m_f->services);
@@ -85,11 +91,17 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("button");
-        QTest::newRow("English") << "en" << "Kiosk order · Borne 1 · Pickup #12" << "Awaiting confirmation"
+        QTest::newRow("English") << "en"
+                                 << "Kiosk order · Borne 1 · Pickup #12"
+                                 << "Awaiting confirmation"
                                  << "Choose the table and confirm";
-        QTest::newRow("Spanish") << "es" << "Pedido del quiosco · Borne 1 · Recogida #12" << "Pendiente de confirmación"
+        QTest::newRow("Spanish") << "es"
+                                 << "Pedido del quiosco · Borne 1 · Recogida #12"
+                                 << "Pendiente de confirmación"
                                  << "Elegir la mesa y confirmar";
-        QTest::newRow("Arabic") << "ar" << "طلب من الكشك · Borne 1 · الاستلام #12" << "بانتظار التأكيد"
+        QTest::newRow("Arabic") << "ar"
+                                << "طلب من الكشك · Borne 1 · الاستلام #12"
+                                << "بانتظار التأكيد"
                                 << "اختيار الطاولة والتأكيد";
     }
     void kioskTextsFollowTheLanguage()
@@ -110,8 +122,8 @@ private slots:
         QTest::addColumn<QJsonObject>("place");
         QTest::addColumn<QString>("button");
         QTest::addColumn<bool>("asksForTable");
-        QTest::newRow("on the spot, no table") << QJsonObject{{"place_label", "Sur place"}}
-                                               << "Choisir la table et confirmer" << true;
+        QTest::newRow("on the spot, no table")
+            << QJsonObject{{"place_label", "Sur place"}} << "Choisir la table et confirmer" << true;
         QTest::newRow("on the spot with a table name")
             << QJsonObject{{"place_label", "Sur place"}, {"table", QJsonObject{{"name", "T9"}}}}
             << "Confirmer la commande" << true;
@@ -166,7 +178,8 @@ private slots:
         QTest::newRow("confirmed twice") << 409 << "Conflict" << OrderDetailsViewModel::kAlreadyConfirmed << 1;
         QTest::newRow("confirmed twice, no reason") << 409 << QString::fromUtf8(ApiException::kUnreachableMessage)
                                                     << OrderDetailsViewModel::kAlreadyConfirmed << 1;
-        QTest::newRow("refused") << 422 << "Table inconnue." << "Table inconnue." << 0;
+        QTest::newRow("refused") << 422 << "Table inconnue."
+                                 << "Table inconnue." << 0;
         QTest::newRow("no answer") << 0 << QString::fromUtf8(ApiException::kUnreachableMessage)
                                    << QString::fromUtf8(ApiException::kUnreachableMessage) << 0;
     }
@@ -258,13 +271,18 @@ private slots:
     void content()
     {
         signIn(R"({"role": "manager", "permissions": ["print_labels"]})");
-        const QJsonArray items{QJsonObject{{"name", "Tajine"}, {"quantity", 2}, {"line_total", 130},
-                                           {"options", QJsonArray{"Olives", "Citron"}}},
-                               QJsonObject{{"name", "Pain"}, {"quantity", 1}}};
-        show(WaiterOrder::fromJson(QJsonObject{{"id", 8}, {"reference", "CMD-8"}, {"total", 130},
-                                               {"payment_status", "paid"}, {"table", QJsonObject{{"name", "T2"}}},
+        const QJsonArray items{
+            QJsonObject{
+                {"name", "Tajine"}, {"quantity", 2}, {"line_total", 130}, {"options", QJsonArray{"Olives", "Citron"}}},
+            QJsonObject{{"name", "Pain"}, {"quantity", 1}}};
+        show(WaiterOrder::fromJson(QJsonObject{{"id", 8},
+                                               {"reference", "CMD-8"},
+                                               {"total", 130},
+                                               {"payment_status", "paid"},
+                                               {"table", QJsonObject{{"name", "T2"}}},
                                                {"waiter", QJsonObject{{"id", 3}, {"name", "Salma"}}},
-                                               {"note", "Sans sel"}, {"items", items}}),
+                                               {"note", "Sans sel"},
+                                               {"items", items}}),
              false);
         QCOMPARE(m_vm->summaryText(), QStringLiteral("CMD-8 · T2 · Salma"));
         QVERIFY(m_vm->paid());

@@ -113,11 +113,20 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("hint");
         QTest::addColumn<int>("seats"); // table 4's capacity, when not negative
-        QTest::newRow("table with capacity") << QVariant(4) << "" << "Table 4" << "T4 · 4 couverts" << -1;
-        QTest::newRow("table seating one") << QVariant(4) << "" << "Table 4" << "T4 · 1 couvert" << 1;
-        QTest::newRow("table without capacity") << QVariant(7) << "" << "Table 7" << "T7" << -1;
-        QTest::newRow("take-away") << QVariant() << "takeaway" << "À emporter" << "Commande à emporter" << -1;
-        QTest::newRow("dine-in without table") << QVariant() << "" << "Commande sur place"
+        QTest::newRow("table with capacity") << QVariant(4) << ""
+                                             << "Table 4"
+                                             << "T4 · 4 couverts" << -1;
+        QTest::newRow("table seating one") << QVariant(4) << ""
+                                           << "Table 4"
+                                           << "T4 · 1 couvert" << 1;
+        QTest::newRow("table without capacity") << QVariant(7) << ""
+                                                << "Table 7"
+                                                << "T7" << -1;
+        QTest::newRow("take-away") << QVariant() << "takeaway"
+                                   << "À emporter"
+                                   << "Commande à emporter" << -1;
+        QTest::newRow("dine-in without table") << QVariant() << ""
+                                               << "Commande sur place"
                                                << "Commande sur place sans numéro de table" << -1;
     }
     void placeTexts()
@@ -200,26 +209,32 @@ private slots:
 
         const QString eau = QStringLiteral("Eau minérale");
         QTest::newRow("all categories, an item listed twice")
-            << QVariant() << "" << "fr"
-            << QStringList{"Café", eau, "Plat du jour", "Jus", eau, "Tarte", "GÂTEAU"};
-        QTest::newRow("one category") << QVariant(20) << "" << "fr" << QStringList{eau, "Tarte", "GÂTEAU"};
-        QTest::newRow("search lists an item once, any letter case")
-            << QVariant() << "eau" << "fr" << QStringList{eau, "GÂTEAU"};
-        QTest::newRow("search ignores the category") << QVariant(20) << "CAF" << "fr" << QStringList{"Café"};
-        QTest::newRow("search in another language's name") << QVariant() << "mineral" << "fr" << QStringList{eau};
-        QTest::newRow("accents are compared as they are") << QVariant() << "gateau" << "fr" << QStringList();
+            << QVariant() << ""
+            << "fr" << QStringList{"Café", eau, "Plat du jour", "Jus", eau, "Tarte", "GÂTEAU"};
+        QTest::newRow("one category") << QVariant(20) << ""
+                                      << "fr" << QStringList{eau, "Tarte", "GÂTEAU"};
+        QTest::newRow("search lists an item once, any letter case") << QVariant() << "eau"
+                                                                    << "fr" << QStringList{eau, "GÂTEAU"};
+        QTest::newRow("search ignores the category") << QVariant(20) << "CAF"
+                                                     << "fr" << QStringList{"Café"};
+        QTest::newRow("search in another language's name") << QVariant() << "mineral"
+                                                           << "fr" << QStringList{eau};
+        QTest::newRow("accents are compared as they are") << QVariant() << "gateau"
+                                                          << "fr" << QStringList();
         QTest::newRow("arabic name from a french page")
             << QVariant() << QString::fromUtf8("قهوة") << "fr" << QStringList{"Café"};
         // Letters that share their first byte in UTF-8 with letters of other names ("â", "ق").
-        QTest::newRow("one accented letter") << QVariant() << QString::fromUtf8("é") << "fr"
-                                             << QStringList{"Café", eau};
-        QTest::newRow("one arabic letter") << QVariant() << QString::fromUtf8("ة") << "fr"
-                                           << QStringList{"Café", "Tarte"};
-        QTest::newRow("blank search is no search") << QVariant(10) << "   " << "fr"
-                                                   << QStringList{"Café", eau, "Plat du jour", "Jus"};
+        QTest::newRow("one accented letter")
+            << QVariant() << QString::fromUtf8("é") << "fr" << QStringList{"Café", eau};
+        QTest::newRow("one arabic letter")
+            << QVariant() << QString::fromUtf8("ة") << "fr" << QStringList{"Café", "Tarte"};
+        QTest::newRow("blank search is no search") << QVariant(10) << "   "
+                                                   << "fr" << QStringList{"Café", eau, "Plat du jour", "Jus"};
         QTest::newRow("labels in the current language")
-            << QVariant(20) << "" << "ar" << QStringList{eau, QString::fromUtf8("فطيرة"), "GÂTEAU"};
-        QTest::newRow("unknown category") << QVariant(77) << "" << "fr" << QStringList();
+            << QVariant(20) << ""
+            << "ar" << QStringList{eau, QString::fromUtf8("فطيرة"), "GÂTEAU"};
+        QTest::newRow("unknown category") << QVariant(77) << ""
+                                          << "fr" << QStringList();
     }
     void productList()
     {
@@ -263,9 +278,10 @@ private slots:
             QJsonArray items;
             for (int id = 1; id <= generatedItems; ++id) {
                 const QString origin = id % 2 ? QStringLiteral("Tahiti") : QStringLiteral("Madagascar");
-                items.append(QJsonObject{{"id", id},
-                                         {"name", QStringLiteral("Crème brûlée à la vanille de %1 %2").arg(origin).arg(id)},
-                                         {"price", 6}});
+                items.append(
+                    QJsonObject{{"id", id},
+                                {"name", QStringLiteral("Crème brûlée à la vanille de %1 %2").arg(origin).arg(id)},
+                                {"price", 6}});
             }
             const QJsonObject menu{{"id", 9}, {"categories", QJsonArray{QJsonObject{{"id", 90}, {"items", items}}}}};
             m_controller->update({.menus = QList<WaiterMenu>{WaiterMenu::fromJson(menu)}});
@@ -319,9 +335,15 @@ private slots:
     {
         // Empty categories before, between and after: each found item is the one shown.
         const auto category = [](int id, const QJsonArray &items) { return QJsonObject{{"id", id}, {"items", items}}; };
-        const auto item = [](int id, const char *name) { return QJsonObject{{"id", id}, {"name", name}, {"price", 2}}; };
-        const QJsonArray categories{category(1, {}), category(2, {item(21, "Thé"), item(22, "Tisane")}), category(3, {}),
-                                    category(4, {}), category(5, {item(51, "Tarte")}), category(6, {})};
+        const auto item = [](int id, const char *name) {
+            return QJsonObject{{"id", id}, {"name", name}, {"price", 2}};
+        };
+        const QJsonArray categories{category(1, {}),
+                                    category(2, {item(21, "Thé"), item(22, "Tisane")}),
+                                    category(3, {}),
+                                    category(4, {}),
+                                    category(5, {item(51, "Tarte")}),
+                                    category(6, {})};
         const QJsonObject menu{{"id", 9}, {"categories", categories}};
         m_controller->update({.menus = QList<WaiterMenu>{WaiterMenu::fromJson(menu)}});
         open();
@@ -551,10 +573,14 @@ private slots:
         QTest::addColumn<QVariant>("tableId");
         QTest::addColumn<QString>("serviceMode");
         QTest::addColumn<QString>("sentMode");
-        QTest::newRow("auto is sent as local") << "auto" << QVariant(4) << "" << "local";
-        QTest::newRow("agent as agent") << "agent" << QVariant(4) << "" << "agent";
-        QTest::newRow("direct as direct, take-away") << "direct" << QVariant() << "takeaway" << "direct";
-        QTest::newRow("nothing stored reads local") << "" << QVariant() << "" << "local";
+        QTest::newRow("auto is sent as local") << "auto" << QVariant(4) << ""
+                                               << "local";
+        QTest::newRow("agent as agent") << "agent" << QVariant(4) << ""
+                                        << "agent";
+        QTest::newRow("direct as direct, take-away") << "direct" << QVariant() << "takeaway"
+                                                     << "direct";
+        QTest::newRow("nothing stored reads local") << "" << QVariant() << ""
+                                                    << "local";
     }
     void sendPassesThePrintModeAndPlace()
     {
@@ -593,8 +619,10 @@ private slots:
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("backend message") << "Article inconnu : 99." << "Article inconnu : 99.";
-        QTest::newRow("empty message") << "" << "La commande n’a pas pu être envoyée.";
+        QTest::newRow("backend message") << "Article inconnu : 99."
+                                         << "Article inconnu : 99.";
+        QTest::newRow("empty message") << ""
+                                       << "La commande n’a pas pu être envoyée.";
     }
     void failedSendKeepsTheCart()
     {

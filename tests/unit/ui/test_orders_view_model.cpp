@@ -20,7 +20,10 @@ const QString kKiosk = QStringLiteral("kioskOrders");
 
 QJsonObject order(qint64 id, const QJsonObject &extra = {})
 {
-    QJsonObject json{{"id", id}, {"reference", QStringLiteral("CMD-%1").arg(id)}, {"total", 10}, {"items_count", 1},
+    QJsonObject json{{"id", id},
+                     {"reference", QStringLiteral("CMD-%1").arg(id)},
+                     {"total", 10},
+                     {"items_count", 1},
                      {"payment_status", "unpaid"}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         json.insert(it.key(), it.value());
@@ -97,7 +100,8 @@ private slots:
         QTest::newRow("cashier without view_all_orders") << QByteArray(R"({"role": "cashier"})") << true << true;
         QTest::newRow("waiter with view_all_orders")
             << QByteArray(R"({"role": "waiter", "permissions": ["view_all_orders", "take_orders"]})") << true << false;
-        QTest::newRow("waiter") << QByteArray(R"({"role": "waiter", "permissions": ["take_orders"]})") << false << false;
+        QTest::newRow("waiter") << QByteArray(R"({"role": "waiter", "permissions": ["take_orders"]})") << false
+                                << false;
         QTest::newRow("nobody") << QByteArray() << false << false;
     }
     void scopeSelectorFollowsThePermission()
@@ -120,8 +124,9 @@ private slots:
     void waiterFilterIsFilledFromEverybodysOrders()
     {
         signIn(kSeesEverybody);
-        m_f->api.answer(kOrdersCall, QJsonArray{byWaiter(1, 4, "Amine"), order(2), byWaiter(3, 7, "Nadia"),
-                                            byWaiter(4, 4, "Amine B.")});
+        m_f->api.answer(
+            kOrdersCall,
+            QJsonArray{byWaiter(1, 4, "Amine"), order(2), byWaiter(3, 7, "Nadia"), byWaiter(4, 4, "Amine B.")});
         runSync(m_vm->_changeScope(QStringLiteral("all")));
         // In the order of their first orders; a later order renames, the place stays.
         QCOMPARE(names(*m_vm), (QStringList{"Tous les serveurs", "Amine B.", "Nadia"}));
@@ -215,16 +220,16 @@ private slots:
         const QStringList arabic{QStringLiteral("كشك #41"), QStringLiteral("كشك"), QStringLiteral("بانتظار التأكيد")};
         const QStringList english{"KIOSK #41", "KIOSK", "TO CONFIRM"};
         const QStringList spanish{"QUIOSCO #41", "QUIOSCO", "POR CONFIRMAR"};
-        QTest::newRow("fr every order has its card") << "fr" << 3 << QStringLiteral("Commandes borne · 2 à confirmer") << ""
-                                                     << french;
+        QTest::newRow("fr every order has its card")
+            << "fr" << 3 << QStringLiteral("Commandes borne · 2 à confirmer") << "" << french;
         QTest::newRow("fr one more") << "fr" << 4 << QStringLiteral("Commandes borne · 3 à confirmer")
                                      << "+ 1 autre commande borne" << french;
         QTest::newRow("fr two more") << "fr" << 5 << QStringLiteral("Commandes borne · 4 à confirmer")
                                      << "+ 2 autres commandes borne" << french;
-        QTest::newRow("en one more") << "en" << 4 << QStringLiteral("Kiosk orders · 3 to confirm") << "+ 1 more kiosk order"
-                                     << english;
-        QTest::newRow("en two more") << "en" << 5 << QStringLiteral("Kiosk orders · 4 to confirm") << "+ 2 more kiosk orders"
-                                     << english;
+        QTest::newRow("en one more") << "en" << 4 << QStringLiteral("Kiosk orders · 3 to confirm")
+                                     << "+ 1 more kiosk order" << english;
+        QTest::newRow("en two more") << "en" << 5 << QStringLiteral("Kiosk orders · 4 to confirm")
+                                     << "+ 2 more kiosk orders" << english;
         QTest::newRow("es one more") << "es" << 4 << QStringLiteral("Pedidos del quiosco · 3 por confirmar")
                                      << QStringLiteral("+ 1 pedido más del quiosco") << spanish;
         QTest::newRow("es two more") << "es" << 5 << QStringLiteral("Pedidos del quiosco · 4 por confirmar")
@@ -264,9 +269,10 @@ private slots:
     void toCollectCountsEveryOrderNotPaid()
     {
         m_f->controller.update({.restaurant = RestaurantInfo::fromJson(QJsonObject{{"currency", "EUR"}})});
-        m_f->api.answer(kOrdersCall, QJsonArray{order(1, {{"payment_status", "paid"}, {"total", 100}}),
-                                            order(2, {{"payment_status", "unpaid"}, {"total", 12.5}}),
-                                            order(3, {{"payment_status", ""}, {"total", 1234.5}})});
+        m_f->api.answer(kOrdersCall,
+                        QJsonArray{order(1, {{"payment_status", "paid"}, {"total", 100}}),
+                                   order(2, {{"payment_status", "unpaid"}, {"total", 12.5}}),
+                                   order(3, {{"payment_status", ""}, {"total", 1234.5}})});
         load();
         QVERIFY(m_vm->toCollectVisible());
         QCOMPARE(m_vm->toCollectText(), QStringLiteral("2 à encaisser"));
@@ -288,21 +294,27 @@ private slots:
         QTest::addColumn<QString>("zone");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("detail");
-        QTest::newRow("table, waiter, UTC") << QJsonObject{{"table", QJsonObject{{"name", "T4"}}}, {"items_count", 3},
+        QTest::newRow("table, waiter, UTC") << QJsonObject{{"table", QJsonObject{{"name", "T4"}}},
+                                                           {"items_count", 3},
                                                            {"waiter", QJsonObject{{"id", 2}, {"name", "W"}}},
                                                            {"created_at", "2024-05-01T12:05:00Z"}}
-                                            << "UTC" << "T4 · CMD-1" << "3 articles · Serveur: W · 12:05";
+                                            << "UTC"
+                                            << "T4 · CMD-1"
+                                            << "3 articles · Serveur: W · 12:05";
         QTest::newRow("UTC+2") << QJsonObject{{"created_at", "2024-05-01T08:05:00Z"}} << "UTC+02:00"
                                << QString::fromUtf8("À emporter · CMD-1") << "1 article · 10:05";
-        QTest::newRow("place label first") << QJsonObject{{"place_label", "Sur place"}, {"table", QJsonObject{{"name", "T4"}}}}
-                                           << "UTC" << "Sur place · CMD-1" << "1 article";
+        QTest::newRow("place label first")
+            << QJsonObject{{"place_label", "Sur place"}, {"table", QJsonObject{{"name", "T4"}}}} << "UTC"
+            << "Sur place · CMD-1"
+            << "1 article";
         QTest::newRow("unreadable time") << QJsonObject{{"created_at", "hier midi"}} << "UTC"
                                          << QString::fromUtf8("À emporter · CMD-1") << "1 article";
         QTest::newRow("no item") << QJsonObject{{"items_count", 0}} << "UTC" << QString::fromUtf8("À emporter · CMD-1")
                                  << "0 article";
         // Right to left: each part is isolated, so a Latin name and the time keep their place.
         const AppStrings arabic = AppStrings::of("ar");
-        QTest::newRow("arabic") << QJsonObject{{"locale", "ar"}, {"waiter", QJsonObject{{"id", 2}, {"name", "W"}}},
+        QTest::newRow("arabic") << QJsonObject{{"locale", "ar"},
+                                               {"waiter", QJsonObject{{"id", 2}, {"name", "W"}}},
                                                {"created_at", "2024-05-01T12:05:00Z"}}
                                 << "UTC" << arabic.takeAway() + QStringLiteral(" · CMD-1")
                                 << QStringLiteral("\u2068%1\u2069 · \u2068%2\u2069 · \u206812:05\u2069")

@@ -62,7 +62,7 @@ private:
         QString operation;
         bool await_ready() const noexcept { return !api->m_held.contains(operation); }
         void await_suspend(std::coroutine_handle<> waiter) const { api->m_waiting[operation].append(waiter); }
-        void await_resume() const noexcept {}
+        void await_resume() const noexcept { }
     };
 
     QSet<QString> m_held;
@@ -216,15 +216,16 @@ private slots:
         QTest::addColumn<QString>("terminalUuid");
         const QJsonValue absent(QJsonValue::Undefined);
         QTest::newRow("both maps") << QJsonValue(QJsonObject{{"name", "Chez Nour"}})
-                                   << QJsonValue(QJsonObject{{"uuid", "t-9"}}) << "Chez Nour" << "t-9";
-        QTest::newRow("client is a text") << QJsonValue("Chez Nour") << QJsonValue(QJsonObject{{"uuid", "t-9"}})
-                                          << QString() << "t-9";
+                                   << QJsonValue(QJsonObject{{"uuid", "t-9"}}) << "Chez Nour"
+                                   << "t-9";
+        QTest::newRow("client is a text")
+            << QJsonValue("Chez Nour") << QJsonValue(QJsonObject{{"uuid", "t-9"}}) << QString() << "t-9";
         QTest::newRow("terminal is a list") << QJsonValue(QJsonObject{{"name", "Chez Nour"}})
                                             << QJsonValue(QJsonArray{"t-9"}) << "Chez Nour" << QString();
         QTest::newRow("both null") << QJsonValue() << QJsonValue() << QString() << QString();
         QTest::newRow("both missing") << absent << absent << QString() << QString();
-        QTest::newRow("maps without the fields") << QJsonValue(QJsonObject{}) << QJsonValue(QJsonObject{})
-                                                 << QString() << QString();
+        QTest::newRow("maps without the fields")
+            << QJsonValue(QJsonObject{}) << QJsonValue(QJsonObject{}) << QString() << QString();
     }
     void claimWithoutDetailsStillPairs()
     {

@@ -115,9 +115,15 @@ private slots:
         QTest::addColumn<QString>("placeLabel");
         QTest::addColumn<QString>("tableName");
         QTest::addColumn<QString>("detail");
-        QTest::newRow("place label") << "Sur place" << "Table 7" << "CMD-0012 · Sur place";
-        QTest::newRow("table name") << "" << "Table 7" << "CMD-0012 · Table 7";
-        QTest::newRow("neither") << "" << "" << "CMD-0012 · À emporter";
+        QTest::newRow("place label") << "Sur place"
+                                     << "Table 7"
+                                     << "CMD-0012 · Sur place";
+        QTest::newRow("table name") << ""
+                                    << "Table 7"
+                                    << "CMD-0012 · Table 7";
+        QTest::newRow("neither") << ""
+                                 << ""
+                                 << "CMD-0012 · À emporter";
     }
     void placeText()
     {
@@ -136,8 +142,8 @@ private slots:
         QTest::addColumn<QByteArray>("methods");
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QStringList>("labels");
-        QTest::newRow("the restaurant's four") << QByteArray() << "fr"
-                                               << QStringList{"Espèces", "Carte", "Ticket restaurant"};
+        QTest::newRow("the restaurant's four")
+            << QByteArray() << "fr" << QStringList{"Espèces", "Carte", "Ticket restaurant"};
         QTest::newRow("online and card") << QByteArray(R"([{"key": "online"}, {"key": "card", "name": "CB"}])") << "fr"
                                          << QStringList{"Carte"};
         QTest::newRow("arabic labels") << QByteArray() << "ar"
@@ -180,16 +186,35 @@ private slots:
         QTest::addColumn<QString>("kept");
         QTest::addColumn<QString>("change");
         QTest::addColumn<bool>("negative");
-        QTest::newRow("comma") << 25.0 << "30,5" << "30,5" << "5,50 MAD" << false;
-        QTest::newRow("point") << 25.0 << "30.25" << "30.25" << "5,25 MAD" << false;
-        QTest::newRow("below the total") << 25.0 << "20" << "20" << "0,00 MAD" << true;
-        QTest::newRow("exactly the total") << 25.0 << "25" << "25" << "0,00 MAD" << false;
-        QTest::newRow("unreadable counts as 0") << 25.0 << "2,5,0" << "2,5,0" << "0,00 MAD" << true;
-        QTest::newRow("letters and minus dropped") << 25.0 << "-3O abc" << "3" << "0,00 MAD" << true;
-        QTest::newRow("empty") << 25.0 << "" << "" << "0,00 MAD" << true;
-        QTest::newRow("cents add up") << 0.3 << "0.30" << "0.30" << "0,00 MAD" << false;
-        QTest::newRow("free order") << 0.0 << "" << "" << "0,00 MAD" << false;
-        QTest::newRow("large amount") << 1234.5 << "2000" << "2000" << QString::fromUtf8("765,50 MAD") << false;
+        QTest::newRow("comma") << 25.0 << "30,5"
+                               << "30,5"
+                               << "5,50 MAD" << false;
+        QTest::newRow("point") << 25.0 << "30.25"
+                               << "30.25"
+                               << "5,25 MAD" << false;
+        QTest::newRow("below the total") << 25.0 << "20"
+                                         << "20"
+                                         << "0,00 MAD" << true;
+        QTest::newRow("exactly the total") << 25.0 << "25"
+                                           << "25"
+                                           << "0,00 MAD" << false;
+        QTest::newRow("unreadable counts as 0") << 25.0 << "2,5,0"
+                                                << "2,5,0"
+                                                << "0,00 MAD" << true;
+        QTest::newRow("letters and minus dropped") << 25.0 << "-3O abc"
+                                                   << "3"
+                                                   << "0,00 MAD" << true;
+        QTest::newRow("empty") << 25.0 << ""
+                               << ""
+                               << "0,00 MAD" << true;
+        QTest::newRow("cents add up") << 0.3 << "0.30"
+                                      << "0.30"
+                                      << "0,00 MAD" << false;
+        QTest::newRow("free order") << 0.0 << ""
+                                    << ""
+                                    << "0,00 MAD" << false;
+        QTest::newRow("large amount") << 1234.5 << "2000"
+                                      << "2000" << QString::fromUtf8("765,50 MAD") << false;
     }
     void cashReceivedAndChange()
     {
@@ -272,9 +297,12 @@ private slots:
     {
         QTest::addColumn<QString>("storedMode");
         QTest::addColumn<QString>("sentMode");
-        QTest::newRow("local") << "local" << "local";
-        QTest::newRow("agent") << "agent" << "agent";
-        QTest::newRow("nothing stored") << "" << "local";
+        QTest::newRow("local") << "local"
+                               << "local";
+        QTest::newRow("agent") << "agent"
+                               << "agent";
+        QTest::newRow("nothing stored") << ""
+                                        << "local";
     }
     void knownOrderIsPaidOnline()
     {
@@ -315,9 +343,10 @@ private slots:
     void queuedOrderIsRecordedLocally()
     {
         // The order waits in the offline queue under the client uuid the sheet pays.
-        runSync(m_fixture->offline.enqueueOrder(QJsonObject{{"client_uuid", "uuid-12"},
-                                                            {"local_id", qint64(-1714557600000000)},
-                                                            {"items", QJsonArray{QJsonObject{{"item_id", 3}, {"quantity", 1}}}}}));
+        runSync(m_fixture->offline.enqueueOrder(
+            QJsonObject{{"client_uuid", "uuid-12"},
+                        {"local_id", qint64(-1714557600000000)},
+                        {"items", QJsonArray{QJsonObject{{"item_id", 3}, {"quantity", 1}}}}}));
         openFor(paymentOrder(-1714557600000000, 25));
         m_payment->selectMethod(QStringLiteral("card"));
         QSignalSpy finished(m_payment.get(), &PaymentViewModel::finished);
@@ -364,8 +393,10 @@ private slots:
         QTest::addColumn<bool>("queued");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("backend refuses") << false << "Paiement refusé." << "Paiement refusé.";
-        QTest::newRow("no answer, no message") << false << "" << "L’encaissement n’a pas abouti.";
+        QTest::newRow("backend refuses") << false << "Paiement refusé."
+                                         << "Paiement refusé.";
+        QTest::newRow("no answer, no message") << false << ""
+                                               << "L’encaissement n’a pas abouti.";
         QTest::newRow("queued order unknown") << true << "Commande hors ligne inconnue."
                                               << "Commande hors ligne inconnue.";
     }

@@ -32,10 +32,11 @@ PrintJob job(const QString &id, const QString &printer, const QString &host, Pri
     QJsonObject entry{{"host", host}, {"port", 9100}};
     if (!printer.isEmpty())
         entry.insert("name", printer);
-    made.payload = QJsonObject{
-        {"order", QJsonObject{{"reference", "CMD-" + id}, {"items", QJsonArray{QJsonObject{{"name", "Tajine"}, {"quantity", 1}}}}}},
-        {"printer", entry},
-        {"restaurant_name", "Le Port"}};
+    made.payload = QJsonObject{{"order",
+                                QJsonObject{{"reference", "CMD-" + id},
+                                            {"items", QJsonArray{QJsonObject{{"name", "Tajine"}, {"quantity", 1}}}}}},
+                               {"printer", entry},
+                               {"restaurant_name", "Le Port"}};
     made.status = status;
     if (!error.isEmpty())
         made.lastError = error;

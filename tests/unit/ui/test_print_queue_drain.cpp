@@ -24,10 +24,11 @@ PrintJob drainJob(const QString &id, const QString &host, PrintJobStatus status)
     made.id = id;
     made.type = PrintJobType::Preparation;
     made.createdAt = QDateTime(QDate(2024, 3, 5), QTime(12, 0), Qt::UTC);
-    made.payload = QJsonObject{
-        {"order", QJsonObject{{"reference", "CMD-" + id}, {"items", QJsonArray{QJsonObject{{"name", "Tajine"}, {"quantity", 1}}}}}},
-        {"printer", QJsonObject{{"name", "Cuisine"}, {"host", host}, {"port", 9100}}},
-        {"restaurant_name", "Le Port"}};
+    made.payload = QJsonObject{{"order",
+                                QJsonObject{{"reference", "CMD-" + id},
+                                            {"items", QJsonArray{QJsonObject{{"name", "Tajine"}, {"quantity", 1}}}}}},
+                               {"printer", QJsonObject{{"name", "Cuisine"}, {"host", host}, {"port", 9100}}},
+                               {"restaurant_name", "Le Port"}};
     made.status = status;
     if (status == PrintJobStatus::Failed)
         made.lastError = QStringLiteral("Imprimante inaccessible.");

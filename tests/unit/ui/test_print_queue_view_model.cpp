@@ -41,8 +41,11 @@ PrintJob queueJob(const QString &id, PrintJobType type, const QString &host, con
     made.type = type;
     made.createdAt = QDateTime(QDate(2024, 3, 5), QTime(12, 0), Qt::UTC);
     const QJsonObject printer{{"name", "Cuisine"}, {"host", host}, {"port", 9100}};
-    made.payload = QJsonObject{{"order", order}, {"printer", printer}, {"restaurant_name", "Le Port"},
-                               {"host", host}, {"connection", "network"}};
+    made.payload = QJsonObject{{"order", order},
+                               {"printer", printer},
+                               {"restaurant_name", "Le Port"},
+                               {"host", host},
+                               {"connection", "network"}};
     return made;
 }
 
@@ -124,26 +127,38 @@ private slots:
         const int failed = int(PrintJobStatus::Failed);
         const int pending = int(PrintJobStatus::Pending);
         QTest::newRow("failed twice") << int(PrintJobType::Preparation) << "CMD-0042" << failed << 2
-                                      << "Imprimante inaccessible." << "fr" << "restaurant" << "Préparation · CMD-0042"
+                                      << "Imprimante inaccessible."
+                                      << "fr"
+                                      << "restaurant"
+                                      << "Préparation · CMD-0042"
                                       << "En échec · Tentatives : 2 · Imprimante inaccessible.";
         QTest::newRow("label with its reference") << int(PrintJobType::Label) << "CMD-0042" << pending << 0 << ""
-                                                  << "fr" << "label" << "Étiquettes · CMD-0042"
+                                                  << "fr"
+                                                  << "label"
+                                                  << "Étiquettes · CMD-0042"
                                                   << "En attente · Tentatives : 0";
         QTest::newRow("receipt without reference, blank error")
-            << int(PrintJobType::Receipt) << "" << int(PrintJobStatus::Printing) << 1 << "  " << "fr" << "receipt"
-            << "Ticket caisse" << "En cours · Tentatives : 1";
+            << int(PrintJobType::Receipt) << "" << int(PrintJobStatus::Printing) << 1 << "  "
+            << "fr"
+            << "receipt"
+            << "Ticket caisse"
+            << "En cours · Tentatives : 1";
         // A failure the string table holds reads in the page's language; any other keeps its
         // French, isolated in the Arabic line.
         QTest::newRow("arabic statuses, french kinds")
-            << int(PrintJobType::Receipt) << "CMD-7" << failed << 3 << "Imprimante inaccessible." << "ar" << "receipt"
+            << int(PrintJobType::Receipt) << "CMD-7" << failed << 3 << "Imprimante inaccessible."
+            << "ar"
+            << "receipt"
             << "Ticket caisse · CMD-7"
             << AppStrings::of("ar").statusFailed() + " · " + AppStrings::of("ar").attemptsLabel() + " : 3 · "
-                   + AppStrings::of("ar").printerUnreachable();
+                + AppStrings::of("ar").printerUnreachable();
         QTest::newRow("arabic, a failure of its own")
-            << int(PrintJobType::Receipt) << "CMD-7" << failed << 3 << "Impression Windows impossible : X." << "ar"
-            << "receipt" << "Ticket caisse · CMD-7"
+            << int(PrintJobType::Receipt) << "CMD-7" << failed << 3 << "Impression Windows impossible : X."
+            << "ar"
+            << "receipt"
+            << "Ticket caisse · CMD-7"
             << AppStrings::of("ar").statusFailed() + " · " + AppStrings::of("ar").attemptsLabel()
-                   + " : 3 · \u2068Impression Windows impossible : X.\u2069";
+                + " : 3 · \u2068Impression Windows impossible : X.\u2069";
     }
     void rowsOfTheJobs()
     {
@@ -194,7 +209,8 @@ private slots:
 
     void relaunchPrintsEveryJob()
     {
-        seed({queueJob("1-0", PrintJobType::Preparation, "10.0.0.7"), queueJob("1-1", PrintJobType::Preparation, "10.0.0.8"),
+        seed({queueJob("1-0", PrintJobType::Preparation, "10.0.0.7"),
+              queueJob("1-1", PrintJobType::Preparation, "10.0.0.8"),
               queueJob("2-0", PrintJobType::Preparation, "10.0.0.7")});
         PrintQueueViewModel &vm = open();
         QCOMPARE(vm.rows().size(), 3);
@@ -273,7 +289,8 @@ private slots:
     {
         QFETCH(QString, action);
         seed({queueJob("1-0", PrintJobType::Preparation, "10.0.0.7")});
-        m_f->controller.update({.waiter = WaiterProfile::fromJson(QJsonObject{{"role", "waiter"}, {"show_print_queue", false}})});
+        m_f->controller.update(
+            {.waiter = WaiterProfile::fromJson(QJsonObject{{"role", "waiter"}, {"show_print_queue", false}})});
         PrintQueueViewModel &vm = open();
         QTRY_COMPARE(vm.rows().size(), 1);
         if (action == "retry")
@@ -295,8 +312,8 @@ private slots:
 
     void removeAndClear()
     {
-        seed({queueJob("1-0", PrintJobType::Preparation, "10.0.0.7"), queueJob("1-1", PrintJobType::Receipt, "10.0.0.8"),
-              queueJob("2", PrintJobType::Label, "10.0.0.9")});
+        seed({queueJob("1-0", PrintJobType::Preparation, "10.0.0.7"),
+              queueJob("1-1", PrintJobType::Receipt, "10.0.0.8"), queueJob("2", PrintJobType::Label, "10.0.0.9")});
         PrintQueueViewModel &vm = open();
         vm.remove("1-1");
         QTRY_COMPARE(vm.rows().size(), 2);
@@ -311,7 +328,8 @@ private slots:
     void followsTheQueueWhileAFlushPrints()
     {
         // One printer: its second job waits for the first.
-        seed({queueJob("1-0", PrintJobType::Preparation, "10.0.0.7"), queueJob("1-1", PrintJobType::Preparation, "10.0.0.7")});
+        seed({queueJob("1-0", PrintJobType::Preparation, "10.0.0.7"),
+              queueJob("1-1", PrintJobType::Preparation, "10.0.0.7")});
         PrintQueueViewModel &vm = open();
         QCOMPARE(subtitles(), (QStringList{"En attente · Tentatives : 0", "En attente · Tentatives : 0"}));
 

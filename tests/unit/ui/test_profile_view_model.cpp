@@ -48,14 +48,20 @@ private slots:
         QTest::addColumn<QString>("letter");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("role");
-        QTest::newRow("small k") << QByteArray(R"({"name": "karim", "role": "waiter"})") << "K" << "karim" << "Serveur";
-        QTest::newRow("empty name") << QByteArray(R"({"name": "", "role": "cashier"})") << "?" << "" << "Caissier";
-        QTest::newRow("arabic name") << QByteArray(R"({"name": "نادية", "role": "manager"})")
-                                     << QString::fromUtf8("ن") << QString::fromUtf8("نادية") << QStringLiteral("Gérant");
+        QTest::newRow("small k") << QByteArray(R"({"name": "karim", "role": "waiter"})") << "K"
+                                 << "karim"
+                                 << "Serveur";
+        QTest::newRow("empty name") << QByteArray(R"({"name": "", "role": "cashier"})") << "?"
+                                    << ""
+                                    << "Caissier";
+        QTest::newRow("arabic name") << QByteArray(R"({"name": "نادية", "role": "manager"})") << QString::fromUtf8("ن")
+                                     << QString::fromUtf8("نادية") << QStringLiteral("Gérant");
         QTest::newRow("letter outside the first plane")
             << QByteArray(R"({"name": "𝒜lia", "role": "waiter"})") << QString::fromUtf8("𝒜")
             << QString::fromUtf8("𝒜lia") << "Serveur";
-        QTest::newRow("nobody") << QByteArray() << "?" << "Serveur" << "";
+        QTest::newRow("nobody") << QByteArray() << "?"
+                                << "Serveur"
+                                << "";
     }
     void whoIsSignedIn()
     {
@@ -97,8 +103,8 @@ private slots:
         QTest::addColumn<bool>("allowed");
         QTest::newRow("manager") << QByteArray(R"({"role": "manager"})") << true;
         QTest::newRow("waiter") << QByteArray(R"({"role": "waiter"})") << false;
-        QTest::newRow("waiter given the settings") << QByteArray(R"({"role": "waiter", "can_access_settings": true})")
-                                                   << true;
+        QTest::newRow("waiter given the settings")
+            << QByteArray(R"({"role": "waiter", "can_access_settings": true})") << true;
         QTest::newRow("nobody") << QByteArray() << false;
     }
     void changeOfTerminal()
@@ -126,8 +132,8 @@ private slots:
             << QByteArray(R"({"role": "manager", "permissions": ["close_session"]})") << true << true << true;
         QTest::newRow("waiter") << QByteArray(R"({"role": "waiter"})") << false << false << false;
         QTest::newRow("waiter shown the print queue")
-            << QByteArray(R"({"role": "waiter", "show_print_queue": true, "permissions": ["close_session"]})")
-            << false << true << true;
+            << QByteArray(R"({"role": "waiter", "show_print_queue": true, "permissions": ["close_session"]})") << false
+            << true << true;
         QTest::newRow("nobody") << QByteArray() << false << false << false;
     }
     void entriesFollowTheProfile()
@@ -166,9 +172,13 @@ private slots:
         QTest::addColumn<QString>("subtitle");
         QTest::newRow("fr") << "fr" << QString::fromUtf8("Mises à jour") << QString::fromUtf8("Version installée");
         QTest::newRow("ar") << "ar" << QString::fromUtf8("التحديثات") << QString::fromUtf8("الإصدار المثبت");
-        QTest::newRow("en") << "en" << "Updates" << "Installed version";
-        QTest::newRow("es") << "es" << "Actualizaciones" << QString::fromUtf8("Versión instalada");
-        QTest::newRow("other code") << "de" << QString::fromUtf8("Mises à jour") << QString::fromUtf8("Version installée");
+        QTest::newRow("en") << "en"
+                            << "Updates"
+                            << "Installed version";
+        QTest::newRow("es") << "es"
+                            << "Actualizaciones" << QString::fromUtf8("Versión instalada");
+        QTest::newRow("other code") << "de" << QString::fromUtf8("Mises à jour")
+                                    << QString::fromUtf8("Version installée");
     }
     void updatesEntryFollowsTheLanguage()
     {
@@ -195,10 +205,15 @@ private slots:
             QTest::addRow("%s waiter", qPrintable(locale)) << locale << "waiter" << waiter;
             QTest::addRow("%s manager", qPrintable(locale)) << locale << "manager" << manager;
             QTest::addRow("%s cashier", qPrintable(locale)) << locale << "cashier" << cashier;
-            QTest::addRow("%s unknown role", qPrintable(locale)) << locale << "sommelier" << "sommelier";
+            QTest::addRow("%s unknown role", qPrintable(locale)) << locale << "sommelier"
+                                                                 << "sommelier";
         }
-        QTest::newRow("a known role in other letters") << "en" << "Waiter" << "Waiter";
-        QTest::newRow("fr role in capitals") << "fr" << "MANAGER" << "MANAGER";
+        QTest::newRow("a known role in other letters") << "en"
+                                                       << "Waiter"
+                                                       << "Waiter";
+        QTest::newRow("fr role in capitals") << "fr"
+                                             << "MANAGER"
+                                             << "MANAGER";
     }
     void roleFollowsTheLanguage()
     {
@@ -228,10 +243,10 @@ private slots:
         QTest::addColumn<QString>("question");
         const QStringList two{"a", "b"};
         QTest::newRow("sign-out") << "logout" << two << QStringLiteral("2 commandes ne sont pas encore envoyées.");
-        QTest::newRow("close of the session") << "closeSession" << two
-                                              << QStringLiteral("2 commandes ne sont pas encore envoyées.");
-        QTest::newRow("sign-out, one order") << "logout" << QStringList{"a"}
-                                             << QStringLiteral("1 commande n’est pas encore envoyée.");
+        QTest::newRow("close of the session")
+            << "closeSession" << two << QStringLiteral("2 commandes ne sont pas encore envoyées.");
+        QTest::newRow("sign-out, one order")
+            << "logout" << QStringList{"a"} << QStringLiteral("1 commande n’est pas encore envoyée.");
     }
     void leavingWithOrdersQueued()
     {
@@ -252,7 +267,7 @@ private slots:
         QTRY_COMPARE(asked.size(), 1);
         QCOMPARE(asked.first().at(0).toString(), kind);
         QCOMPARE(asked.first().at(1).toString(), question);
-        QCOMPARE(m_controller->state().phase, AppPhase::Ready); // staying is not answering
+        QCOMPARE(m_controller->state().phase, AppPhase::Ready);   // staying is not answering
         QVERIFY(m_fixture->api.callsTo("createOrder").isEmpty()); // offline: not tried
 
         m_fixture->api.answer("closeSession", QJsonObject());
@@ -265,10 +280,14 @@ private slots:
     void managerSeesKeptOrders()
     {
         signIn(R"({"id": 5, "role": "manager", "name": "Salma"})");
-        runSync(m_fixture->offline.enqueueOrder(QJsonObject{{"client_uuid", "a"}, {"waiter_id", 6}, {"waiter_name", "Nadia"},
-                                                            {"reference", "SAB-7"}, {"created_at", "2024-05-01T11:00:00.000Z"},
+        runSync(m_fixture->offline.enqueueOrder(QJsonObject{{"client_uuid", "a"},
+                                                            {"waiter_id", 6},
+                                                            {"waiter_name", "Nadia"},
+                                                            {"reference", "SAB-7"},
+                                                            {"created_at", "2024-05-01T11:00:00.000Z"},
                                                             {"total", 12.5}}));
-        runSync(m_fixture->offline.enqueueOrder(QJsonObject{{"client_uuid", "b"}, {"waiter_id", 5}, {"reference", "SAB-8"}}));
+        runSync(m_fixture->offline.enqueueOrder(
+            QJsonObject{{"client_uuid", "b"}, {"waiter_id", 5}, {"reference", "SAB-8"}}));
         m_profile->reloadKeptOrders();
         QTRY_VERIFY(m_profile->keptOrdersVisible());
         QCOMPARE(m_profile->keptOrdersTitle(), QStringLiteral("Commandes gardées pour d’autres : 1"));

@@ -72,9 +72,13 @@ private slots:
         QTest::addColumn<QString>("subtitle");
         QTest::newRow("fr") << "fr" << QStringLiteral("Démarrer avec Windows")
                             << QStringLiteral("Ouvre l’application à l’ouverture de session.");
-        QTest::newRow("ar") << "ar" << QStringLiteral("التشغيل مع Windows") << QStringLiteral("يفتح التطبيق عند بدء الجلسة.");
-        QTest::newRow("en") << "en" << "Start with Windows" << "Opens the application when the session starts.";
-        QTest::newRow("es") << "es" << "Iniciar con Windows" << QStringLiteral("Abre la aplicación al iniciar la sesión.");
+        QTest::newRow("ar") << "ar" << QStringLiteral("التشغيل مع Windows")
+                            << QStringLiteral("يفتح التطبيق عند بدء الجلسة.");
+        QTest::newRow("en") << "en"
+                            << "Start with Windows"
+                            << "Opens the application when the session starts.";
+        QTest::newRow("es") << "es"
+                            << "Iniciar con Windows" << QStringLiteral("Abre la aplicación al iniciar la sesión.");
     }
     void textsFollowTheLanguage()
     {
@@ -136,12 +140,24 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("versionText");
         QTest::addColumn<QString>("label");
-        QTest::newRow("version and build") << "fr" << "0.3.86+93" << "Serveur 0.3.86";
-        QTest::newRow("no build number") << "fr" << "0.3.86" << "Serveur 0.3.86";
-        QTest::newRow("no version") << "fr" << "" << "Serveur";
-        QTest::newRow("build number alone") << "fr" << "+93" << "Serveur";
-        QTest::newRow("english") << "en" << "1.2.0+7" << "Waiter 1.2.0";
-        QTest::newRow("arabic") << "ar" << "0.3.86+93" << "النادل 0.3.86";
+        QTest::newRow("version and build") << "fr"
+                                           << "0.3.86+93"
+                                           << "Serveur 0.3.86";
+        QTest::newRow("no build number") << "fr"
+                                         << "0.3.86"
+                                         << "Serveur 0.3.86";
+        QTest::newRow("no version") << "fr"
+                                    << ""
+                                    << "Serveur";
+        QTest::newRow("build number alone") << "fr"
+                                            << "+93"
+                                            << "Serveur";
+        QTest::newRow("english") << "en"
+                                 << "1.2.0+7"
+                                 << "Waiter 1.2.0";
+        QTest::newRow("arabic") << "ar"
+                                << "0.3.86+93"
+                                << "النادل 0.3.86";
     }
     void versionLabel()
     {

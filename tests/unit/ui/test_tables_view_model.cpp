@@ -96,12 +96,24 @@ private slots:
         QTest::addColumn<QString>("detail");
         QTest::addColumn<QString>("footer");
         QTest::addColumn<QString>("status");
-        QTest::newRow("free with capacity") << 0 << "T1" << "4 couverts" << "free";
-        QTest::newRow("open orders of 2 and 3 items") << 1 << "T12" << "5 articles" << "occupied";
-        QTest::newRow("reserved with a reservation") << 2 << "Famille Alami" << "Libre" << "reserved";
-        QTest::newRow("reserved without reservation") << 3 << "TER-2" << "Libre" << "reserved";
-        QTest::newRow("occupied without open orders") << 4 << "C" << "Libre" << "occupied";
-        QTest::newRow("free without capacity") << 5 << "B7" << "Libre" << "free";
+        QTest::newRow("free with capacity") << 0 << "T1"
+                                            << "4 couverts"
+                                            << "free";
+        QTest::newRow("open orders of 2 and 3 items") << 1 << "T12"
+                                                      << "5 articles"
+                                                      << "occupied";
+        QTest::newRow("reserved with a reservation") << 2 << "Famille Alami"
+                                                     << "Libre"
+                                                     << "reserved";
+        QTest::newRow("reserved without reservation") << 3 << "TER-2"
+                                                      << "Libre"
+                                                      << "reserved";
+        QTest::newRow("occupied without open orders") << 4 << "C"
+                                                      << "Libre"
+                                                      << "occupied";
+        QTest::newRow("free without capacity") << 5 << "B7"
+                                               << "Libre"
+                                               << "free";
     }
     void cardsTellStatusAndOccupation()
     {
@@ -124,13 +136,22 @@ private slots:
         QTest::addColumn<QString>("items");
         QTest::addColumn<QString>("guests");
         QTest::addColumn<QString>("occupied");
-        QTest::newRow("fr 0") << "fr" << 0 << "0 article" << "0 couvert" << QStringLiteral("0 occupée");
-        QTest::newRow("fr 1") << "fr" << 1 << "1 article" << "1 couvert" << QStringLiteral("1 occupée");
-        QTest::newRow("fr 2") << "fr" << 2 << "2 articles" << "2 couverts" << QStringLiteral("2 occupées");
-        QTest::newRow("en 1") << "en" << 1 << "1 item" << "1 cover" << "1 occupied";
-        QTest::newRow("en 4") << "en" << 4 << "4 items" << "4 covers" << "4 occupied";
-        QTest::newRow("es 1") << "es" << 1 << QStringLiteral("1 artículo") << "1 cubierto" << "1 ocupada";
-        QTest::newRow("es 3") << "es" << 3 << QStringLiteral("3 artículos") << "3 cubiertos" << "3 ocupadas";
+        QTest::newRow("fr 0") << "fr" << 0 << "0 article"
+                              << "0 couvert" << QStringLiteral("0 occupée");
+        QTest::newRow("fr 1") << "fr" << 1 << "1 article"
+                              << "1 couvert" << QStringLiteral("1 occupée");
+        QTest::newRow("fr 2") << "fr" << 2 << "2 articles"
+                              << "2 couverts" << QStringLiteral("2 occupées");
+        QTest::newRow("en 1") << "en" << 1 << "1 item"
+                              << "1 cover"
+                              << "1 occupied";
+        QTest::newRow("en 4") << "en" << 4 << "4 items"
+                              << "4 covers"
+                              << "4 occupied";
+        QTest::newRow("es 1") << "es" << 1 << QStringLiteral("1 artículo") << "1 cubierto"
+                              << "1 ocupada";
+        QTest::newRow("es 3") << "es" << 3 << QStringLiteral("3 artículos") << "3 cubiertos"
+                              << "3 ocupadas";
         QTest::newRow("ar 1") << "ar" << 1 << QStringLiteral("منتج واحد") << QStringLiteral("شخص واحد")
                               << QStringLiteral("طاولة واحدة مشغولة");
         QTest::newRow("ar 2") << "ar" << 2 << QStringLiteral("منتجان") << QStringLiteral("شخصان")
@@ -150,10 +171,14 @@ private slots:
         // A table seating `count`, one with `count` items ordered, and `count` occupied tables.
         QList<WaiterTable> floor{
             WaiterTable::fromJson(QJsonObject{{"id", 1}, {"code", "A"}, {"name", "A"}, {"capacity", count}}),
-            WaiterTable::fromJson(QJsonObject{{"id", 2}, {"code", "B"}, {"name", "B"},
-                                              {"open_orders", QJsonArray{QJsonObject{{"id", 30}, {"items_count", count}}}}})};
+            WaiterTable::fromJson(
+                QJsonObject{{"id", 2},
+                            {"code", "B"},
+                            {"name", "B"},
+                            {"open_orders", QJsonArray{QJsonObject{{"id", 30}, {"items_count", count}}}}})};
         for (int id = 10; id < 10 + count; ++id)
-            floor.append(WaiterTable::fromJson(QJsonObject{{"id", id}, {"code", "O"}, {"name", "O"}, {"status", "occupied"}}));
+            floor.append(
+                WaiterTable::fromJson(QJsonObject{{"id", id}, {"code", "O"}, {"name", "O"}, {"status", "occupied"}}));
         m_controller->update({.tables = floor, .locale = language});
         TableCardsModel *cards = m_tables->cards();
         QCOMPARE(cards->data(cards->index(0), TableCardsModel::FooterRole).toString(), guests);
@@ -186,13 +211,14 @@ private slots:
         sameTables.replace(R"("capacity": 4, "status": "free")", R"("capacity": 4, "status": "occupied",
             "open_orders": [{"id": 40, "items_count": 7}])");
         QTest::newRow("same tables, one now occupied") << sameTables << false << "7 articles";
-        QTest::newRow("a table more") << QByteArray(kFloor).replace(R"({"id": 6,)", R"({"id": 7, "code": "Z", "name": "Z"}, {"id": 6,)")
+        QTest::newRow("a table more") << QByteArray(kFloor).replace(R"({"id": 6,)",
+                                                                    R"({"id": 7, "code": "Z", "name": "Z"}, {"id": 6,)")
                                       << true << "4 couverts";
-        QTest::newRow("the same tables in another order")
-            << QByteArray(R"([{"id": 2, "code": "T12", "name": "Table 12"}, {"id": 1, "code": "T1", "name": "Table 1", "capacity": 4},
+        QTest::newRow("the same tables in another order") << QByteArray(
+            R"([{"id": 2, "code": "T12", "name": "Table 12"}, {"id": 1, "code": "T1", "name": "Table 1", "capacity": 4},
                               {"id": 3, "code": "X9", "name": "t1b"}, {"id": 4, "code": "TER-2", "name": "Terrasse 2"},
                               {"id": 5, "code": "C", "name": "Comptoir"}, {"id": 6, "code": "B7", "name": "Bar"}])")
-            << true << "Libre";
+                                                          << true << "Libre";
     }
     void pollOfTheSameTablesKeepsTheCards()
     {
@@ -216,13 +242,15 @@ private slots:
         QTest::newRow("manager defaults")
             << QByteArray(R"({"role": "manager", "permissions": ["take_orders"]})") << true << true;
         QTest::newRow("waiter at tables")
-            << QByteArray(R"({"role": "waiter", "work_mode": "table", "permissions": ["take_orders"]})") << false << false;
+            << QByteArray(R"({"role": "waiter", "work_mode": "table", "permissions": ["take_orders"]})") << false
+            << false;
         QTest::newRow("waiter in direct mode")
-            << QByteArray(R"({"role": "waiter", "work_mode": "direct", "permissions": ["take_orders"]})") << true << false;
-        QTest::newRow("explicit flags")
-            << QByteArray(R"({"role": "waiter", "can_order_without_table": false, "can_take_away": true,
+            << QByteArray(R"({"role": "waiter", "work_mode": "direct", "permissions": ["take_orders"]})") << true
+            << false;
+        QTest::newRow("explicit flags") << QByteArray(
+            R"({"role": "waiter", "can_order_without_table": false, "can_take_away": true,
                               "permissions": ["take_orders"]})")
-            << false << true;
+                                        << false << true;
         // Staff who may not send orders are not offered to start one.
         QTest::newRow("cashier allowed both, but takes no orders")
             << QByteArray(R"({"role": "cashier", "can_order_without_table": true, "can_take_away": true})") << false

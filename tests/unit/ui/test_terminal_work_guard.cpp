@@ -24,8 +24,12 @@ QJsonObject bootstrapDocument()
 
 QJsonObject queuedOrder(const QString &uuid)
 {
-    return QJsonObject{{"client_uuid", uuid}, {"waiter_id", 5},      {"local_id", -100},
-                       {"table_id", 1},       {"items_count", 1},    {"reference", "R-" + uuid},
+    return QJsonObject{{"client_uuid", uuid},
+                       {"waiter_id", 5},
+                       {"local_id", -100},
+                       {"table_id", 1},
+                       {"items_count", 1},
+                       {"reference", "R-" + uuid},
                        {"items", QJsonArray{QJsonObject{{"item_id", 3}, {"quantity", 1}}}}};
 }
 

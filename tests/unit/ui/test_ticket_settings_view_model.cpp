@@ -74,7 +74,7 @@ private slots:
         vm.choose("local");
         QVERIFY(vm.saving());
         QVERIFY(!vm.errorVisible()); // cleared when a new change starts
-        vm.choose("server"); // while saving: nothing
+        vm.choose("server");         // while saving: nothing
         m_f->api.release("updateTicketNumberMode");
         QTRY_VERIFY(!vm.saving());
         QCOMPARE(m_f->api.callsTo("updateTicketNumberMode").size(), 2);

@@ -12,7 +12,6 @@
 
 namespace {
 
-
 QStringList titles(const QVariantList &cards)
 {
     QStringList result;
@@ -67,7 +66,9 @@ private slots:
         latest.size = 1536;
         f->script.latest = latest;
         f->script.history = {latest, UpdateFixture::release(QStringLiteral("0.3.86"), 93)};
-        open(QJsonDocument::fromJson(R"({"update_window_start": "2:00", "window_end": "5:00"})").object().toVariantMap());
+        open(QJsonDocument::fromJson(R"({"update_window_start": "2:00", "window_end": "5:00"})")
+                 .object()
+                 .toVariantMap());
         QVERIFY(!screen().loading());
         QCOMPARE(screen().message(), QString());
         QCOMPARE(screen().installedText(), QStringLiteral("0.3.86"));

@@ -35,16 +35,22 @@ private slots:
         QTest::addColumn<QString>("version");
         QTest::addColumn<qint64>("build");
         QTest::addColumn<QString>("display");
-        QTest::newRow("suffix") << R"({"version": "v1.2.3+45"})" << "1.2.3" << qint64(45) << "1.2.3+45";
-        QTest::newRow("build_number wins") << R"({"version": "v1.2.3+45", "build_number": 50})" << "1.2.3" << qint64(50)
-                                           << "1.2.3+50";
-        QTest::newRow("fractional build truncated") << R"({"version": "1.2", "build_number": 7.9})" << "1.2" << qint64(7)
-                                                    << "1.2+7";
-        QTest::newRow("suffix not a number") << R"({"version": "1.2.3+beta"})" << "1.2.3" << qint64(0) << "1.2.3";
-        QTest::newRow("second suffix ignored") << R"({"version": "V2.0+8+9"})" << "2.0" << qint64(8) << "2.0+8";
-        QTest::newRow("trimmed") << R"({"version": "  0.3.86  "})" << "0.3.86" << qint64(0) << "0.3.86";
-        QTest::newRow("number as version") << R"({"version": 3})" << "3" << qint64(0) << "3";
-        QTest::newRow("absent") << R"({})" << "" << qint64(0) << "";
+        QTest::newRow("suffix") << R"({"version": "v1.2.3+45"})"
+                                << "1.2.3" << qint64(45) << "1.2.3+45";
+        QTest::newRow("build_number wins") << R"({"version": "v1.2.3+45", "build_number": 50})"
+                                           << "1.2.3" << qint64(50) << "1.2.3+50";
+        QTest::newRow("fractional build truncated") << R"({"version": "1.2", "build_number": 7.9})"
+                                                    << "1.2" << qint64(7) << "1.2+7";
+        QTest::newRow("suffix not a number") << R"({"version": "1.2.3+beta"})"
+                                             << "1.2.3" << qint64(0) << "1.2.3";
+        QTest::newRow("second suffix ignored") << R"({"version": "V2.0+8+9"})"
+                                               << "2.0" << qint64(8) << "2.0+8";
+        QTest::newRow("trimmed") << R"({"version": "  0.3.86  "})"
+                                 << "0.3.86" << qint64(0) << "0.3.86";
+        QTest::newRow("number as version") << R"({"version": 3})"
+                                           << "3" << qint64(0) << "3";
+        QTest::newRow("absent") << R"({})"
+                                << "" << qint64(0) << "";
     }
     void readsVersionAndBuild()
     {
@@ -60,7 +66,8 @@ private slots:
 
     void absentAndNullFieldsTakeDefaults()
     {
-        const AppRelease release = AppRelease::fromJson(object(R"({"version": "1.0", "mandatory": null, "notes": null})"));
+        const AppRelease release =
+            AppRelease::fromJson(object(R"({"version": "1.0", "mandatory": null, "notes": null})"));
         QCOMPARE(release.mandatory, true);
         QCOMPARE(release.urgent, false);
         QCOMPARE(release.urgentCountdownSeconds, qint64(60));
@@ -73,11 +80,16 @@ private slots:
     {
         QTest::addColumn<QString>("json");
         QTest::addColumn<QString>("key");
-        QTest::newRow("url number") << R"({"version": "1.0", "url": 5})" << "url";
-        QTest::newRow("urgent text") << R"({"version": "1.0", "urgent": "yes"})" << "urgent";
-        QTest::newRow("size text") << R"({"version": "1.0", "size": "12"})" << "size";
-        QTest::newRow("sha256 array") << R"({"version": "1.0", "sha256": []})" << "sha256";
-        QTest::newRow("notes number") << R"({"version": "1.0", "notes": 1})" << "notes";
+        QTest::newRow("url number") << R"({"version": "1.0", "url": 5})"
+                                    << "url";
+        QTest::newRow("urgent text") << R"({"version": "1.0", "urgent": "yes"})"
+                                     << "urgent";
+        QTest::newRow("size text") << R"({"version": "1.0", "size": "12"})"
+                                   << "size";
+        QTest::newRow("sha256 array") << R"({"version": "1.0", "sha256": []})"
+                                      << "sha256";
+        QTest::newRow("notes number") << R"({"version": "1.0", "notes": 1})"
+                                      << "notes";
     }
     void mistypedFieldFailsTheRead()
     {
@@ -96,18 +108,26 @@ private slots:
     {
         QTest::addColumn<QString>("json");
         QTest::addColumn<QString>("key"); // "" when accepted
-        const QString withDigest = QStringLiteral("{\"version\": \"0.3.87\", \"url\": \"https://cdn.test/a.exe\", \"sha256\": \"%1\"}");
+        const QString withDigest =
+            QStringLiteral("{\"version\": \"0.3.87\", \"url\": \"https://cdn.test/a.exe\", \"sha256\": \"%1\"}");
         QTest::newRow("sound") << withDigest.arg(kDigest) << "";
         QTest::newRow("digest in capitals") << withDigest.arg(kDigest.toUpper()) << "";
-        QTest::newRow("no digest, no url") << R"({"version": "0.3.87"})" << "";
-        QTest::newRow("version not a version") << R"({"version": "latest"})" << "version";
-        QTest::newRow("empty version") << R"({"version": "v"})" << "version";
-        QTest::newRow("empty piece") << R"({"version": "1..2"})" << "version";
+        QTest::newRow("no digest, no url") << R"({"version": "0.3.87"})"
+                                           << "";
+        QTest::newRow("version not a version") << R"({"version": "latest"})"
+                                               << "version";
+        QTest::newRow("empty version") << R"({"version": "v"})"
+                                       << "version";
+        QTest::newRow("empty piece") << R"({"version": "1..2"})"
+                                     << "version";
         QTest::newRow("digest too short") << withDigest.arg(QStringLiteral("abc123")) << "sha256";
         QTest::newRow("digest not hex") << withDigest.arg(QString(64, QLatin1Char('g'))) << "sha256";
-        QTest::newRow("file url") << "{\"version\": \"1.0\", \"url\": \"file:///etc/passwd\"}" << "url";
-        QTest::newRow("ftp url") << "{\"version\": \"1.0\", \"url\": \"ftp://cdn.test/a.exe\"}" << "url";
-        QTest::newRow("relative url") << R"({"version": "1.0", "url": "../../a.exe"})" << "url";
+        QTest::newRow("file url") << "{\"version\": \"1.0\", \"url\": \"file:///etc/passwd\"}"
+                                  << "url";
+        QTest::newRow("ftp url") << "{\"version\": \"1.0\", \"url\": \"ftp://cdn.test/a.exe\"}"
+                                 << "url";
+        QTest::newRow("relative url") << R"({"version": "1.0", "url": "../../a.exe"})"
+                                      << "url";
         QTest::newRow("version one character too long")
             << QStringLiteral(R"({"version": "%1"})").arg(QStringLiteral("1.").repeated(32) + u'1') << "version";
         QTest::newRow("version of a megabyte")
@@ -130,13 +150,18 @@ private slots:
 
     void writesTheTwelveKeysInOrder()
     {
-        const AppRelease release = AppRelease::fromJson(QJsonObject{
-            {"version", "v0.3.87+94"}, {"url", kUrl}, {"sha256", "ab"}, {"urgent", true}, {"size", 12},
-            {"published_at", "2026-03-05T10:00:00Z"}});
+        const AppRelease release = AppRelease::fromJson(QJsonObject{{"version", "v0.3.87+94"},
+                                                                    {"url", kUrl},
+                                                                    {"sha256", "ab"},
+                                                                    {"urgent", true},
+                                                                    {"size", 12},
+                                                                    {"published_at", "2026-03-05T10:00:00Z"}});
         const QByteArray written = "{\"application\":\"\",\"platform\":\"\",\"version\":\"0.3.87\",\"build_number\":94,"
-                                   "\"url\":\"" + kUrl.toUtf8() + "\",\"sha256\":\"ab\",\"mandatory\":true,\"urgent\":true,"
-                                   "\"urgent_countdown_seconds\":60,\"notes\":null,\"size\":12,"
-                                   "\"published_at\":\"2026-03-05T10:00:00Z\"}";
+                                   "\"url\":\""
+            + kUrl.toUtf8()
+            + "\",\"sha256\":\"ab\",\"mandatory\":true,\"urgent\":true,"
+              "\"urgent_countdown_seconds\":60,\"notes\":null,\"size\":12,"
+              "\"published_at\":\"2026-03-05T10:00:00Z\"}";
         QCOMPARE(release.toJson().toJson(), written);
         // What is written reads back as the same release.
         QCOMPARE(AppRelease::fromJson(QJsonDocument::fromJson(release.toJson().toJson()).object()), release);
@@ -147,12 +172,18 @@ private slots:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<int>("order");
-        QTest::newRow("10 after 9") << "1.10.0" << "1.9.9" << 1;
-        QTest::newRow("missing pieces are 0") << "1.2" << "1.2.0" << 0;
-        QTest::newRow("non-digits removed per piece") << "2.0-rc1" << "2.1" << 0;
-        QTest::newRow("suffix dropped") << "1.2.3+99" << "1.2.3" << 0;
-        QTest::newRow("older") << "0.3.86" << "0.3.87" << -1;
-        QTest::newRow("longer newer") << "1.2.0.1" << "1.2" << 1;
+        QTest::newRow("10 after 9") << "1.10.0"
+                                    << "1.9.9" << 1;
+        QTest::newRow("missing pieces are 0") << "1.2"
+                                              << "1.2.0" << 0;
+        QTest::newRow("non-digits removed per piece") << "2.0-rc1"
+                                                      << "2.1" << 0;
+        QTest::newRow("suffix dropped") << "1.2.3+99"
+                                        << "1.2.3" << 0;
+        QTest::newRow("older") << "0.3.86"
+                               << "0.3.87" << -1;
+        QTest::newRow("longer newer") << "1.2.0.1"
+                                      << "1.2" << 1;
     }
     void comparesVersions()
     {
@@ -178,7 +209,8 @@ private slots:
         QTest::newRow("the longest version") << longest << longest << true << longestParts << 1;
         QTest::newRow("one character more") << longest + u'0' << QString() << false << QList<qint64>() << -1;
         QTest::newRow("a short version padded beyond the longest")
-            << QString(30, u' ') + QStringLiteral("2.0.0") + QString(30, u' ') << QString() << false << QList<qint64>() << -1;
+            << QString(30, u' ') + QStringLiteral("2.0.0") + QString(30, u' ') << QString() << false << QList<qint64>()
+            << -1;
         QTest::newRow("a megabyte of pieces")
             << QStringLiteral("9.").repeated(1 << 19) + u'9' << QString() << false << QList<qint64>() << -1;
         QTest::newRow("a megabyte of plus signs")
@@ -255,11 +287,21 @@ private slots:
         QTest::addColumn<QString>("buildText");
         QTest::addColumn<QString>("version");
         QTest::addColumn<qint64>("build");
-        QTest::newRow("build suffix") << "0.3.86+93" << "" << "0.3.86" << qint64(93);
-        QTest::newRow("build text") << "v0.3.86" << " 12 " << "0.3.86" << qint64(12);
-        QTest::newRow("suffix wins") << "0.3.86+93" << "12" << "0.3.86" << qint64(93);
-        QTest::newRow("bad suffix, build text") << "0.3.86+x" << "5" << "0.3.86" << qint64(5);
-        QTest::newRow("nothing") << "1.0" << "abc" << "1.0" << qint64(0);
+        QTest::newRow("build suffix") << "0.3.86+93"
+                                      << ""
+                                      << "0.3.86" << qint64(93);
+        QTest::newRow("build text") << "v0.3.86"
+                                    << " 12 "
+                                    << "0.3.86" << qint64(12);
+        QTest::newRow("suffix wins") << "0.3.86+93"
+                                     << "12"
+                                     << "0.3.86" << qint64(93);
+        QTest::newRow("bad suffix, build text") << "0.3.86+x"
+                                                << "5"
+                                                << "0.3.86" << qint64(5);
+        QTest::newRow("nothing") << "1.0"
+                                 << "abc"
+                                 << "1.0" << qint64(0);
     }
     void installedVersionFromTheProgram()
     {
@@ -276,16 +318,23 @@ private slots:
         QTest::addColumn<qint64>("build");
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("name");
-        QTest::newRow("exe") << "0.3.87" << qint64(94) << "https://cdn.test/setup.exe" << "tavelo-0.3.87_94.exe";
-        QTest::newRow("tar.gz") << "1.2.3" << qint64(45) << "https://cdn.test/t.tar.gz" << "tavelo-1.2.3_45.tar.gz";
+        QTest::newRow("exe") << "0.3.87" << qint64(94) << "https://cdn.test/setup.exe"
+                             << "tavelo-0.3.87_94.exe";
+        QTest::newRow("tar.gz") << "1.2.3" << qint64(45) << "https://cdn.test/t.tar.gz"
+                                << "tavelo-1.2.3_45.tar.gz";
         QTest::newRow("tar.gz with query") << "1.2.3" << qint64(0) << "https://cdn.test/t.tar.gz?sig=a.exe"
                                            << "tavelo-1.2.3.tar.gz";
-        QTest::newRow("apk") << "1.0" << qint64(0) << "https://cdn.test/a.apk" << "tavelo-1.0.apk";
-        QTest::newRow("no path") << "1.0" << qint64(0) << "https://cdn.test" << "tavelo-1.0.exe";
-        QTest::newRow("case-sensitive") << "1.0" << qint64(0) << "https://cdn.test/a.APK" << "tavelo-1.0.exe";
+        QTest::newRow("apk") << "1.0" << qint64(0) << "https://cdn.test/a.apk"
+                             << "tavelo-1.0.apk";
+        QTest::newRow("no path") << "1.0" << qint64(0) << "https://cdn.test"
+                                 << "tavelo-1.0.exe";
+        QTest::newRow("case-sensitive") << "1.0" << qint64(0) << "https://cdn.test/a.APK"
+                                        << "tavelo-1.0.exe";
         // Separators and ".." in a version never leave the download folder.
-        QTest::newRow("separators") << "../../x/y" << qint64(0) << "https://cdn.test/a.exe" << "tavelo-.._.._x_y.exe";
-        QTest::newRow("backslash") << "1\\..\\2" << qint64(0) << "https://cdn.test/a.exe" << "tavelo-1_.._2.exe";
+        QTest::newRow("separators") << "../../x/y" << qint64(0) << "https://cdn.test/a.exe"
+                                    << "tavelo-.._.._x_y.exe";
+        QTest::newRow("backslash") << "1\\..\\2" << qint64(0) << "https://cdn.test/a.exe"
+                                   << "tavelo-1_.._2.exe";
     }
     void artifactNames()
     {
@@ -308,7 +357,8 @@ private slots:
         UpdateService::Setup setup;
         setup.baseUrl = QStringLiteral("https://api.tavelo.test/");
         const UpdateService service(setup);
-        QCOMPARE(service.feedUrl(QStringLiteral("update")), QStringLiteral("https://api.tavelo.test/api/v1/apps/waiter/windows/update"));
+        QCOMPARE(service.feedUrl(QStringLiteral("update")),
+                 QStringLiteral("https://api.tavelo.test/api/v1/apps/waiter/windows/update"));
         QCOMPARE(service.feedUrl(QStringLiteral("releases")),
                  QStringLiteral("https://api.tavelo.test/api/v1/apps/waiter/windows/releases"));
     }

@@ -21,7 +21,6 @@ QVariantMap settings(const char *json)
     return QJsonDocument::fromJson(json).object().toVariantMap();
 }
 
-
 AppRelease urgent(qint64 seconds)
 {
     AppRelease release = UpdateFixture::release();
@@ -45,7 +44,8 @@ class TestUpdateGate : public QObject
     ManualIntervalTimer *countdownTimer() const { return f->timers.value(1); }
 
     // Makes the gate as the shell does (inputs first, then the component completes).
-    void startGate(const QVariantMap &updateSettings = {}, bool busy = false, const QString &locale = QStringLiteral("fr"))
+    void startGate(const QVariantMap &updateSettings = {}, bool busy = false,
+                   const QString &locale = QStringLiteral("fr"))
     {
         m_services = std::make_unique<UpdateServices>(f->environment);
         m_model = std::make_unique<UpdateGateViewModel>();
@@ -138,12 +138,12 @@ private slots:
         QTest::addColumn<bool>("downloads");
         QTest::newRow("no settings") << "{}" << QTime(12, 0) << true;
         QTest::newRow("disabled") << R"({"auto_update_enabled": false})" << QTime(12, 0) << false;
-        QTest::newRow("inside night window") << R"({"update_window_start": "22:00", "update_window_end": "06:00"})"
-                                             << QTime(23, 30) << true;
-        QTest::newRow("outside night window") << R"({"update_window_start": "22:00", "update_window_end": "06:00"})"
-                                              << QTime(21, 59) << false;
-        QTest::newRow("malformed window ignored") << R"({"update_window_start": "8h00", "update_window_end": "06:00"})"
-                                                  << QTime(12, 0) << true;
+        QTest::newRow("inside night window")
+            << R"({"update_window_start": "22:00", "update_window_end": "06:00"})" << QTime(23, 30) << true;
+        QTest::newRow("outside night window")
+            << R"({"update_window_start": "22:00", "update_window_end": "06:00"})" << QTime(21, 59) << false;
+        QTest::newRow("malformed window ignored")
+            << R"({"update_window_start": "8h00", "update_window_end": "06:00"})" << QTime(12, 0) << true;
         QTest::newRow("malformed switch") << R"({"auto_update_enabled": "yes"})" << QTime(12, 0) << false;
     }
     void ordinaryReleaseAndThePolicy()
@@ -437,7 +437,8 @@ private slots:
         QCOMPARE(f->guard.calls, 1);
         QCOMPARE(f->script.verified.size(), 1);
         QVERIFY(f->runner.starts.isEmpty());
-        QCOMPARE(model().errorText(), QStringLiteral("Le fichier téléchargé est incomplet ou corrompu. Téléchargez-le à nouveau."));
+        QCOMPARE(model().errorText(),
+                 QStringLiteral("Le fichier téléchargé est incomplet ou corrompu. Téléchargez-le à nouveau."));
         QCOMPARE(model().trailing(), QStringLiteral("retry"));
         model().retry(); // downloads again
         settleUpdates();
@@ -458,8 +459,8 @@ private slots:
         ScriptedUpdateService service(f->script, f->setup());
         auto second = std::make_shared<std::optional<LaunchResult>>();
         const std::function<void()> noStep;
-        QCoro::Task<> screenRequest = [](UpdateLauncher &launcher, UpdateService &updates, QString path, AppRelease release,
-                                         std::function<void()> step,
+        QCoro::Task<> screenRequest = [](UpdateLauncher &launcher, UpdateService &updates, QString path,
+                                         AppRelease release, std::function<void()> step,
                                          std::shared_ptr<std::optional<LaunchResult>> out) -> QCoro::Task<> {
             const LaunchResult result = co_await launcher.launch(updates, path, release, step);
             *out = result;

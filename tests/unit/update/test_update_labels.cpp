@@ -18,13 +18,20 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("title");
-        QTest::newRow("fr") << "fr" << "fr" << QStringLiteral("Mises à jour");
-        QTest::newRow("ar") << "ar" << "ar" << QStringLiteral("التحديثات");
-        QTest::newRow("en") << "en" << "en" << QStringLiteral("Updates");
-        QTest::newRow("es") << "es" << "es" << QStringLiteral("Actualizaciones");
-        QTest::newRow("other") << "de" << "fr" << QStringLiteral("Mises à jour");
-        QTest::newRow("regional") << "en_US" << "fr" << QStringLiteral("Mises à jour");
-        QTest::newRow("empty") << "" << "fr" << QStringLiteral("Mises à jour");
+        QTest::newRow("fr") << "fr"
+                            << "fr" << QStringLiteral("Mises à jour");
+        QTest::newRow("ar") << "ar"
+                            << "ar" << QStringLiteral("التحديثات");
+        QTest::newRow("en") << "en"
+                            << "en" << QStringLiteral("Updates");
+        QTest::newRow("es") << "es"
+                            << "es" << QStringLiteral("Actualizaciones");
+        QTest::newRow("other") << "de"
+                               << "fr" << QStringLiteral("Mises à jour");
+        QTest::newRow("regional") << "en_US"
+                                  << "fr" << QStringLiteral("Mises à jour");
+        QTest::newRow("empty") << ""
+                               << "fr" << QStringLiteral("Mises à jour");
     }
     void languageByCode()
     {
@@ -57,19 +64,29 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("text");
-        QTest::newRow("fr opening") << "fr" << "openingInstaller" << QStringLiteral("Ouverture de l’installateur…");
-        QTest::newRow("fr delete body") << "fr" << "deleteConfirmBody"
-                                        << QStringLiteral("Le fichier sera supprimé de l’appareil. Vous pourrez le télécharger à nouveau.");
-        QTest::newRow("fr files") << "fr" << "downloadedFiles" << QStringLiteral("APK téléchargés");
-        QTest::newRow("en corrupt") << "en" << "corruptDownload"
-                                    << QStringLiteral("The downloaded file is incomplete or corrupted. Download it again.");
-        QTest::newRow("es delete title") << "es" << "deleteConfirmTitle" << QStringLiteral("¿Eliminar esta descarga?");
-        QTest::newRow("es check failed") << "es" << "checkFailed"
-                                         << QStringLiteral("No se han podido buscar actualizaciones.");
-        QTest::newRow("ar downloading") << "ar" << "downloading" << QStringLiteral("جارٍ تنزيل التحديث…");
-        QTest::newRow("ar unavailable") << "ar" << "autoInstallUnavailable"
+        QTest::newRow("fr opening") << "fr"
+                                    << "openingInstaller" << QStringLiteral("Ouverture de l’installateur…");
+        QTest::newRow("fr delete body")
+            << "fr"
+            << "deleteConfirmBody"
+            << QStringLiteral("Le fichier sera supprimé de l’appareil. Vous pourrez le télécharger à nouveau.");
+        QTest::newRow("fr files") << "fr"
+                                  << "downloadedFiles" << QStringLiteral("APK téléchargés");
+        QTest::newRow("en corrupt") << "en"
+                                    << "corruptDownload"
+                                    << QStringLiteral(
+                                           "The downloaded file is incomplete or corrupted. Download it again.");
+        QTest::newRow("es delete title") << "es"
+                                         << "deleteConfirmTitle" << QStringLiteral("¿Eliminar esta descarga?");
+        QTest::newRow("es check failed") << "es"
+                                         << "checkFailed" << QStringLiteral("No se han podido buscar actualizaciones.");
+        QTest::newRow("ar downloading") << "ar"
+                                        << "downloading" << QStringLiteral("جارٍ تنزيل التحديث…");
+        QTest::newRow("ar unavailable") << "ar"
+                                        << "autoInstallUnavailable"
                                         << QStringLiteral("التثبيت التلقائي غير متاح على هذا الجهاز.");
-        QTest::newRow("ar delete") << "ar" << "delete" << QStringLiteral("حذف");
+        QTest::newRow("ar delete") << "ar"
+                                   << "delete" << QStringLiteral("حذف");
     }
     void textsAsWritten()
     {
@@ -86,7 +103,8 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("body");
         QTest::newRow("fr") << "fr" << QStringLiteral("Mise à jour urgente")
-                            << QStringLiteral("Mise à jour urgente dans 42 s. Vous pouvez terminer l’opération en cours.");
+                            << QStringLiteral(
+                                   "Mise à jour urgente dans 42 s. Vous pouvez terminer l’opération en cours.");
         QTest::newRow("en") << "en" << QStringLiteral("Urgent update")
                             << QStringLiteral("Urgent update in 42 s. You can finish the current operation.");
         QTest::newRow("es") << "es" << QStringLiteral("Actualización urgente")
@@ -94,7 +112,8 @@ private slots:
         QTest::newRow("ar") << "ar" << QStringLiteral("تحديث عاجل")
                             << QStringLiteral("تحديث عاجل خلال 42 ث. يمكنك إكمال العملية الجارية.");
         QTest::newRow("other") << "it" << QStringLiteral("Mise à jour urgente")
-                               << QStringLiteral("Mise à jour urgente dans 42 s. Vous pouvez terminer l’opération en cours.");
+                               << QStringLiteral(
+                                      "Mise à jour urgente dans 42 s. Vous pouvez terminer l’opération en cours.");
     }
     void urgentTexts()
     {
@@ -140,7 +159,8 @@ private slots:
 
     void pendingOrdersNamesTheCount()
     {
-        for (const QString &code : {QStringLiteral("fr"), QStringLiteral("ar"), QStringLiteral("en"), QStringLiteral("es")})
+        for (const QString &code :
+             {QStringLiteral("fr"), QStringLiteral("ar"), QStringLiteral("en"), QStringLiteral("es")})
             QVERIFY(UpdateLabels::forLocale(code).pendingOrders(3).contains(QStringLiteral("(3)")));
     }
 
@@ -174,9 +194,10 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("date and size") << "2026-03-05T10:00:00Z" << qint64(1536) << QByteArray("Europe/Paris")
                                        << QStringLiteral("05/03/2026 · 2 Ko");
-        QTest::newRow("still the 4th west") << "2026-03-05T02:00:00Z" << qint64(0) << QByteArray("America/New_York")
-                                            << QStringLiteral("04/03/2026");
-        QTest::newRow("unreadable date") << "le 5 mars" << qint64(1023) << QByteArray("UTC") << QStringLiteral("1023 o");
+        QTest::newRow("still the 4th west")
+            << "2026-03-05T02:00:00Z" << qint64(0) << QByteArray("America/New_York") << QStringLiteral("04/03/2026");
+        QTest::newRow("unreadable date") << "le 5 mars" << qint64(1023) << QByteArray("UTC")
+                                         << QStringLiteral("1023 o");
         QTest::newRow("nothing") << "-" << qint64(0) << QByteArray("UTC") << QString();
     }
     void subtitles()

@@ -28,21 +28,30 @@ private slots:
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<QString>("start"); // "" when absent
         QTest::addColumn<QString>("end");
-        QTest::newRow("empty") << "{}" << true << "" << "";
-        QTest::newRow("disabled") << R"({"auto_update_enabled": false})" << false << "" << "";
-        QTest::newRow("null switch counts as absent") << R"({"auto_update_enabled": null})" << true << "" << "";
-        QTest::newRow("window") << R"({"update_window_start": "22:00", "update_window_end": "06:00"})" << true << "22:00"
+        QTest::newRow("empty") << "{}" << true << ""
+                               << "";
+        QTest::newRow("disabled") << R"({"auto_update_enabled": false})" << false << ""
+                                  << "";
+        QTest::newRow("null switch counts as absent") << R"({"auto_update_enabled": null})" << true << ""
+                                                      << "";
+        QTest::newRow("window") << R"({"update_window_start": "22:00", "update_window_end": "06:00"})" << true
+                                << "22:00"
                                 << "06:00";
-        QTest::newRow("short keys") << R"({"window_start": "2:0", "window_end": "5:30"})" << true << "02:00" << "05:30";
+        QTest::newRow("short keys") << R"({"window_start": "2:0", "window_end": "5:30"})" << true << "02:00"
+                                    << "05:30";
         QTest::newRow("long key wins") << R"({"update_window_start": "7:5", "window_start": "9:00"})" << true << "07:05"
                                        << "";
-        QTest::newRow("present long key malformed") << R"({"update_window_start": "8h00", "window_start": "9:00"})"
-                                                    << true << "" << "";
-        QTest::newRow("seconds") << R"({"window_start": "22:00:00", "window_end": "06:00"})" << true << "" << "06:00";
-        QTest::newRow("not text") << R"({"window_start": 2200, "window_end": "06:00"})" << true << "" << "06:00";
+        QTest::newRow("present long key malformed")
+            << R"({"update_window_start": "8h00", "window_start": "9:00"})" << true << ""
+            << "";
+        QTest::newRow("seconds") << R"({"window_start": "22:00:00", "window_end": "06:00"})" << true << ""
+                                 << "06:00";
+        QTest::newRow("not text") << R"({"window_start": 2200, "window_end": "06:00"})" << true << ""
+                                  << "06:00";
         QTest::newRow("no range check") << R"({"window_start": "25:99", "window_end": "1:2"})" << true << "25:99"
                                         << "01:02";
-        QTest::newRow("sign") << R"({"window_start": "-1:00", "window_end": "+2:00"})" << true << "" << "";
+        QTest::newRow("sign") << R"({"window_start": "-1:00", "window_end": "+2:00"})" << true << ""
+                              << "";
     }
     void readsSettings()
     {
@@ -75,19 +84,32 @@ private slots:
         QTest::addColumn<QString>("end");
         QTest::addColumn<QTime>("now");
         QTest::addColumn<bool>("inside");
-        QTest::newRow("night 23:30") << "22:00" << "06:00" << QTime(23, 30) << true;
-        QTest::newRow("night 05:59") << "22:00" << "06:00" << QTime(5, 59, 59) << true;
-        QTest::newRow("night 06:00") << "22:00" << "06:00" << QTime(6, 0) << false;
-        QTest::newRow("night 21:59") << "22:00" << "06:00" << QTime(21, 59, 59) << false;
-        QTest::newRow("night 22:00") << "22:00" << "06:00" << QTime(22, 0) << true;
-        QTest::newRow("night midnight") << "22:00" << "06:00" << QTime(0, 0) << true;
-        QTest::newRow("day 02:00") << "02:00" << "05:00" << QTime(2, 0) << true;
-        QTest::newRow("day 04:59") << "02:00" << "05:00" << QTime(4, 59) << true;
-        QTest::newRow("day 05:00") << "02:00" << "05:00" << QTime(5, 0) << false;
-        QTest::newRow("day 12:00") << "02:00" << "05:00" << QTime(12, 0) << false;
-        QTest::newRow("equal is all day") << "08:00" << "08:00" << QTime(3, 0) << true;
-        QTest::newRow("no start") << "" << "08:00" << QTime(3, 0) << true;
-        QTest::newRow("no end") << "08:00" << "" << QTime(3, 0) << true;
+        QTest::newRow("night 23:30") << "22:00"
+                                     << "06:00" << QTime(23, 30) << true;
+        QTest::newRow("night 05:59") << "22:00"
+                                     << "06:00" << QTime(5, 59, 59) << true;
+        QTest::newRow("night 06:00") << "22:00"
+                                     << "06:00" << QTime(6, 0) << false;
+        QTest::newRow("night 21:59") << "22:00"
+                                     << "06:00" << QTime(21, 59, 59) << false;
+        QTest::newRow("night 22:00") << "22:00"
+                                     << "06:00" << QTime(22, 0) << true;
+        QTest::newRow("night midnight") << "22:00"
+                                        << "06:00" << QTime(0, 0) << true;
+        QTest::newRow("day 02:00") << "02:00"
+                                   << "05:00" << QTime(2, 0) << true;
+        QTest::newRow("day 04:59") << "02:00"
+                                   << "05:00" << QTime(4, 59) << true;
+        QTest::newRow("day 05:00") << "02:00"
+                                   << "05:00" << QTime(5, 0) << false;
+        QTest::newRow("day 12:00") << "02:00"
+                                   << "05:00" << QTime(12, 0) << false;
+        QTest::newRow("equal is all day") << "08:00"
+                                          << "08:00" << QTime(3, 0) << true;
+        QTest::newRow("no start") << ""
+                                  << "08:00" << QTime(3, 0) << true;
+        QTest::newRow("no end") << "08:00"
+                                << "" << QTime(3, 0) << true;
     }
     void window()
     {
