@@ -10,6 +10,7 @@ packages=(
     qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
     qml6-module-qttest
     qt6-declarative-dev-tools qml6-module-qtqml qml6-module-qtqml-models
+    clang-format
     qcoro-qt6-dev
     qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus dbus-x11
     libcups2-dev cups cups-bsd
