@@ -1,8 +1,8 @@
 #include "core/bootstrap_copy.h"
 
+#include "core/checksum64.h"
 #include "models/menu_binary.h"
 
-#include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QtEndian>
@@ -18,10 +18,10 @@ namespace {
 // then the menus.
 constexpr char kMarker[8] = {'T', 'V', 'L', 'C', 'O', 'P', 'Y', '\n'};
 // Raised with any change of the form, the menus' (MenuBinary) included: an older copy is then
-// refused and made again.
-constexpr quint32 kVersion = 1;
-constexpr QCryptographicHash::Algorithm kChecksum = QCryptographicHash::Sha1;
-constexpr qsizetype kChecksumSize = 20;
+// refused and made again. Version 2: the checksum is checksum64's (8 bytes), not SHA-1's, which
+// took a fifth of the terminal's start-up work to verify.
+constexpr quint32 kVersion = 2;
+constexpr qsizetype kChecksumSize = 8;
 constexpr qsizetype kHeaderSize = sizeof(kMarker) + 4 + 8 + 8 + kChecksumSize + 8;
 const QString kMenusKey = QStringLiteral("menus");
 
@@ -55,7 +55,7 @@ QByteArray write(const QJsonObject &document, const QList<WaiterMenu> &menus, co
     appendNumber(bytes, kVersion);
     appendNumber(bytes, source.size);
     appendNumber(bytes, source.modifiedMs);
-    bytes.append(QCryptographicHash::hash(body, kChecksum));
+    appendNumber(bytes, checksum64(body));
     appendNumber(bytes, qint64(body.size()));
     bytes.append(body);
     return bytes;
@@ -73,10 +73,10 @@ std::optional<Content> read(QByteArrayView bytes, const Source &source)
     if (made != source)
         return std::nullopt;
     at += 16;
-    const QByteArrayView checksum = bytes.sliced(at, kChecksumSize);
+    const auto checksum = numberAt<quint64>(bytes, at);
     at += kChecksumSize;
     const QByteArrayView body = bytes.sliced(at + 8);
-    if (numberAt<qint64>(bytes, at) != body.size() || QCryptographicHash::hash(body, kChecksum) != checksum)
+    if (numberAt<qint64>(bytes, at) != body.size() || checksum64(body) != checksum)
         return std::nullopt;
 
     if (body.size() < 4)

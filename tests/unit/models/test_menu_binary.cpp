@@ -322,11 +322,11 @@ void TestMenuBinary::copyOfAnotherSourceOrDamagedIsRefused_data()
     QTest::newRow("another marker") << size << time << 0 << -1 << QByteArray() << false;
     QTest::newRow("another version") << size << time << 8 << -1 << QByteArray() << false;
     QTest::newRow("a damaged checksum") << size << time << 28 << -1 << QByteArray() << false;
-    QTest::newRow("a damaged length") << size << time << 48 << -1 << QByteArray() << false;
+    QTest::newRow("a damaged length") << size << time << 36 << -1 << QByteArray() << false;
     QTest::newRow("a damaged document") << size << time << 60 << -1 << QByteArray() << false;
     QTest::newRow("damaged menus, last byte") << size << time << -2 << -1 << QByteArray() << false;
     QTest::newRow("cut short") << size << time << -1 << 200 << QByteArray() << false;
-    QTest::newRow("the header only") << size << time << -1 << 56 << QByteArray() << false;
+    QTest::newRow("the header only") << size << time << -1 << 44 << QByteArray() << false;
     QTest::newRow("empty") << size << time << -1 << 0 << QByteArray() << false;
     QTest::newRow("a byte more") << size << time << -1 << -1 << QByteArray(1, '\0') << false;
     QTest::newRow("not a copy") << size << time << -1 << 0 << QJsonDocument(document()).toJson() << false;
