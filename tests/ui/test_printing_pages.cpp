@@ -219,6 +219,46 @@ private slots:
         QCOMPARE(m_f->store.value(SessionStore::kLabelPrinterHost), QStringLiteral("192.168.1.60"));
     }
 
+    // The ways of reaching the printer are one row of equal buttons side by side, whatever the
+    // page knew of them when it was first laid out.
+    void printerSettingsConnectionsSideBySide_data()
+    {
+        QTest::addColumn<QStringList>("reached");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("ways");
+        QTest::newRow("every way") << QStringList{"network", "bluetooth", "usb", "windows"} << "network"
+                                   << QStringList{"network", "bluetooth", "usb", "windows"};
+        // The stored way joins the row once the settings are read.
+        QTest::newRow("a stored way not reached")
+            << QStringList{"network", "windows"} << "usb" << QStringList{"network", "windows", "usb"};
+    }
+    void printerSettingsConnectionsSideBySide()
+    {
+        QFETCH(QStringList, reached);
+        QFETCH(QString, stored);
+        QFETCH(QStringList, ways);
+        m_transport->reached = reached;
+        m_f->store.setValue(SessionStore::kLabelPrinterHost, "192.168.1.60");
+        m_f->store.setValue(SessionStore::kLabelPrinterConnection, stored);
+        QVERIFY(open("LabelSettingsPage"));
+        QTRY_VERIFY(find("labelSettingsForm")->isVisible());
+        QTRY_VERIFY(find("connectionBlock")->isVisible());
+        const auto laidOut = [this, &ways] {
+            qreal end = -1;
+            for (const QString &way : ways) {
+                const auto *button = qobject_cast<QQuickItem *>(find(qPrintable("connection_" + way)));
+                if (!button || !button->isVisible() || button->width() < 100)
+                    return false;
+                const qreal x = button->mapToScene(QPointF(0, 0)).x();
+                if (x < end - 2)
+                    return false;
+                end = x + button->width();
+            }
+            return true;
+        };
+        QTRY_VERIFY(laidOut());
+    }
+
     void printerSettingsScanShowsItsProgressAndFindings()
     {
         QVERIFY(open("LabelSettingsPage"));

@@ -104,23 +104,31 @@ Page {
             Layout.fillWidth: true
             Layout.topMargin: Theme.smallSpacing
 
-            RowLayout {
-                spacing: -1
+            // Equal segments side by side, their borders overlapping. A plain row: Qt 6.4's
+            // RowLayout left its segments piled up at the start when the choices grew.
+            Item {
                 Layout.fillWidth: true
+                implicitHeight: Theme.buttonHeight
                 ButtonGroup { id: connectionGroup }
-                Repeater {
-                    // Only the ways this terminal reaches printers.
-                    model: settings.printers.connectionChoices
-                    delegate: SegmentButton {
-                        required property var modelData
-                        objectName: "connection_" + modelData.value
-                        text: modelData.text
-                        iconName: modelData.icon
-                        ButtonGroup.group: connectionGroup
-                        checked: settings.printers.connection === modelData.value
-                        onClicked: settings.printers.connection = modelData.value
-                        Layout.fillWidth: true
-                        Layout.preferredWidth: 1
+                Row {
+                    id: connectionRow
+                    anchors.fill: parent
+                    spacing: -1
+                    Repeater {
+                        id: connectionRepeater
+                        // Only the ways this terminal reaches printers.
+                        model: settings.printers.connectionChoices
+                        delegate: SegmentButton {
+                            required property var modelData
+                            objectName: "connection_" + modelData.value
+                            width: (connectionRow.width + connectionRepeater.count - 1) / Math.max(1, connectionRepeater.count)
+                            height: connectionRow.height
+                            text: modelData.text
+                            iconName: modelData.icon
+                            ButtonGroup.group: connectionGroup
+                            checked: settings.printers.connection === modelData.value
+                            onClicked: settings.printers.connection = modelData.value
+                        }
                     }
                 }
             }

@@ -61,6 +61,13 @@ std::optional<int> numberOf(const QString &text)
 PrinterSettingsViewModel::PrinterSettingsViewModel(QObject *parent) : ScreenViewModel(parent)
 {
     connect(this, &ScreenViewModel::appStateChanged, this, &PrinterSettingsViewModel::changed);
+    // The ways this terminal reaches printers do not change while the page is open: read once,
+    // as soon as the services are known, so that the page's first layout already offers them
+    // (a row of buttons that grows from one to four once loaded was left laid out as one).
+    connect(this, &ScreenViewModel::servicesChanged, this, [this] {
+        m_reached = services() ? services()->printers().transport()->connections() : QStringList();
+        emit changed();
+    });
 }
 
 void PrinterSettingsViewModel::load(const Loaded &loaded)
@@ -76,8 +83,6 @@ void PrinterSettingsViewModel::load(const Loaded &loaded)
     m_hostText = loaded.settings.host;
     m_portText = QString::number(loaded.settings.port);
     m_widthText = QString::number(loaded.settings.width);
-    // The ways this terminal reaches printers do not change while the page is open.
-    m_reached = services() ? services()->printers().transport()->connections() : QStringList();
     m_loaded = true;
     emit changed();
 }
